@@ -1,0 +1,222 @@
+#include "KovaltoProcessor.h"
+
+#include "DefaultKit.h"
+#include "FolderImport.h"
+#include "KitFile.h"
+#include "MasterSection.h"
+#include "PluginState.h"
+#include "editor/KovaltoEditor.h"
+
+KovaltoProcessor::BusesProperties KovaltoProcessor::makeBusesProperties()
+{
+    BusesProperties properties;
+    for (const auto* name : outputBusNames())
+        properties = properties.withOutput (name, juce::AudioChannelSet::stereo(), true);
+    return properties;
+}
+
+KovaltoProcessor::KovaltoProcessor()
+    : AudioProcessor (makeBusesProperties())
+{
+    formatManager.registerBasicFormats();
+    applyDefaultKit();
+}
+
+KovaltoProcessor::~KovaltoProcessor() = default;
+
+void KovaltoProcessor::applyDefaultKit()
+{
+    const auto& kit = defaultKit();
+
+    for (size_t i = 0; i < kit.size(); ++i)
+    {
+        auto& pad = pads[i];
+        pad.name = kit[i].name;
+        pad.midiNote = kit[i].midiNote;
+        pad.colour = juce::Colour (kit[i].colour);
+        pad.outputBus = kit[i].outputBus;
+    }
+}
+
+void KovaltoProcessor::setNumPads (int newNumPads) noexcept
+{
+    numPads = juce::jlimit (0, maxPads, newNumPads);
+}
+
+//==============================================================================
+void KovaltoProcessor::loadSampleIntoPad (int padIndex, const juce::File& file)
+{
+    if (padIndex < 0 || padIndex >= getNumPads())
+        return;
+
+    auto& pad = pads[(size_t) padIndex];
+
+    if (file.isDirectory())
+        pad.loadLayersFromFolder (file, formatManager);
+    else
+        pad.loadSample (file, formatManager);
+}
+
+void KovaltoProcessor::loadKitFromFolder (const juce::File& folder)
+{
+    FolderImport::loadKitFromFolder (*this, folder);
+}
+
+bool KovaltoProcessor::saveKit (const juce::File& file)
+{
+    return KitFile::save (*this, file);
+}
+
+bool KovaltoProcessor::loadKit (const juce::File& file)
+{
+    const bool loaded = KitFile::load (*this, file);
+
+    if (loaded && onKitChanged)
+        onKitChanged();
+
+    return loaded;
+}
+
+void KovaltoProcessor::getStateInformation (juce::MemoryBlock& destination)
+{
+    PluginState::write (*this, destination);
+}
+
+void KovaltoProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (PluginState::read (*this, data, sizeInBytes) && onKitChanged)
+        onKitChanged();
+}
+
+//==============================================================================
+void KovaltoProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    // Every pad, not only the active ones: a kit or state may raise numPads at any time.
+    for (auto& pad : pads)
+        pad.prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock);
+}
+
+void KovaltoProcessor::releaseResources()
+{
+    for (auto& pad : pads)
+        pad.reset();
+}
+
+bool KovaltoProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    if (layouts.outputBuses.isEmpty() || layouts.getMainOutputChannelSet() != juce::AudioChannelSet::stereo())
+        return false;
+
+    for (int i = 1; i < layouts.outputBuses.size(); ++i)
+    {
+        const auto& set = layouts.outputBuses.getReference (i);
+        if (! set.isDisabled() && set != juce::AudioChannelSet::stereo())
+            return false;
+    }
+
+    return true;
+}
+
+int KovaltoProcessor::findPadForNote (int note, int activePads) const noexcept
+{
+    for (int i = 0; i < activePads; ++i)
+        if (pads[(size_t) i].midiNote.load (std::memory_order_relaxed) == note)
+            return i;
+
+    return -1;
+}
+
+void KovaltoProcessor::handleMidiMessage (const juce::MidiMessage& message, int activePads) noexcept
+{
+    if (message.isNoteOn()) // velocity above 0
+    {
+        const int index = findPadForNote (message.getNoteNumber(), activePads);
+        if (index < 0)
+            return;
+
+        auto& pad = pads[(size_t) index];
+        const int group = pad.chokeGroup.load (std::memory_order_relaxed);
+
+        if (group >= 0)
+            for (int j = 0; j < activePads; ++j)
+                if (j != index && pads[(size_t) j].chokeGroup.load (std::memory_order_relaxed) == group)
+                    pads[(size_t) j].stop();
+
+        pad.trigger (message.getFloatVelocity());
+    }
+    else if (message.isNoteOff (true))
+    {
+        const int index = findPadForNote (message.getNoteNumber(), activePads);
+        if (index >= 0 && ! pads[(size_t) index].oneShot.load (std::memory_order_relaxed))
+            pads[(size_t) index].stop();
+    }
+}
+
+void KovaltoProcessor::renderPads (juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
+                                   int activePads, float tune) noexcept
+{
+    if (numSamples <= 0)
+        return;
+
+    const int numChannels = buffer.getNumChannels();
+    const int fullLength = buffer.getNumSamples();
+    auto* const* channels = buffer.getArrayOfWritePointers();
+
+    // Views on the host's own channel memory; a bus the buffer lacks falls back to the main pair.
+    juce::AudioBuffer<float> mainPair (channels, juce::jmin (numChannels, 2), fullLength);
+
+    for (int i = 0; i < activePads; ++i)
+    {
+        auto& pad = pads[(size_t) i];
+        const int bus = pad.outputBus.load (std::memory_order_relaxed);
+
+        if (bus > 0 && 2 * bus + 1 < numChannels)
+        {
+            juce::AudioBuffer<float> auxPair (channels + 2 * bus, 2, fullLength);
+            pad.renderNextBlock (auxPair, startSample, numSamples, tune);
+        }
+        else
+        {
+            pad.renderNextBlock (mainPair, startSample, numSamples, tune);
+        }
+    }
+}
+
+void KovaltoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    buffer.clear();
+
+    const int numSamples = buffer.getNumSamples();
+    const int activePads = getNumPads();
+    const float tune = masterTune.load();
+
+    // Every event takes effect at its own frame: render up to it, apply it, go on.
+    int rendered = 0;
+    for (const auto metadata : midi)
+    {
+        const int position = juce::jlimit (0, numSamples, metadata.samplePosition);
+        renderPads (buffer, rendered, position - rendered, activePads, tune);
+        rendered = juce::jmax (rendered, position);
+        handleMidiMessage (metadata.getMessage(), activePads);
+    }
+    renderPads (buffer, rendered, numSamples - rendered, activePads, tune);
+
+    juce::AudioBuffer<float> mainPair (buffer.getArrayOfWritePointers(), juce::jmin (buffer.getNumChannels(), 2), numSamples);
+    const MasterSection::Settings master { masterVolume.load(), masterPan.load(), limiterEnabled.load() };
+    const auto levels = MasterSection::process (mainPair, master);
+    levelLeft.store (levels.left);
+    levelRight.store (levels.right);
+}
+
+//==============================================================================
+juce::AudioProcessorEditor* KovaltoProcessor::createEditor()
+{
+    return new KovaltoEditor (*this);
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new KovaltoProcessor();
+}

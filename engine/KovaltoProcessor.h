@@ -1,0 +1,82 @@
+#pragma once
+
+#include "pad/DrumPad.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+
+// The plug-in: 64 pads (the first numPads active) played from MIDI into a main stereo pair with
+// a master section, or into six auxiliary pairs.
+class KovaltoProcessor : public juce::AudioProcessor
+{
+public:
+    static constexpr int maxPads = 64;
+    static constexpr int defaultNumPads = 12;
+    static constexpr int numOutputBuses = 7;
+
+    KovaltoProcessor();
+    ~KovaltoProcessor() override;
+
+    //==== Master settings and levels (atomics shared with the editor) ====
+    std::atomic<float> masterVolume { 1.0f };
+    std::atomic<float> masterPan { 0.0f };
+    std::atomic<float> masterTune { 0.0f }; // semitones, added to every pad's pitch
+    std::atomic<bool> limiterEnabled { true };
+    std::atomic<float> levelLeft { 0.0f };
+    std::atomic<float> levelRight { 0.0f };
+
+    std::array<DrumPad, maxPads> pads;
+    juce::AudioFormatManager formatManager;
+
+    int getNumPads() const noexcept { return numPads.load(); }
+    void setNumPads (int newNumPads) noexcept; // kept within 0..maxPads
+
+    //==== Kit and sample operations (message thread) ====
+    void loadSampleIntoPad (int padIndex, const juce::File& file);
+    void loadKitFromFolder (const juce::File& folder);
+    bool saveKit (const juce::File& file);
+    bool loadKit (const juce::File& file);
+
+    // Called whenever a state restore or kit load has replaced the kit, on the thread that did it.
+    std::function<void()> onKitChanged;
+
+    //==== juce::AudioProcessor ====
+    const juce::String getName() const override { return "Kovalto"; }
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return true; }
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return "Default"; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destination) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    // The first of the first `activePads` pads whose note is `note`, or -1.
+    int findPadForNote (int note, int activePads) const noexcept;
+
+private:
+    static BusesProperties makeBusesProperties();
+    void applyDefaultKit();
+    void handleMidiMessage (const juce::MidiMessage& message, int activePads) noexcept;
+    void renderPads (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, int activePads, float tune) noexcept;
+
+    std::atomic<int> numPads { defaultNumPads };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KovaltoProcessor)
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+// One audio file decoded whole into memory. Immutable once built; shared by reference count so
+// that the editor can keep drawing a sample the pad has already replaced.
+class LoadedSample : public juce::ReferenceCountedObject
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<LoadedSample>;
+
+    juce::AudioBuffer<float> buffer;
+    double sampleRate = 44100.0;
+    juce::File file;
+
+    // Decodes the whole file. Returns null when no registered format can read it, or when it has
+    // no channels, no frames, more frames than fit in an int, or cannot be held in memory.
+    static Ptr decode (const juce::File& file, juce::AudioFormatManager& formatManager);
+
+    // Same, from a reader that is already open.
+    static Ptr fromReader (juce::AudioFormatReader& reader, const juce::File& file);
+
+    int getNumFrames() const noexcept { return buffer.getNumSamples(); }
+};

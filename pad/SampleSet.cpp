@@ -1,0 +1,60 @@
+#include "SampleSet.h"
+
+#include <cmath>
+
+bool SampleSet::hasSample() const noexcept
+{
+    for (auto* layer : layers)
+        if (! layer->samples.isEmpty())
+            return true;
+
+    return false;
+}
+
+SampleLayer* SampleSet::chooseLayer (float velocity) const noexcept
+{
+    for (auto* layer : layers)
+        if (layer->contains (velocity))
+            return layer;
+
+    SampleLayer* nearest = nullptr;
+    float bestDistance = 2.0f;
+
+    for (auto* layer : layers)
+    {
+        const float distance = std::abs (layer->centre() - velocity);
+
+        if (distance < bestDistance)
+        {
+            bestDistance = distance;
+            nearest = layer;
+        }
+    }
+
+    return nearest;
+}
+
+const LoadedSample* SampleSet::firstSample() const noexcept
+{
+    for (auto* layer : layers)
+        if (! layer->samples.isEmpty())
+            return layer->samples.getUnchecked (0);
+
+    return nullptr;
+}
+
+bool SampleSet::holds (const LoadedSample* sample) const noexcept
+{
+    for (auto* layer : layers)
+        for (auto* s : layer->samples)
+            if (s == sample)
+                return true;
+
+    return false;
+}
+
+void SampleSet::sortLayersByVelocity()
+{
+    std::stable_sort (layers.begin(), layers.end(),
+                      [] (const SampleLayer* a, const SampleLayer* b) { return a->velocityLow < b->velocityLow; });
+}

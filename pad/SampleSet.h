@@ -1,0 +1,32 @@
+#pragma once
+
+#include "SampleLayer.h"
+
+// Everything a pad plays: its velocity layers, in ascending velocityLow order. Built completely by
+// a loader, then handed to the audio thread and never changed again (only the round-robin
+// counters move).
+class SampleSet : public juce::ReferenceCountedObject
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<SampleSet>;
+
+    juce::OwnedArray<SampleLayer> layers;
+
+    // Unique per publication, so the audio thread can tell a new set from an old one even when
+    // the allocator hands out a freed address again.
+    std::uint64_t generation = 0;
+
+    bool hasSample() const noexcept;
+
+    // The first layer containing the velocity (the lower one on a shared boundary), else the layer
+    // whose centre is nearest (the earlier one on a tie); null without layers.
+    SampleLayer* chooseLayer (float velocity) const noexcept;
+
+    // The first sample of the first layer that holds one, or null.
+    const LoadedSample* firstSample() const noexcept;
+
+    // Compares addresses only, so it is safe to ask about a pointer whose sample was freed.
+    bool holds (const LoadedSample* sample) const noexcept;
+
+    void sortLayersByVelocity();
+};
