@@ -256,8 +256,10 @@ void DrumPad::updateLowPass() noexcept
     const auto design = juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (
         sampleRate, lowPassDesignFrequency (cutoff, sampleRate), juce::jmax (0.01f, resonance));
 
-    for (auto& filter : lowPass[voiceFilterSlot])
-        *filter.coefficients = design; // assigns into preallocated storage: no allocation
+    // Both slots, so the slot a retrigger hands to the new hit is up to date too.
+    for (auto& slot : lowPass)
+        for (auto& filter : slot)
+            *filter.coefficients = design; // assigns into preallocated storage: no allocation
 
     lastFilterCutoff = cutoff;
     lastFilterResonance = resonance;
