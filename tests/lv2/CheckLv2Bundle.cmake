@@ -1,6 +1,6 @@
 # Checks the built LV2 bundle the way an LV2 host discovers it: through lilv (lv2ls / lv2info)
-# with LV2_PATH pointing at the build tree. Run with -DLV2_DIR=<folder holding Kovalto.lv2>.
-set(uri "https://kovalto.audio/plugins/kovalto")
+# with LV2_PATH pointing at the build tree. Run with -DLV2_DIR=<folder holding Kovalto.lv2> -DLV2_URI=<its URI>.
+set(uri "${LV2_URI}")
 set(ENV{LV2_PATH} "${LV2_DIR}")
 
 execute_process(COMMAND lv2ls OUTPUT_VARIABLE listed RESULT_VARIABLE rc)
