@@ -1,11 +1,18 @@
 #include "WavFixtures.h"
 
+#include <atomic>
+#include <unistd.h>
+
 namespace fixtures
 {
     TempFolder::TempFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("kovalto-test", "", false))
     {
+        // ctest runs test processes side by side: a name another process could pick as well
+        // would let it delete our files, so make the name unique to this process.
+        static std::atomic<int> counter { 0 };
+        const auto unique = juce::String ((int) getpid()) + "-" + juce::String (++counter) + "-"
+                            + juce::String::toHexString (juce::Random::getSystemRandom().nextInt());
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("kovalto-test-" + unique);
         folder.createDirectory();
     }
 
