@@ -1,18 +1,13 @@
 #include "WavFixtures.h"
 
-#include <atomic>
-#include <unistd.h>
-
 namespace fixtures
 {
     TempFolder::TempFolder()
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                      .getNonexistentChildFile ("kovalto-test-" + juce::String::toHexString (juce::Random().nextInt64()), "", false))
     {
-        // ctest runs test processes side by side: a name another process could pick as well
-        // would let it delete our files, so make the name unique to this process.
-        static std::atomic<int> counter { 0 };
-        const auto unique = juce::String ((int) getpid()) + "-" + juce::String (++counter) + "-"
-                            + juce::String::toHexString (juce::Random::getSystemRandom().nextInt());
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("kovalto-test-" + unique);
+        // Test programs run in parallel: a name picked only as "not there yet" could be picked by
+        // two of them at once, and the first to finish would delete the other's files.
         folder.createDirectory();
     }
 
