@@ -19,6 +19,13 @@ namespace
 
         return std::min (cutoff, (float) (0.49 * sampleRate));
     }
+
+    // A Q of 0 or below would make infinite coefficients and silence the pad for good.
+    std::array<float, 6> designLowPass (double sampleRate, float cutoff, float resonance) noexcept
+    {
+        return juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (
+            sampleRate, lowPassDesignFrequency (cutoff, sampleRate), juce::jmax (0.01f, resonance));
+    }
 }
 
 DrumPad::DrumPad()
@@ -43,8 +50,7 @@ void DrumPad::prepareToPlay (double newSampleRate, int samplesPerBlock)
     // Filters made for the previous rate would sit at the wrong frequency.
     lastFilterCutoff = filterCutoff.load();
     lastFilterResonance = filterResonance.load();
-    const auto design = juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (
-        sampleRate, lowPassDesignFrequency (lastFilterCutoff, sampleRate), lastFilterResonance);
+    const auto design = designLowPass (sampleRate, lastFilterCutoff, lastFilterResonance);
 
     for (auto& slot : lowPass)
         for (auto& filter : slot)
@@ -293,8 +299,7 @@ void DrumPad::updateLowPass() noexcept
     if (std::abs (cutoff - lastFilterCutoff) <= 1.0f && resonance == lastFilterResonance)
         return;
 
-    const auto design = juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (
-        sampleRate, lowPassDesignFrequency (cutoff, sampleRate), juce::jmax (0.01f, resonance));
+    const auto design = designLowPass (sampleRate, cutoff, resonance);
 
     // Both slots, so the slot a retrigger hands to the new hit is up to date too.
     for (auto& slot : lowPass)
