@@ -154,7 +154,7 @@ namespace
         Sine low, high (random.nextUnit());
         Decay tone (random.around (0.055, 0.08));
         Decay pitch (0.012);
-        Decay noise (random.around (0.10 + 0.05 * hardness, 0.06));
+        Decay noise (random.around (0.075 + 0.035 * hardness, 0.06));
         Decay snap (0.004);
         StateVariableFilter noiseHigh (900.0, 0.7, fs);
         StateVariableFilter noiseLow (5000.0 + 7000.0 * hardness, 0.7, fs);
@@ -162,7 +162,7 @@ namespace
         const double lowHz = random.around (185.0, 0.01), highHz = random.around (330.0, 0.01);
         const double noiseLevel = 0.55 + 0.35 * hardness;
 
-        std::vector<double> out ((std::size_t) framesFor (0.7));
+        std::vector<double> out ((std::size_t) framesFor (0.55));
 
         for (auto& sample : out)
         {
@@ -277,7 +277,7 @@ std::vector<double> DrumSynthesizer::synthesize (FactoryInstrument instrument, d
     switch (instrument)
     {
         case FactoryInstrument::kick:
-            return membrane ({ 47.0, 3.6, 0.032, 0.33, 2.1, 0.08, 0.03, 3000.0, 0.9, 0.004, 2.2, 0.9 }, hardness, random);
+            return membrane ({ 47.0, 3.6, 0.032, 0.22, 2.1, 0.08, 0.03, 3000.0, 0.9, 0.004, 2.2, 0.8 }, hardness, random);
         case FactoryInstrument::snare:
             return snare (hardness, random);
         case FactoryInstrument::closedHat:

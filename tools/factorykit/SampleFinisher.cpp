@@ -8,7 +8,8 @@
 namespace
 {
     constexpr double fadeInSeconds = 0.0003;   // under a third of a millisecond: keeps the snap
-    constexpr double fadeOutSeconds = 0.012;
+    constexpr double fadeOutSeconds = 0.012;   // at least; a sound cut while still ringing fades for longer
+    constexpr double fadeOutShare = 0.15;      // of the trimmed length
     constexpr double trimDecibels = -66.0;     // below this, relative to the peak, the tail is cut
 
     void removeDc (std::vector<double>& x, double sampleRate)
@@ -62,7 +63,7 @@ juce::AudioBuffer<float> SampleFinisher::finish (std::vector<double> x, double s
     for (size_t i = 0; i < fadeIn; ++i)
         x[i] *= fadeShape (i, fadeIn);
 
-    const size_t fadeOutFrames = std::min (x.size(), fadeOut);
+    const size_t fadeOutFrames = std::min (x.size(), std::max (fadeOut, (size_t) ((double) x.size() * fadeOutShare)));
     for (size_t i = 0; i < fadeOutFrames; ++i)
         x[x.size() - 1 - i] *= fadeShape (i, fadeOutFrames);
 
