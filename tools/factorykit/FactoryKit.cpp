@@ -4,17 +4,17 @@ const std::array<FactoryKit::Pad, 12>& FactoryKit::pads()
 {
     static const std::array<Pad, 12> table { {
         { "Kick", FactoryInstrument::kick, 0.85f, -1 },
-        { "Snare", FactoryInstrument::snare, 0.7f, -1 },
-        { "ClosedHat", FactoryInstrument::closedHat, 0.4f, 1 },
-        { "OpenHat", FactoryInstrument::openHat, 0.38f, 1 },
-        { "LowTom", FactoryInstrument::lowTom, 0.6f, -1 },
-        { "MidTom", FactoryInstrument::midTom, 0.6f, -1 },
-        { "HiTom", FactoryInstrument::highTom, 0.6f, -1 },
-        { "Crash", FactoryInstrument::crash, 0.42f, -1 },
-        { "Ride", FactoryInstrument::ride, 0.4f, -1 },
-        { "Clap", FactoryInstrument::clap, 0.55f, -1 },
-        { "Cowbell", FactoryInstrument::cowbell, 0.35f, -1 },
-        { "Rim", FactoryInstrument::rim, 0.5f, -1 },
+        { "Snare", FactoryInstrument::snare, 0.85f, -1 },
+        { "ClosedHat", FactoryInstrument::closedHat, 0.7f, 1 },
+        { "OpenHat", FactoryInstrument::openHat, 0.6f, 1 },
+        { "LowTom", FactoryInstrument::lowTom, 0.5f, -1 },
+        { "MidTom", FactoryInstrument::midTom, 0.5f, -1 },
+        { "HiTom", FactoryInstrument::highTom, 0.5f, -1 },
+        { "Crash", FactoryInstrument::crash, 0.5f, -1 },
+        { "Ride", FactoryInstrument::ride, 0.5f, -1 },
+        { "Clap", FactoryInstrument::clap, 0.6f, -1 },
+        { "Cowbell", FactoryInstrument::cowbell, 0.4f, -1 },
+        { "Rim", FactoryInstrument::rim, 0.55f, -1 },
     } };
     return table;
 }
