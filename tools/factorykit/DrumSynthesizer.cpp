@@ -255,15 +255,15 @@ namespace
         constexpr std::array<double, 4> levels { 0.5, 0.35, 0.22, 0.12 };
         std::array<Sine, 4> bell;
         const double bellHz = random.around (452.0, 0.01);
-        Decay ping (random.around (0.25, 0.08), 0.35 + 0.25 * hardness);
-        auto wash = cymbal ({ 1.9, 0.7, 0.35, 5500.0, 9000.0, 1.4, 0.03, 0.6, 3.2 }, hardness, random);
+        Decay ping (random.around (0.3, 0.08), 0.5 + 0.3 * hardness);
+        auto wash = cymbal ({ 1.9, 0.9, 0.12, 5000.0, 8000.0, 1.2, 0.02, 0.5, 3.2 }, hardness, random);
 
         for (auto& sample : wash)
         {
             double bellSum = 0.0;
             for (std::size_t i = 0; i < bell.size(); ++i)
                 bellSum += levels[i] * bell[i].next (bellHz * partials[i]);
-            sample = 0.8 * sample + bellSum * ping.next() * 0.5;
+            sample = 0.7 * sample + 0.6 * bellSum * ping.next();
         }
 
         return wash;
