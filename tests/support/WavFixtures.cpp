@@ -4,8 +4,10 @@ namespace fixtures
 {
     TempFolder::TempFolder()
         : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("kovalto-test", "", false))
+                      .getNonexistentChildFile ("kovalto-test-" + juce::String::toHexString (juce::Random().nextInt64()), "", false))
     {
+        // Test programs run in parallel: a name picked only as "not there yet" could be picked by
+        // two of them at once, and the first to finish would delete the other's files.
         folder.createDirectory();
     }
 
