@@ -96,9 +96,22 @@ KovaltoEditor::~KovaltoEditor()
 //==============================================================================
 void KovaltoEditor::paint (juce::Graphics& g)
 {
+    // The timer repaints every tile 30 times a second; the background under them is the same
+    // every time, so it is drawn once per size and then copied.
+    if (background.getWidth() != getWidth() || background.getHeight() != getHeight())
+        background = renderBackground();
+
+    g.drawImageAt (background, 0, 0);
+}
+
+juce::Image KovaltoEditor::renderBackground()
+{
     const int w = getWidth();
     const int h = getHeight();
     const float s = (float) h / designHeight;
+
+    juce::Image image (juce::Image::RGB, juce::jmax (w, 1), juce::jmax (h, 1), false);
+    juce::Graphics g (image);
 
     g.setGradientFill (juce::ColourGradient::vertical (Palette::background, 0.0f, Palette::background.darker (0.3f), (float) h));
     g.fillAll();
@@ -114,6 +127,8 @@ void KovaltoEditor::paint (juce::Graphics& g)
     g.setColour (Palette::accentBlue.withAlpha (0.4f));
     g.drawVerticalLine ((int) ((float) w * 0.52f) - 2, 30.0f, (float) yb);
     g.drawHorizontalLine (yb - 1, 0.0f, (float) w);
+
+    return image;
 }
 
 void KovaltoEditor::resized()
@@ -162,6 +177,7 @@ void KovaltoEditor::resized()
 void KovaltoEditor::rebuildPadGrid()
 {
     padComponents.clear();
+    tileLooks.clear();
 
     for (int i = 0; i < processorRef.getNumPads(); ++i)
     {
@@ -172,6 +188,8 @@ void KovaltoEditor::rebuildPadGrid()
         addAndMakeVisible (tile);
         padComponents.add (tile);
     }
+
+    tileLooks.resize ((size_t) padComponents.size());
 
     resized();
 }
@@ -286,14 +304,33 @@ void KovaltoEditor::storeChangedMasterSettings()
     knownMasterSettings = current;
 }
 
+void KovaltoEditor::repaintChangedTiles()
+{
+    // A tile draws its pad's playing flash and sample outline; presses, drags, selection and kit
+    // changes repaint it where they happen. Repainting only the tiles that changed keeps an open
+    // window nearly free while nothing plays.
+    for (int i = 0; i < padComponents.size(); ++i)
+    {
+        const auto& pad = processorRef.pads[(size_t) i];
+        auto& shown = tileLooks[(size_t) i];
+        const bool playing = pad.playing.load();
+        auto sample = pad.getDisplaySample();
+
+        if (playing != shown.playing || sample != shown.sample)
+        {
+            padComponents[i]->repaint();
+            shown.playing = playing;
+            shown.sample = std::move (sample);
+        }
+    }
+}
+
 void KovaltoEditor::timerCallback()
 {
     if (kitChangedPending.exchange (false))
         showKitChangedElsewhere();
 
-    for (auto* tile : padComponents)
-        tile->repaint();
-
+    repaintChangedTiles();
     fxPanel.applyToPad();
 
     if (selectedPad >= 0 && selectedPad < processorRef.getNumPads())

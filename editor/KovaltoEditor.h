@@ -5,17 +5,20 @@
 #include "MasterPanel.h"
 #include "PadComponent.h"
 #include "SampleEditorPanel.h"
+#include "pad/LoadedSample.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 class KovaltoProcessor;
 
 // The plug-in window: header with the file buttons, the pad grid, the selected pad's sample
-// editor and effects panels, and the master strip. A 30 Hz timer repaints the tiles and meters
-// and copies the controls the user changed into the pads and the processor.
+// editor and effects panels, and the master strip. A 30 Hz timer repaints the meters and the
+// tiles whose pad changed, and copies the controls the user changed into the pads and the
+// processor.
 class KovaltoEditor : public juce::AudioProcessorEditor,
                       public juce::Timer
 {
@@ -59,6 +62,15 @@ public:
 private:
     using Completion = void (KovaltoEditor::*) (const juce::File&);
 
+    // What a tile showed when the timer last repainted it.
+    struct TileLook
+    {
+        bool playing = false;
+        LoadedSample::Ptr sample; // held, so a freed sample's address cannot pass for "unchanged"
+    };
+
+    juce::Image renderBackground();
+    void repaintChangedTiles();
     void launchChooser (const juce::String& title, const juce::String& pattern, int flags, Completion completion);
     void padFileDropped (int padIndex, const juce::File& file);
     void showKitChangedElsewhere();
@@ -68,6 +80,8 @@ private:
     int selectedPad = 0;
     std::unique_ptr<juce::FileChooser> fileChooser;
     juce::ComponentBoundsConstrainer sizeConstrainer;
+    juce::Image background; // gradient, texture, header and divider lines at the current size
+    std::vector<TileLook> tileLooks; // one per tile
 
     // The master settings as last shown or stored: only controls that differ are stored, so
     // opening the window or a state restore never resets the sound.

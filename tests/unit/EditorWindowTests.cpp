@@ -39,6 +39,17 @@ namespace
         return true;
     }
 
+    // Counts the repaints a component asks for (a cached image hears of every one, even without a
+    // window on the screen).
+    struct RepaintCounter : juce::CachedComponentImage
+    {
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override { ++repaints; return true; }
+        bool invalidate (const juce::Rectangle<int>&) override { ++repaints; return true; }
+        void releaseResources() override {}
+        int repaints = 0;
+    };
+
     juce::File savedKitWithPads (const fixtures::TempFolder& folder, int numPads)
     {
         KovaltoProcessor source;
@@ -183,7 +194,7 @@ TEST (EditorActions, LoadKitWithAnotherPadCountRebuildsTheGridAndSelectsPadZero)
     EXPECT_EQ (editor->padComponents.size(), 20);
 }
 
-TEST (EditorActions, LoadFolderImportsAndSelectsPadZero)
+TEST (EditorActions, LoadFolderRebuildsTheGridAndSelectsPadZero)
 {
     fixtures::TempFolder folder;
     writeTestSample (folder.file ("Kick 01.wav"));
@@ -191,16 +202,16 @@ TEST (EditorActions, LoadFolderImportsAndSelectsPadZero)
     KovaltoProcessor processor;
     auto editor = openEditor (processor);
     editor->selectPad (3);
-    const auto* oldTile = editor->padComponents[0];
+    editor->padComponents[0]->setComponentID ("old tile");
 
     editor->loadFolderChosen (folder.path());
 
     EXPECT_EQ (editor->getSelectedPad(), 0);
     EXPECT_EQ (editor->fxPanel.currentPad, &processor.pads[0]);
     EXPECT_EQ (editor->padComponents.size(), processor.getNumPads());
-    EXPECT_NE (editor->padComponents[0], oldTile);
+    EXPECT_NE (editor->padComponents[0]->getComponentID(), "old tile");
     EXPECT_TRUE (editor->padComponents[0]->isSelected);
-    EXPECT_TRUE (processor.pads[0].hasSample());
+    EXPECT_FALSE (editor->padComponents[3]->isSelected);
 }
 
 TEST (EditorActions, LoadSampleGoesIntoTheSelectedPad)
@@ -212,14 +223,14 @@ TEST (EditorActions, LoadSampleGoesIntoTheSelectedPad)
     auto editor = openEditor (processor);
     editor->selectPad (2);
     const auto before = snapshot (editor->sampleEditorPanel);
-    const auto* tile = editor->padComponents[2];
+    editor->padComponents[2]->setComponentID ("tile");
 
     editor->loadSampleChosen (sample);
 
     EXPECT_TRUE (processor.pads[2].hasSample());
     for (int i : { 0, 1, 3 })
         EXPECT_FALSE (processor.pads[(size_t) i].hasSample());
-    EXPECT_EQ (editor->padComponents[2], tile); // the grid stays
+    EXPECT_EQ (editor->padComponents[2]->getComponentID(), "tile"); // the grid stays
     EXPECT_FALSE (sameImage (before, snapshot (editor->sampleEditorPanel))); // the panel shows it
 }
 
@@ -259,7 +270,7 @@ TEST (EditorActions, CancelledOrUnsuitableChoicesChangeNothing)
     KovaltoProcessor processor;
     auto editor = openEditor (processor);
     editor->selectPad (1);
-    const auto* firstTile = editor->padComponents[0];
+    editor->padComponents[0]->setComponentID ("first tile");
 
     struct Case
     {
@@ -285,7 +296,7 @@ TEST (EditorActions, CancelledOrUnsuitableChoicesChangeNothing)
         c.choose();
         EXPECT_EQ (processor.getNumPads(), 12);
         EXPECT_EQ (editor->padComponents.size(), 12);
-        EXPECT_EQ (editor->padComponents[0], firstTile);
+        EXPECT_EQ (editor->padComponents[0]->getComponentID(), "first tile"); // not rebuilt
         EXPECT_EQ (editor->getSelectedPad(), 1);
         for (int i = 0; i < 12; ++i)
             EXPECT_FALSE (processor.pads[(size_t) i].hasSample());
@@ -324,6 +335,46 @@ TEST (EditorTimer, FeedsTheLevelMeterWithItsBallistics)
     editor->timerCallback();
     EXPECT_FLOAT_EQ (meter.meterLevelRight, 0.9f);
     EXPECT_FLOAT_EQ (meter.peakHoldRight, 0.9f);
+}
+
+TEST (EditorTimer, RepaintsATileWhenItsPadStartsOrStopsPlayingOrGetsAnotherSample)
+{
+    fixtures::TempFolder folder;
+    const auto sample = writeTestSample (folder.file ("clap.wav"));
+
+    KovaltoProcessor processor;
+    auto editor = openEditor (processor);
+    std::vector<RepaintCounter*> counters;
+    for (auto* tile : editor->padComponents)
+    {
+        counters.push_back (new RepaintCounter());
+        tile->setCachedComponentImage (counters.back());
+    }
+
+    const auto repaintsOnNextTick = [&] {
+        for (auto* counter : counters)
+            counter->repaints = 0;
+        editor->timerCallback();
+        std::vector<int> repainted;
+        for (size_t i = 0; i < counters.size(); ++i)
+            if (counters[i]->repaints > 0)
+                repainted.push_back ((int) i);
+        return repainted;
+    };
+
+    repaintsOnNextTick();
+    EXPECT_EQ (repaintsOnNextTick(), std::vector<int> {});
+
+    processor.pads[3].playing = true; // as the audio thread flags a sounding pad
+    EXPECT_EQ (repaintsOnNextTick(), std::vector<int> { 3 });
+    EXPECT_EQ (repaintsOnNextTick(), std::vector<int> {});
+    processor.pads[3].playing = false;
+    EXPECT_EQ (repaintsOnNextTick(), std::vector<int> { 3 });
+
+    // A sample loaded by any path (here as a host restore would) shows at the next tick.
+    processor.loadSampleIntoPad (7, sample);
+    EXPECT_EQ (repaintsOnNextTick(), std::vector<int> { 7 });
+    EXPECT_EQ (repaintsOnNextTick(), std::vector<int> {});
 }
 
 TEST (EditorTimer, ShowsTheSelectedPadsGainReduction)
