@@ -67,15 +67,13 @@ KovaltoLookAndFeel::KovaltoLookAndFeel()
     setColour (juce::TextButton::buttonColourId, Palette::panel);
     setColour (juce::TextButton::textColourOffId, Palette::text);
 
-    // Fonts remember the typeface they were first given; forget those chosen by another look.
+    // Fonts are resolved once per name and style and then cached: forget the ones resolved while
+    // another look was the default, or plain text would keep the system face.
     juce::Typeface::clearTypefaceCache();
 }
 
-KovaltoLookAndFeel::~KovaltoLookAndFeel()
-{
-    // Don't leave fonts resolved to Rajdhani once this look is gone.
-    juce::Typeface::clearTypefaceCache();
-}
+// The typeface cache is left alone here: another open editor of this plug-in may still draw with it.
+KovaltoLookAndFeel::~KovaltoLookAndFeel() = default;
 
 juce::Image KovaltoLookAndFeel::makeNoiseTexture()
 {
