@@ -73,7 +73,7 @@ public:
 private:
     static BusesProperties makeBusesProperties();
     void applyDefaultKit();
-    void handleMidiMessage (const juce::MidiMessage& message, int activePads) noexcept;
+    void handleMidiEvent (const juce::uint8* data, int numBytes, int activePads) noexcept;
     void renderPads (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, int activePads, float tune) noexcept;
 
     std::atomic<int> numPads { defaultNumPads };
