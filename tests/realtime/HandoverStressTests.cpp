@@ -39,8 +39,7 @@ TEST (Handover, SurvivesLoadsAndEditorPlayingWhileTheAudioThreadRenders)
                     ADD_FAILURE() << "drew an empty sample";
 
             editorActions.fetch_add (1);
-            if (n % 16 == 0)
-                std::this_thread::yield();
+            std::this_thread::sleep_for (std::chrono::microseconds (20)); // a busy editor, not a spinning one
         }
     });
 
@@ -56,7 +55,16 @@ TEST (Handover, SurvivesLoadsAndEditorPlayingWhileTheAudioThreadRenders)
         {
             const int size = blockSizes[blocks % 6];
             buffer.setSize (14, size, false, false, true);
-            realtime::fillBusyMidi (midi, blocks, size);
+            // A few hits a block (every few blocks the whole busy mixture), so the audio thread
+            // gets through many blocks while the loads run, even under ThreadSanitizer.
+            if (blocks % 8 == 0)
+                realtime::fillBusyMidi (midi, blocks, size);
+            else
+            {
+                midi.clear();
+                midi.addEvent (juce::MidiMessage::noteOn (1, 30 + (blocks * 7) % KovaltoProcessor::maxPads, (juce::uint8) 110), 0);
+                midi.addEvent (juce::MidiMessage::noteOn (1, 30 + (blocks * 3) % KovaltoProcessor::maxPads, (juce::uint8) 60), size / 2);
+            }
             realtime::moveKnobs (processor, blocks);
             processor.processBlock (buffer, midi);
             ASSERT_TRUE (realtime::allFinite (buffer)) << "block " << blocks;
