@@ -71,8 +71,8 @@ bool KovaltoProcessor::loadKit (const juce::File& file)
 {
     const bool loaded = KitFile::load (*this, file);
 
-    if (loaded && onKitChanged)
-        onKitChanged();
+    if (loaded)
+        notifyKitChanged();
 
     return loaded;
 }
@@ -84,7 +84,15 @@ void KovaltoProcessor::getStateInformation (juce::MemoryBlock& destination)
 
 void KovaltoProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (PluginState::read (*this, data, sizeInBytes) && onKitChanged)
+    if (PluginState::read (*this, data, sizeInBytes))
+        notifyKitChanged();
+}
+
+void KovaltoProcessor::notifyKitChanged()
+{
+    const juce::ScopedLock lock (kitChangedLock);
+
+    if (onKitChanged)
         onKitChanged();
 }
 
