@@ -39,7 +39,8 @@ public:
     bool saveKit (const juce::File& file);
     bool loadKit (const juce::File& file);
 
-    // Called whenever a state restore or kit load has replaced the kit, on the thread that did it.
+    // Called whenever a state restore, kit load or folder import has changed the kit, on the
+    // thread that did it.
     std::function<void()> onKitChanged;
 
     //==== juce::AudioProcessor ====
