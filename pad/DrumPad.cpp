@@ -293,7 +293,7 @@ void DrumPad::renderVoice (int numSamples, const VoiceBlockValues& values) noexc
 
         const int frames = currentSample->buffer.getNumSamples();
 
-        if ((int) playPosition >= frames)
+        if (! (playPosition < (double) frames)) // also ends a voice whose pitch ratio overflowed
         {
             if (isOneShot)
             {
@@ -336,7 +336,7 @@ void DrumPad::renderFadingTail (int numSamples) noexcept
 
     for (int i = 0; i < numSamples && tail.framesLeft > 0; ++i)
     {
-        if ((int) tail.position >= frames)
+        if (! (tail.position < (double) frames))
         {
             tail.framesLeft = 0;
             break;
