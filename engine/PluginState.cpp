@@ -47,7 +47,7 @@ std::unique_ptr<juce::XmlElement> PluginState::parseChunk (const void* data, int
         return nullptr;
 
     const auto* text = static_cast<const char*> (data) + containerHeaderBytes;
-    return SafeXmlParser::parse (juce::String::fromUTF8 (text, textLength));
+    return SafeXmlParser::parseUtf8 (text, (size_t) textLength);
 }
 
 bool PluginState::read (KovaltoProcessor& processor, const void* data, int sizeInBytes)

@@ -1,5 +1,6 @@
 #include "SafeXmlParser.h"
 
+#include <limits>
 #include <string>
 
 namespace
@@ -94,10 +95,36 @@ std::unique_ptr<juce::XmlElement> SafeXmlParser::parse (const juce::String& text
     return juce::parseXML (text);
 }
 
+std::unique_ptr<juce::XmlElement> SafeXmlParser::parseUtf8 (const char* data, size_t numBytes)
+{
+    if (data == nullptr || numBytes > (size_t) std::numeric_limits<int>::max()
+        || ! juce::CharPointer_UTF8::isValidString (data, (int) numBytes))
+        return nullptr;
+
+    return parse (juce::String::fromUTF8 (data, (int) numBytes));
+}
+
 std::unique_ptr<juce::XmlElement> SafeXmlParser::parse (const juce::File& file)
 {
     if (! file.existsAsFile() || file.getSize() > maxFileBytes)
         return nullptr;
 
-    return parse (file.loadFileAsString());
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes))
+        return nullptr;
+
+    const auto* data = static_cast<const char*> (bytes.getData());
+    auto size = bytes.getSize();
+
+    if (size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (data)
+                      || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (data)))
+        return parse (juce::String::createStringFromData (data, (int) size));
+
+    if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (data))
+    {
+        data += 3;
+        size -= 3;
+    }
+
+    return parseUtf8 (data, size);
 }

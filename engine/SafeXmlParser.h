@@ -15,7 +15,12 @@ public:
     // Null when the text is refused or does not parse.
     static std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
 
-    // The same for a file, refusing files larger than maxFileBytes (no kit comes near it).
+    // The same for raw bytes, which must be valid UTF-8: a damaged byte is refused rather than
+    // decoded into some other character.
+    static std::unique_ptr<juce::XmlElement> parseUtf8 (const char* data, size_t numBytes);
+
+    // The same for a file (UTF-8, or UTF-16 with a byte order mark), refusing files larger than
+    // maxFileBytes (no kit comes near it).
     static constexpr juce::int64 maxFileBytes = 16 * 1024 * 1024;
     static std::unique_ptr<juce::XmlElement> parse (const juce::File& file);
 

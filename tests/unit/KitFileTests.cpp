@@ -270,3 +270,23 @@ TEST (KitFile, FilesThatAreNotKitsChangeNothing)
     KovaltoProcessor processor;
     EXPECT_FALSE (processor.loadKit (juce::File ("/nonexistent/kit.drumkit")));
 }
+
+TEST (KitFile, Utf16KitsLoadAndBrokenUtf8IsRefused)
+{
+    fixtures::TempFolder folder;
+    const juce::String kit (juce::CharPointer_UTF8 (R"(<KovaltoKit version="1.0" numPads="5"><Pad index="0" name="Bassdrum ÄÖ"/></KovaltoKit>)"));
+
+    const auto utf16 = folder.file ("utf16.drumkit");
+    utf16.replaceWithText (kit, true, true); // with a byte order mark, as some editors save
+    KovaltoProcessor processor;
+    ASSERT_TRUE (processor.loadKit (utf16));
+    EXPECT_EQ (processor.pads[0].name, juce::String (juce::CharPointer_UTF8 ("Bassdrum \xc3\x84\xc3\x96")));
+
+    auto bytes = kit.toStdString();
+    bytes.replace (bytes.find ("Bassdrum"), 1, "\xb0"); // a lone continuation byte
+    const auto broken = folder.file ("broken.drumkit");
+    broken.replaceWithData (bytes.data(), bytes.size());
+    KovaltoProcessor untouched;
+    EXPECT_FALSE (untouched.loadKit (broken));
+    EXPECT_EQ (untouched.getNumPads(), 12);
+}
