@@ -421,12 +421,21 @@ void DrumPad::renderNextBlock (juce::AudioBuffer<float>& output, int startSample
 
     const bool stillSounding = (playing && currentSample != nullptr) || fadingTail.sample != nullptr;
 
-    if (stillSounding)
-        effectTailRunning = false;
-    else if (voiceSounding || tailFading)
-        effectTailRunning = chainOn; // the voice ended in this block: let the effects ring out
+    if (stillSounding || voiceSounding || tailFading || ! chainOn)
+    {
+        // Sounding, or the voice ended in this block: let the effects ring out if any is on.
+        effectTailRunning = chainOn && ! stillSounding;
+        tailQuietFrames = 0;
+    }
+    else if (renderBuffer.getMagnitude (0, numSamples) >= tailSilenceLevel)
+    {
+        tailQuietFrames = 0;
+    }
     else
-        effectTailRunning = chainOn && renderBuffer.getMagnitude (0, numSamples) >= tailSilenceLevel;
+    {
+        tailQuietFrames += numSamples;
+        effectTailRunning = tailQuietFrames < (int) std::ceil (tailQuietSeconds * sampleRate);
+    }
 
     for (int c = 0; c < output.getNumChannels(); ++c)
         output.addFrom (c, startSample, renderBuffer, std::min (c, 1), 0, numSamples);

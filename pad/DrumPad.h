@@ -101,8 +101,11 @@ public:
 
     // The retrigger fade: how long a cut sound takes to fade out under the new hit.
     static constexpr double retriggerFadeSeconds = 0.003;
-    // A tail block whose output stays below this (-100 dBFS) ends the effect tail.
+    // The effect tail ends once its output has stayed below this (-100 dBFS) for a whole block
+    // and for at least tailQuietSeconds: longer than the reverb's longest internal delay, whose
+    // first echo can arrive several small blocks after the dry sound ended.
     static constexpr float tailSilenceLevel = 1.0e-5f;
+    static constexpr double tailQuietSeconds = 0.05;
 
 private:
     struct VoiceBlockValues
@@ -150,6 +153,7 @@ private:
     FadingTail fadingTail;
     PadEffectsChain effects;
     bool effectTailRunning = false;
+    int tailQuietFrames = 0;
 
     JUCE_DECLARE_NON_COPYABLE (DrumPad)
 };

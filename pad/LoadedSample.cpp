@@ -6,18 +6,56 @@
 
 namespace
 {
-    // Uncompressed formats cannot hold more frames than their bytes allow; a damaged header that
-    // claims more would otherwise make us allocate gigabytes of silence.
-    juce::int64 framesTheFileCanHold (const juce::AudioFormatReader& reader, const juce::File& file)
+    // Wider frames than this made JUCE's WAV and AIFF readers loop for ever; no drum sample needs
+    // more channels.
+    constexpr int maxChannels = 64;
+
+    // No FLAC or Ogg Vorbis stream packs more frames into one byte of file than this (silence in
+    // the largest blocks comes to a few thousand), and no MP3 frame more than this.
+    constexpr juce::int64 maxFramesPerByteCompressed = 8192;
+    constexpr juce::int64 maxFramesPerByteMp3 = 64;
+
+    bool isUncompressed (const juce::AudioFormatReader& reader)
     {
         const auto format = reader.getFormatName();
-        const bool uncompressed = format.startsWithIgnoreCase ("WAV") || format.startsWithIgnoreCase ("AIFF");
+        return format.startsWithIgnoreCase ("WAV") || format.startsWithIgnoreCase ("AIFF");
+    }
 
-        if (! uncompressed || ! file.existsAsFile() || reader.bitsPerSample <= 0)
+    // A damaged header may claim far more frames than the file can hold; believing it would
+    // allocate gigabytes of silence. Uncompressed data holds exactly its bytes; compressed data is
+    // bounded by the densest its format can be.
+    juce::int64 framesTheFileCanHold (const juce::AudioFormatReader& reader, const juce::File& file)
+    {
+        if (! file.existsAsFile())
             return reader.lengthInSamples;
 
-        const auto bytesPerFrame = (juce::int64) reader.numChannels * juce::jmax (1, (int) reader.bitsPerSample / 8);
-        return juce::jmin (reader.lengthInSamples, file.getSize() / juce::jmax ((juce::int64) 1, bytesPerFrame));
+        const auto fileBytes = file.getSize();
+
+        if (isUncompressed (reader))
+        {
+            const auto bytesPerFrame = juce::jmax ((juce::int64) 1, (juce::int64) reader.numChannels * reader.bitsPerSample / 8);
+            return juce::jmin (reader.lengthInSamples, fileBytes / bytesPerFrame);
+        }
+
+        const auto perByte = reader.getFormatName().containsIgnoreCase ("MP3") ? maxFramesPerByteMp3 : maxFramesPerByteCompressed;
+        return juce::jmin (reader.lengthInSamples, fileBytes * perByte);
+    }
+
+    // JUCE's readers open some files they cannot decode (odd bit depths read as silence) or
+    // cannot decode safely (enormous frames).
+    bool canDecode (const juce::AudioFormatReader& reader)
+    {
+        if (reader.numChannels == 0 || reader.numChannels > (unsigned int) maxChannels)
+            return false;
+
+        if (! std::isfinite (reader.sampleRate) || reader.sampleRate <= 0.0)
+            return false;
+
+        if (isUncompressed (reader))
+            return reader.bitsPerSample == 8 || reader.bitsPerSample == 16 || reader.bitsPerSample == 24
+                || reader.bitsPerSample == 32;
+
+        return true;
     }
 
     void replaceNonFiniteWithSilence (juce::AudioBuffer<float>& buffer)
@@ -44,10 +82,13 @@ LoadedSample::Ptr LoadedSample::decode (const juce::File& file, juce::AudioForma
 
 LoadedSample::Ptr LoadedSample::fromReader (juce::AudioFormatReader& reader, const juce::File& file)
 {
+    if (! canDecode (reader))
+        return nullptr;
+
     const auto frames = framesTheFileCanHold (reader, file);
     const auto channels = (int) reader.numChannels;
 
-    if (channels <= 0 || frames <= 0 || frames > std::numeric_limits<int>::max() || reader.sampleRate <= 0.0)
+    if (frames <= 0 || frames > std::numeric_limits<int>::max())
         return nullptr;
 
     Ptr sample (new LoadedSample());

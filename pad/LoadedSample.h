@@ -14,7 +14,9 @@ public:
     juce::File file;
 
     // Decodes the whole file. Returns null when no registered format can read it, or when it has
-    // no channels, no frames, more frames than fit in an int, or cannot be held in memory.
+    // no channels or more than 64, no frames, more frames than fit in an int, no usable sample
+    // rate, a bit depth the reader would turn into silence, or cannot be held in memory.
+    // Non-finite sample values become 0.
     static Ptr decode (const juce::File& file, juce::AudioFormatManager& formatManager);
 
     // Same, from a reader that is already open.

@@ -1,10 +1,254 @@
 #include "PadEffectsChain.h"
 
-void PadEffectsChain::prepare (double, int) {}
+#include <cmath>
+
+namespace
+{
+    // Pass-through as a biquad: the filters' state is sized for second order once, here, so
+    // assigning the real designs later never makes them reallocate on the audio thread.
+    constexpr std::array<float, 6> passThroughBiquad { 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f };
+
+    // Smaller than any meter step the effects panel can show.
+    constexpr float meterSnapDb = 0.001f;
+
+    float finiteWithin (float value, float fallback, float low, float high) noexcept
+    {
+        return std::isfinite (value) ? juce::jlimit (low, high, value) : fallback;
+    }
+
+    // Every setting brought into a range where each stage stays stable and finite. The ranges
+    // reach beyond every knob, so only values nothing in the editor can produce are changed.
+    PadEffectSettings sanitised (const PadEffectSettings& in) noexcept
+    {
+        const PadEffectSettings defaults;
+        PadEffectSettings s = in;
+        s.distortionDrive = finiteWithin (in.distortionDrive, defaults.distortionDrive, 0.0f, 1.0f);
+        s.distortionMix = finiteWithin (in.distortionMix, defaults.distortionMix, 0.0f, 1.0f);
+        s.eqLowGain = finiteWithin (in.eqLowGain, defaults.eqLowGain, -24.0f, 24.0f);
+        s.eqMidGain = finiteWithin (in.eqMidGain, defaults.eqMidGain, -24.0f, 24.0f);
+        s.eqHighGain = finiteWithin (in.eqHighGain, defaults.eqHighGain, -24.0f, 24.0f);
+        s.compressorThreshold = finiteWithin (in.compressorThreshold, defaults.compressorThreshold, -100.0f, 24.0f);
+        s.compressorRatio = finiteWithin (in.compressorRatio, defaults.compressorRatio, 1.0f, 100.0f);
+        s.reverbSize = finiteWithin (in.reverbSize, defaults.reverbSize, 0.0f, 1.0f);
+        s.reverbDecay = finiteWithin (in.reverbDecay, defaults.reverbDecay, 0.0f, 1.0f);
+        return s;
+    }
+
+    // The meter shows a negative dB value; tiny magnitudes become an exact 0.
+    void storeMeter (std::atomic<float>& meter, float magnitude) noexcept
+    {
+        meter.store (magnitude < meterSnapDb ? 0.0f : -magnitude);
+    }
+
+    bool allFinite (const float* data, int numSamples) noexcept
+    {
+        bool finite = true;
+        for (int i = 0; i < numSamples; ++i)
+            finite = finite && std::isfinite (data[i]);
+        return finite;
+    }
+}
+
+PadEffectsChain::PadEffectsChain()
+{
+    for (auto* filter : { &eqLowLeft, &eqLowRight, &eqMidLeft, &eqMidRight, &eqHighLeft, &eqHighRight })
+    {
+        *filter->coefficients = passThroughBiquad;
+        filter->reset();
+    }
+
+    prepare (sampleRate, 512);
+}
+
+void PadEffectsChain::prepare (double newSampleRate, int maximumBlockSize)
+{
+    sampleRate = newSampleRate;
+
+    compressor.prepare ({ sampleRate, (juce::uint32) juce::jmax (1, maximumBlockSize), 2 });
+    compressor.reset();
+
+    // Start the reverb's parameter smoothing from the pad defaults rather than the framework's.
+    reverb.setParameters (reverbParameters (PadEffectSettings {}.reverbSize, PadEffectSettings {}.reverbDecay));
+    reverb.setSampleRate (sampleRate);
+    reverb.reset();
+
+    // State only; the coefficients stay and are redesigned on the next EQ block if the rate moved.
+    for (auto* filter : { &eqLowLeft, &eqLowRight, &eqMidLeft, &eqMidRight, &eqHighLeft, &eqHighRight })
+        filter->reset();
+}
 
 bool PadEffectsChain::anyStageOn (const PadEffectSettings& s) noexcept
 {
     return s.distortionEnabled || s.eqEnabled || s.compressorEnabled || s.reverbEnabled;
 }
 
-void PadEffectsChain::process (juce::AudioBuffer<float>&, int, const PadEffectSettings&, std::atomic<float>&) noexcept {}
+void PadEffectsChain::process (juce::AudioBuffer<float>& buffer, int numSamples, const PadEffectSettings& settings,
+                               std::atomic<float>& compressorGainReduction) noexcept
+{
+    // Tails decay through the denormal range; a pad may render on a thread that left it slow.
+    juce::ScopedNoDenormals noDenormals;
+
+    numSamples = juce::jmin (numSamples, buffer.getNumSamples());
+
+    if (numSamples <= 0 || buffer.getNumChannels() < 2)
+        return;
+
+    const auto s = sanitised (settings);
+    bool anyStageRan = false;
+
+    if (s.distortionEnabled && s.distortionDrive > distortionThreshold && s.distortionMix > distortionThreshold)
+    {
+        applyDistortion (buffer, numSamples, s.distortionDrive, s.distortionMix);
+        anyStageRan = true;
+    }
+
+    if (s.eqEnabled
+        && (std::abs (s.eqLowGain) > eqThresholdDb || std::abs (s.eqMidGain) > eqThresholdDb
+            || std::abs (s.eqHighGain) > eqThresholdDb))
+    {
+        applyEq (buffer, numSamples, s);
+        anyStageRan = true;
+    }
+
+    if (s.compressorEnabled)
+    {
+        applyCompressor (buffer, numSamples, s, compressorGainReduction);
+        anyStageRan = true;
+    }
+    else
+    {
+        storeMeter (compressorGainReduction, 0.9f * std::abs (compressorGainReduction.load()));
+    }
+
+    if (s.reverbEnabled && (s.reverbSize > reverbThreshold || s.reverbDecay > reverbThreshold))
+    {
+        applyReverb (buffer, numSamples, s);
+        anyStageRan = true;
+    }
+
+    // Last line of defence: one bad block must not leave NaN circulating in the reverb for good.
+    if (anyStageRan
+        && ! (allFinite (buffer.getReadPointer (0), numSamples) && allFinite (buffer.getReadPointer (1), numSamples)))
+    {
+        buffer.clear (0, numSamples);
+        clearState();
+    }
+}
+
+//==============================================================================
+void PadEffectsChain::applyDistortion (juce::AudioBuffer<float>& buffer, int numSamples, float drive, float mix) noexcept
+{
+    const float k = 1.0f + 20.0f * drive;
+    const float wet = mix / std::tanh (k); // the division maps a full-scale 1 to 1
+    const float dry = 1.0f - mix;
+
+    for (int c = 0; c < 2; ++c)
+    {
+        float* data = buffer.getWritePointer (c);
+        for (int i = 0; i < numSamples; ++i)
+            data[i] = std::tanh (k * data[i]) * wet + dry * data[i];
+    }
+}
+
+void PadEffectsChain::applyEq (juce::AudioBuffer<float>& buffer, int numSamples, const PadEffectSettings& s) noexcept
+{
+    updateEqDesign (s);
+
+    juce::dsp::IIR::Filter<float>* const bands[2][3] = { { &eqLowLeft, &eqMidLeft, &eqHighLeft },
+                                                          { &eqLowRight, &eqMidRight, &eqHighRight } };
+
+    for (int c = 0; c < 2; ++c)
+    {
+        float* channel = buffer.getWritePointer (c);
+        juce::dsp::AudioBlock<float> block (&channel, 1, (size_t) numSamples);
+        const juce::dsp::ProcessContextReplacing<float> context (block);
+
+        // Band after band over the block is the same arithmetic as band after band per frame.
+        for (auto* band : bands[c])
+            band->process (context);
+    }
+}
+
+void PadEffectsChain::updateEqDesign (const PadEffectSettings& s) noexcept
+{
+    if (eqDesign.valid && eqDesign.low == s.eqLowGain && eqDesign.mid == s.eqMidGain
+        && eqDesign.high == s.eqHighGain && eqDesign.sampleRate == sampleRate)
+        return;
+
+    // Below about 10 kHz the high shelf would sit above Nyquist, where the design breaks down.
+    const auto below = [this] (float frequency) { return juce::jmin (frequency, (float) (0.49 * sampleRate)); };
+    using Design = juce::dsp::IIR::ArrayCoefficients<float>;
+
+    // Assignments into the filters' existing coefficient storage: no allocation.
+    const auto low = Design::makeLowShelf (sampleRate, below (eqLowFrequency), eqLowQ,
+                                           juce::Decibels::decibelsToGain (s.eqLowGain));
+    *eqLowLeft.coefficients = low;
+    *eqLowRight.coefficients = low;
+
+    const auto mid = Design::makePeakFilter (sampleRate, below (eqMidFrequency), eqMidQ,
+                                             juce::Decibels::decibelsToGain (s.eqMidGain));
+    *eqMidLeft.coefficients = mid;
+    *eqMidRight.coefficients = mid;
+
+    const auto high = Design::makeHighShelf (sampleRate, below (eqHighFrequency), eqHighQ,
+                                             juce::Decibels::decibelsToGain (s.eqHighGain));
+    *eqHighLeft.coefficients = high;
+    *eqHighRight.coefficients = high;
+
+    eqDesign = { s.eqLowGain, s.eqMidGain, s.eqHighGain, sampleRate, true };
+}
+
+void PadEffectsChain::applyCompressor (juce::AudioBuffer<float>& buffer, int numSamples, const PadEffectSettings& s,
+                                       std::atomic<float>& compressorGainReduction) noexcept
+{
+    // The meter is a static estimate from the block's peak, smoothed: quick to rise, slow to fall.
+    const float peak = juce::jmax (buffer.getMagnitude (0, 0, numSamples), buffer.getMagnitude (1, 0, numSamples));
+    const float level = juce::Decibels::gainToDecibels (peak, meterFloorDb);
+    const float reduction = (level > s.compressorThreshold && s.compressorRatio > 1.0f)
+                                ? (1.0f - 1.0f / s.compressorRatio) * (level - s.compressorThreshold)
+                                : 0.0f;
+    const float previous = std::abs (compressorGainReduction.load());
+
+    storeMeter (compressorGainReduction, reduction > previous ? 0.7f * reduction + 0.3f * previous
+                                                              : 0.92f * previous + 0.08f * reduction);
+
+    compressor.setThreshold (s.compressorThreshold);
+    compressor.setRatio (s.compressorRatio);
+    compressor.setAttack (compressorAttackMs);
+    compressor.setRelease (compressorReleaseMs);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        float* data = buffer.getWritePointer (c);
+        for (int i = 0; i < numSamples; ++i)
+            data[i] = compressor.processSample (c, data[i]);
+    }
+}
+
+void PadEffectsChain::applyReverb (juce::AudioBuffer<float>& buffer, int numSamples, const PadEffectSettings& s) noexcept
+{
+    reverb.setParameters (reverbParameters (s.reverbSize, s.reverbDecay));
+    reverb.processStereo (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);
+}
+
+juce::Reverb::Parameters PadEffectsChain::reverbParameters (float size, float decay) noexcept
+{
+    // Size sets both the room and the wet share; Decay is the inverse of the damping.
+    juce::Reverb::Parameters p;
+    p.roomSize = size;
+    p.damping = 1.0f - decay;
+    p.wetLevel = 0.5f * size;
+    p.dryLevel = 1.0f;
+    p.width = 1.0f;
+    p.freezeMode = 0.0f;
+    return p;
+}
+
+void PadEffectsChain::clearState() noexcept
+{
+    for (auto* filter : { &eqLowLeft, &eqLowRight, &eqMidLeft, &eqMidRight, &eqHighLeft, &eqHighRight })
+        filter->reset();
+
+    compressor.reset();
+    reverb.reset();
+}

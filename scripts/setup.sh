@@ -12,6 +12,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth fontconfig-config fonts-dejavu-core
+  lilv-utils
+  time
 )
 
 missing=()

@@ -3,12 +3,11 @@
 namespace fixtures
 {
     TempFolder::TempFolder()
-        // A random name: ctest runs test processes side by side, and two of them checking for the
-        // same "next free" name at once would share (and delete) one folder.
         : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("kovalto-test-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()).paddedLeft ('0', 16),
-                                                "", false))
+                      .getNonexistentChildFile ("kovalto-test-" + juce::String::toHexString (juce::Random().nextInt64()).paddedLeft ('0', 16), "", false))
     {
+        // Test programs run in parallel: a name picked only as "not there yet" could be picked by
+        // two of them at once, and the first to finish would delete the other's files.
         folder.createDirectory();
     }
 

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The editor's look: Rajdhani for every font, the rotary knob in a blue ("knobType" = "dark") and
+// an orange palette, gradient text buttons, an animated on/off switch and a faint noise texture
+// for backgrounds. The editor installs one instance as the process default while it is open.
+class KovaltoLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    KovaltoLookAndFeel();
+    ~KovaltoLookAndFeel() override;
+
+    juce::Typeface::Ptr getTypefaceForFont (const juce::Font& font) override;
+
+    juce::Font getBoldFont (float height) const;
+
+    // Tiles the noise texture over the area, unscaled, starting at its top-left corner.
+    void drawNoiseTexture (juce::Graphics& g, juce::Rectangle<int> area) const;
+
+    void drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
+                               bool isHighlighted, bool isDown) override;
+
+    // A switch without text: the thumb moves a quarter of the remaining way on every paint, the
+    // position kept in the button's "animPos" property.
+    void drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool isHighlighted, bool isDown) override;
+
+    void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
+
+    static const juce::Identifier knobTypeProperty;  // "knobType"; the value "dark" selects the blue knob
+    static const juce::Identifier animPosProperty;   // "animPos", 0..1
+
+private:
+    static juce::Image makeNoiseTexture();
+
+    juce::Typeface::Ptr regularTypeface;
+    juce::Typeface::Ptr boldTypeface;
+    juce::Image noiseTexture;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KovaltoLookAndFeel)
+};

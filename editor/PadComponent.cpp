@@ -1,0 +1,197 @@
+#include "PadComponent.h"
+
+#include "Palette.h"
+#include "WaveformColumns.h"
+
+#include "pad/AudioFileTypes.h"
+#include "pad/DrumPad.h"
+
+const juce::Colour PadComponent::selectionColour { 0xff00aaff };
+const juce::Colour PadComponent::miniWaveformColour { 0xff44cc88 };
+
+namespace
+{
+    // Drag-and-drop paths from the desktop are absolute; anything else names no file.
+    juce::File fileFromPath (const juce::String& path)
+    {
+        return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+    }
+}
+
+PadComponent::PadComponent (DrumPad& padToShow, FileDropCallback fileDropCallback, int index)
+    : pad (padToShow), onFileDropped (std::move (fileDropCallback)), padIndex (index)
+{
+}
+
+//==============================================================================
+PadComponent::Layout PadComponent::getLayout() const
+{
+    Layout layout;
+    const auto bounds = getLocalBounds().toFloat();
+    const auto& r = layout.tile = { bounds.getX() + 2.0f, bounds.getY() + 2.0f,
+                                    juce::jmax (bounds.getWidth() - 4.0f, 0.0f),
+                                    juce::jmax (bounds.getHeight() - 4.0f, 0.0f) };
+
+    const float m = juce::jmin (r.getWidth(), r.getHeight()) / 100.0f;
+    layout.numberSize = juce::jmax (13.0f * m, 9.0f);
+    layout.nameSize = juce::jmax (14.0f * m, 9.0f);
+
+    layout.badge = { r.getX() + 5.0f, r.getY() + 4.0f,
+                     juce::jmin (juce::jmax (r.getWidth() - 10.0f, 0.0f), layout.numberSize + 8.0f),
+                     juce::jmin (juce::jmax (r.getHeight() - 8.0f, 0.0f), layout.numberSize + 4.0f) };
+
+    const float hh = juce::jmax (r.getHeight() - 2.0f * (layout.numberSize + 10.0f), 0.0f);
+    layout.waveform = { r.getX() + 5.0f, r.getY() + layout.numberSize + 10.0f,
+                        juce::jmax (r.getWidth() - 10.0f, 0.0f), hh - juce::jmin (hh, layout.nameSize + 4.0f) };
+
+    layout.nameArea = { r.getX() + 5.0f, r.getY() + 3.0f,
+                        juce::jmax (r.getWidth() - 10.0f, 0.0f), juce::jmax (r.getHeight() - 6.0f, 0.0f) };
+    return layout;
+}
+
+void PadComponent::paint (juce::Graphics& g)
+{
+    const auto layout = getLayout();
+    const auto& r = layout.tile;
+
+    const float fillAlpha = pressed ? 0.6f : dragOver ? 0.45f : isSelected ? 0.35f : 0.18f;
+    g.setColour (pad.colour.withSaturation (0.5f).withAlpha (fillAlpha));
+    g.fillRoundedRectangle (r, 6.0f);
+
+    g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.04f), r.getCentreX(), r.getY(),
+                                             juce::Colours::black.withAlpha (0.08f), r.getCentreX(), r.getBottom(),
+                                             false));
+    g.fillRoundedRectangle (r, 6.0f);
+
+    float borderWidth = 1.0f;
+    if (isSelected)
+    {
+        g.setColour (selectionColour.withAlpha (0.1f));
+        g.drawRoundedRectangle (r.expanded (2.0f), 7.0f, 4.0f);
+        g.setColour (selectionColour.withAlpha (0.25f));
+        g.drawRoundedRectangle (r.expanded (0.5f), 6.0f, 2.0f);
+        g.setColour (selectionColour);
+        borderWidth = 1.5f;
+    }
+    else
+    {
+        g.setColour (pad.colour.withAlpha (0.4f));
+    }
+    g.drawRoundedRectangle (r, 6.0f, borderWidth);
+
+    g.setColour (juce::Colours::black.withAlpha (0.3f));
+    g.fillRoundedRectangle (layout.badge, 3.0f);
+    g.setColour (pad.colour.brighter (0.4f));
+    g.setFont (juce::Font (layout.numberSize, juce::Font::bold));
+    g.drawText (juce::String (padIndex + 1), layout.badge, juce::Justification::centred, true);
+
+    if (pad.hasSample())
+        drawMiniWaveform (g, layout.waveform);
+
+    g.setColour (Palette::text);
+    g.setFont (juce::Font (layout.nameSize, juce::Font::bold));
+    g.drawText (pad.name, layout.nameArea, juce::Justification::centredBottom, true);
+
+    if (pad.playing.load())
+    {
+        g.setColour (juce::Colours::white.withAlpha (0.12f));
+        g.fillRoundedRectangle (r, 6.0f);
+    }
+}
+
+void PadComponent::drawMiniWaveform (juce::Graphics& g, juce::Rectangle<float> area) const
+{
+    const auto sample = pad.getDisplaySample(); // keeps the audio alive while it is drawn
+
+    if (sample == nullptr || sample->buffer.getNumChannels() < 1)
+        return;
+
+    const int numSamples = sample->buffer.getNumSamples();
+    const auto columns = WaveformColumns::scan (sample->buffer.getReadPointer (0), numSamples, 0, numSamples,
+                                                area.getWidth());
+    if (columns.empty())
+        return;
+
+    const float mid = area.getY() + area.getHeight() * 0.5f;
+    const float amp = area.getHeight() * 0.45f;
+    const auto peakOf = [] (const WaveformColumns::Extremes& e) { return juce::jmax (std::abs (e.lowest), std::abs (e.highest)); };
+
+    juce::Path outline;
+    for (size_t c = 0; c < columns.size(); ++c)
+    {
+        const juce::Point<float> point (area.getX() + (float) c, mid - amp * peakOf (columns[c]));
+        if (c == 0)
+            outline.startNewSubPath (point);
+        else
+            outline.lineTo (point);
+    }
+    for (size_t c = columns.size(); c-- > 0;)
+        outline.lineTo (area.getX() + (float) c, mid + amp * peakOf (columns[c]));
+    outline.closeSubPath();
+
+    g.setColour (miniWaveformColour.withAlpha (0.4f));
+    g.fillPath (outline);
+    g.setColour (miniWaveformColour.withAlpha (0.7f));
+    g.strokePath (outline, juce::PathStrokeType (0.8f));
+}
+
+//==============================================================================
+void PadComponent::mouseDown (const juce::MouseEvent& event)
+{
+    if (event.mods.isRightButtonDown())
+        return;
+
+    juce::Component::SafePointer<PadComponent> self (this);
+    if (onSelect)
+        onSelect (padIndex);
+    if (self == nullptr)
+        return;
+
+    pressed = true;
+    pad.requestTrigger (1.0f);
+    repaint();
+}
+
+void PadComponent::mouseUp (const juce::MouseEvent& event)
+{
+    if (event.mods.isRightButtonDown())
+        return;
+
+    pressed = false;
+    if (! pad.oneShot.load())
+        pad.requestStop();
+    repaint();
+}
+
+//==============================================================================
+bool PadComponent::isInterestedInFileDrag (const juce::StringArray& paths)
+{
+    for (const auto& path : paths)
+    {
+        const auto file = fileFromPath (path);
+        if (file.isDirectory() || hasAudioFileExtension (file))
+            return true;
+    }
+    return false;
+}
+
+void PadComponent::fileDragEnter (const juce::StringArray&, int, int)
+{
+    dragOver = true;
+    repaint();
+}
+
+void PadComponent::fileDragExit (const juce::StringArray&)
+{
+    dragOver = false;
+    repaint();
+}
+
+void PadComponent::filesDropped (const juce::StringArray& paths, int, int)
+{
+    dragOver = false;
+    repaint();
+
+    if (! paths.isEmpty() && onFileDropped)
+        onFileDropped (padIndex, fileFromPath (paths[0]));
+}

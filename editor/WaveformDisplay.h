@@ -1,0 +1,40 @@
+#pragma once
+
+#include "pad/LoadedSample.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// A sample drawn as a filled outline of its signed extremes over a dark grid, optionally with an
+// attack-decay-sustain-release envelope on top. The owner writes the fields and repaints.
+//
+// The display holds a reference to the sample it draws, so a pad that loads new audio never
+// frees what is on screen; it shows the old sample until it is given the new one.
+class WaveformDisplay : public juce::Component
+{
+public:
+    WaveformDisplay() = default;
+
+    // The sample to draw (null for none); sampleRate turns its length into seconds for the envelope.
+    void setBuffer (LoadedSample::Ptr sample, double sampleRate);
+    const LoadedSample::Ptr& getSample() const noexcept { return displaySample; }
+
+    void paint (juce::Graphics& g) override;
+
+    double sampleRate = 44100.0;
+    juce::Colour waveColour { 0xffff8844 };
+    float viewStart = 0.0f; // drawn range, as fractions of the sample
+    float viewEnd = 1.0f;
+    float envAttack = 0.001f;  // seconds
+    float envDecay = 0.1f;     // seconds
+    float envSustain = 1.0f;   // level 0..1
+    float envRelease = 0.05f;  // seconds
+    bool showEnvelope = false;
+
+private:
+    void drawOutline (juce::Graphics& g, juce::Rectangle<float> bounds, const juce::AudioBuffer<float>& buffer) const;
+    void drawEnvelope (juce::Graphics& g, juce::Rectangle<float> bounds, int numSamples) const;
+
+    LoadedSample::Ptr displaySample;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveformDisplay)
+};

@@ -1,0 +1,29 @@
+#include "ComponentImages.h"
+
+namespace images
+{
+    juce::Image paint (juce::Component& component)
+    {
+        juce::Image image (juce::Image::ARGB, juce::jmax (1, component.getWidth()), juce::jmax (1, component.getHeight()), true);
+        juce::Graphics g (image);
+        component.paintEntireComponent (g, true);
+        return image;
+    }
+
+    juce::MouseEvent mouseEvent (juce::Component& component, juce::ModifierKeys buttons)
+    {
+        const auto centre = component.getLocalBounds().getCentre().toFloat();
+        const auto now = juce::Time::getCurrentTime();
+        return { juce::Desktop::getInstance().getMainMouseSource(), centre, buttons,
+                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                 juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                 juce::MouseInputSource::defaultTiltY, &component, &component, now, centre, now, 1, false };
+    }
+
+    bool near (juce::Colour actual, juce::Colour expected, int tolerance)
+    {
+        return std::abs ((int) actual.getRed() - (int) expected.getRed()) <= tolerance
+            && std::abs ((int) actual.getGreen() - (int) expected.getGreen()) <= tolerance
+            && std::abs ((int) actual.getBlue() - (int) expected.getBlue()) <= tolerance;
+    }
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// Painting components into images and making mouse events for them, without a window.
+namespace images
+{
+    // The component (and its children) painted into a transparent ARGB image of its size.
+    juce::Image paint (juce::Component& component);
+
+    // A press or release at the component's centre with the given buttons held.
+    juce::MouseEvent mouseEvent (juce::Component& component, juce::ModifierKeys buttons);
+
+    // The colour's channels each within `tolerance` of the expected colour.
+    bool near (juce::Colour actual, juce::Colour expected, int tolerance);
+}

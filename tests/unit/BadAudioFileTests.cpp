@@ -1,0 +1,280 @@
+// Damaged and unusual audio files: each must either be refused, leaving the pad exactly as it was,
+// or be accepted and play without a single NaN or Inf at the output.
+
+#include "engine/KovaltoProcessor.h"
+#include "support/AudioFileBytes.h"
+#include "support/WavFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+    using fixtures::PcmFormat;
+
+    constexpr int sourceFrames = 1000;
+
+    float testSignal (int frame, int channel)
+    {
+        return 0.5f * std::sin (0.05f * (float) frame + (float) channel);
+    }
+
+    juce::MemoryBlock wavOf (const PcmFormat& format, int frames = sourceFrames)
+    {
+        return fixtures::wavFile (format, fixtures::pcmBytes (format, frames, false, testSignal));
+    }
+
+    juce::MemoryBlock aiffOf (const PcmFormat& format, int frames = sourceFrames)
+    {
+        return fixtures::aiffFile (format, fixtures::pcmBytes (format, frames, true, testSignal));
+    }
+
+    juce::MemoryBlock flacOf (int frames)
+    {
+        juce::FlacAudioFormat flac;
+        return fixtures::encode (flac, fixtures::makeBuffer (1, frames, [] (int i) { return testSignal (i, 0); }), 44100.0, 16);
+    }
+
+    juce::MemoryBlock oggOf (int frames)
+    {
+        juce::OggVorbisAudioFormat ogg;
+        return fixtures::encode (ogg, fixtures::makeBuffer (1, frames, [] (int i) { return testSignal (i, 0); }), 44100.0, 16);
+    }
+
+    // The 36-bit total-sample count of a FLAC stream's STREAMINFO block, overwritten.
+    juce::MemoryBlock withFlacTotalSamples (juce::MemoryBlock flac, juce::uint64 total)
+    {
+        auto* bytes = static_cast<unsigned char*> (flac.getData());
+        constexpr int packedFieldsOffset = 4 + 4 + 10; // "fLaC", block header, block/frame sizes
+        juce::uint64 packed = 0;
+        for (int i = 0; i < 8; ++i)
+            packed = (packed << 8) | bytes[packedFieldsOffset + i];
+
+        constexpr juce::uint64 totalMask = (juce::uint64 (1) << 36) - 1;
+        packed = (packed & ~totalMask) | (total & totalMask);
+
+        for (int i = 7; i >= 0; --i, packed >>= 8)
+            bytes[packedFieldsOffset + i] = (unsigned char) (packed & 0xff);
+        return flac;
+    }
+
+    struct BadFileCase
+    {
+        const char* name;
+        const char* extension;
+        std::function<juce::MemoryBlock()> bytes;
+        bool accepted;
+        int minFrames = 0, maxFrames = 0;   // accepted files: the decoded length (0 = not checked)
+        int channels = 0;                   // accepted files: the decoded channel count (0 = not checked)
+        float peak = -1.0f;                 // accepted files: the decoded peak (negative = not checked)
+
+        friend void PrintTo (const BadFileCase& c, std::ostream* os) { *os << c.name; }
+    };
+
+    const PcmFormat mono16 { 1, 44100, 16, false };
+    const PcmFormat mono8 { 1, 44100, 8, false };
+    const PcmFormat monoFloat { 1, 44100, 32, true };
+
+    // A file cut short, or whose header claims more than it holds, keeps what is there (the rest
+    // reads as silence), but never more frames than its bytes can hold.
+    const std::vector<BadFileCase>& cases()
+    {
+        static const std::vector<BadFileCase> table {
+            { "wav truncated mid-header", "wav", [] { return fixtures::firstBytes (wavOf (mono16), 30); }, false },
+            { "wav truncated mid-data", "wav", [] { return fixtures::firstBytes (wavOf (mono16), 44 + sourceFrames); },
+              true, sourceFrames / 2, (44 + sourceFrames) / 2, 1 },
+            { "wav claiming more frames than it holds", "wav",
+              [] { return fixtures::wavFile (mono16, fixtures::pcmBytes (mono16, sourceFrames, false, testSignal), 0x7ffffff0u); },
+              true, sourceFrames, sourceFrames + 22, 1 },
+            { "8-bit wav claiming more frames than fit in 32 bits", "wav",
+              [] { return fixtures::wavFile (mono8, fixtures::pcmBytes (mono8, sourceFrames, false, testSignal), 0xffffffffu); },
+              true, sourceFrames, sourceFrames + 44, 1 },
+            { "rf64 claiming 2^40 bytes", "wav",
+              [] { return fixtures::rf64File (mono16, fixtures::pcmBytes (mono16, sourceFrames, false, testSignal), juce::uint64 (1) << 40); },
+              true, sourceFrames, sourceFrames + 50, 1 },
+            { "aiff claiming more frames than it holds", "aiff",
+              [] { return fixtures::aiffFile (mono16, fixtures::pcmBytes (mono16, sourceFrames, true, testSignal), 0x7fffffffu); },
+              true, sourceFrames, sourceFrames + 4, 1 },
+            { "aiff truncated mid-header", "aiff", [] { return fixtures::firstBytes (aiffOf (mono16), 20); }, false },
+            { "flac claiming 2^31 - 1 frames", "flac", [] { return withFlacTotalSamples (flacOf (sourceFrames), 0x7fffffff); },
+              // no FLAC stream packs more than a few thousand frames into a byte
+              true, sourceFrames, 8192 * (int) flacOf (sourceFrames).getSize(), 1 },
+            { "flac claiming more frames than fit in 32 bits", "flac",
+              [] { return withFlacTotalSamples (flacOf (sourceFrames), 0xfffffffffull); },
+              true, sourceFrames, 8192 * (int) flacOf (sourceFrames).getSize(), 1 },
+            { "flac truncated mid-data", "flac", [] { auto f = flacOf (20000); return fixtures::firstBytes (f, f.getSize() / 2); },
+              true, 20000, 20000, 1 },
+            { "flac truncated mid-header", "flac", [] { return fixtures::firstBytes (flacOf (sourceFrames), 20); }, false },
+            { "ogg truncated mid-header", "ogg", [] { return fixtures::firstBytes (oggOf (sourceFrames), 40); }, false },
+            { "mp3 of silent frames", "mp3", [] { return fixtures::silentMp3 (8); }, true, 1152, 8 * 1152, 1, 0.0f },
+            { "mp3 truncated mid-header", "mp3", [] { return fixtures::firstBytes (fixtures::silentMp3 (1), 3); }, false },
+            { "zero channels", "wav", [] { return wavOf ({ 0, 44100, 16, false }); }, false },
+            { "zero frames", "wav", [] { return wavOf (mono16, 0); }, false },
+            { "zero sample rate", "wav", [] { return wavOf ({ 1, 0, 16, false }); }, false },
+            { "one frame", "wav", [] { return wavOf (mono16, 1); }, true, 1, 1, 1 },
+            { "16 channels", "wav", [] { return wavOf ({ 16, 44100, 16, false }); }, true, sourceFrames, sourceFrames, 16 },
+            // A frame wider than the wav reader's block made it loop for ever.
+            { "2000 channels", "wav", [] { return wavOf ({ 2000, 44100, 24, false }, 4); }, false },
+            { "65 channels", "wav", [] { return wavOf ({ 65, 44100, 16, false }, 4); }, false },
+            { "aiff with 32000-bit samples", "aiff", [] { return fixtures::aiffFile ({ 2, 44100, 32000, false }, juce::MemoryBlock (4 * 8000, true)); }, false },
+            { "wav with 12-bit samples", "wav", [] { return wavOf ({ 1, 44100, 12, false }); }, false },
+            { "8-bit", "wav", [] { return wavOf (mono8); }, true, sourceFrames, sourceFrames, 1 },
+            { "8-bit aiff", "aiff", [] { return aiffOf (mono8); }, true, sourceFrames, sourceFrames, 1 },
+            { "32-bit float", "wav", [] { return wavOf (monoFloat); }, true, sourceFrames, sourceFrames, 1 },
+            { "8 kHz", "wav", [] { return wavOf ({ 1, 8000, 16, false }); }, true, sourceFrames, sourceFrames, 1 },
+            { "384 kHz", "wav", [] { return wavOf ({ 2, 384000, 24, false }); }, true, sourceFrames, sourceFrames, 2 },
+            { "32-bit float with NaN and Inf", "wav",
+              [] {
+                  return fixtures::wavFile (monoFloat, fixtures::pcmBytes (monoFloat, sourceFrames, false, [] (int i, int) {
+                      constexpr float specials[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                                     -std::numeric_limits<float>::infinity(), 0.25f };
+                      return specials[i % 4];
+                  }));
+              },
+              true, sourceFrames, sourceFrames, 1, 0.25f },
+            { "aiff float with NaN", "aiff",
+              [] {
+                  return fixtures::aiffFile (monoFloat, fixtures::pcmBytes (monoFloat, sourceFrames, true, [] (int i, int) {
+                      return i % 2 == 0 ? std::numeric_limits<float>::quiet_NaN() : -0.5f;
+                  }));
+              },
+              true, sourceFrames, sourceFrames, 1, 0.5f },
+        };
+        return table;
+    }
+
+    struct Rendered
+    {
+        bool allFinite = true;
+        float peak = 0.0f;
+    };
+
+    // Plays pad 0's note and renders enough blocks to hear the whole test sample.
+    Rendered playPadZero (KovaltoProcessor& processor)
+    {
+        constexpr int blockSize = 256;
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        Rendered result;
+
+        for (int block = 0; block < 40; ++block)
+        {
+            juce::MidiBuffer midi;
+            if (block == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, processor.pads[0].midiNote.load(), (juce::uint8) 127), 0);
+
+            processor.processBlock (buffer, midi);
+
+            for (int c = 0; c < buffer.getNumChannels(); ++c)
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    const float x = buffer.getSample (c, i);
+                    result.allFinite = result.allFinite && std::isfinite (x);
+                    result.peak = std::max (result.peak, std::abs (x));
+                }
+        }
+
+        return result;
+    }
+
+    class BadAudioFile : public ::testing::TestWithParam<BadFileCase>
+    {
+    protected:
+        void SetUp() override
+        {
+            processor.prepareToPlay (44100.0, 256);
+            processor.limiterEnabled = false; // show the pad's own peak
+            previous = fixtures::writeWav (folder.file ("previous.wav"), fixtures::constant (1, 500, 0.5f));
+            processor.loadSampleIntoPad (0, previous);
+            ASSERT_TRUE (processor.pads[0].hasSample());
+        }
+
+        fixtures::TempFolder folder;
+        KovaltoProcessor processor;
+        juce::File previous;
+    };
+}
+
+TEST_P (BadAudioFile, IsRefusedUntouchedOrPlaysFinite)
+{
+    const auto& c = GetParam();
+    const auto file = fixtures::writeBytes (folder.file (juce::String ("case.") + c.extension), c.bytes());
+    auto& pad = processor.pads[0];
+    const auto setBefore = pad.getSampleSet();
+
+    processor.loadSampleIntoPad (0, file);
+
+    if (! c.accepted)
+    {
+        EXPECT_EQ (pad.getSampleSet().get(), setBefore.get()) << "a refused file replaced the pad's samples";
+        EXPECT_EQ (pad.samplePath, previous);
+        EXPECT_GT (playPadZero (processor).peak, 0.0f) << "the previous sample no longer plays";
+        return;
+    }
+
+    ASSERT_NE (pad.getSampleSet().get(), setBefore.get()) << "the file was refused";
+    EXPECT_EQ (pad.samplePath, file);
+
+    const auto sample = pad.getDisplaySample();
+    ASSERT_NE (sample, nullptr);
+    const auto& decoded = sample->buffer;
+
+    if (c.maxFrames > 0)
+    {
+        EXPECT_GE (decoded.getNumSamples(), c.minFrames);
+        EXPECT_LE (decoded.getNumSamples(), c.maxFrames);
+    }
+    if (c.channels > 0)
+        EXPECT_EQ (decoded.getNumChannels(), c.channels);
+
+    float decodedPeak = 0.0f;
+    for (int ch = 0; ch < decoded.getNumChannels(); ++ch)
+        for (int i = 0; i < decoded.getNumSamples(); ++i)
+        {
+            const float x = decoded.getSample (ch, i);
+            ASSERT_TRUE (std::isfinite (x)) << "channel " << ch << " frame " << i;
+            decodedPeak = std::max (decodedPeak, std::abs (x));
+        }
+    if (c.peak >= 0.0f)
+        EXPECT_NEAR (decodedPeak, c.peak, 1.0e-6f);
+
+    const auto rendered = playPadZero (processor);
+    EXPECT_TRUE (rendered.allFinite);
+    if (decodedPeak > 0.0f && decoded.getNumSamples() > 1)
+        EXPECT_GT (rendered.peak, 0.0f) << "an accepted file stayed silent";
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, BadAudioFile, ::testing::ValuesIn (cases()),
+                          [] (const ::testing::TestParamInfo<BadFileCase>& info) {
+                              return juce::String (info.param.name).retainCharacters ("abcdefghijklmnopqrstuvwxyz"
+                                                                                      "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789")
+                                  .toStdString();
+                          });
+
+// The velocity-layer loader skips what it cannot use and keeps the rest.
+TEST (BadAudioFileFolder, LoadsExactlyTheFilesThatDecodeAndPlaysThemFinite)
+{
+    fixtures::TempFolder folder;
+    int accepted = 0;
+
+    for (size_t i = 0; i < cases().size(); ++i)
+    {
+        const auto& c = cases()[i];
+        fixtures::writeBytes (folder.file ("hit" + juce::String ((int) i).paddedLeft ('0', 2) + "." + c.extension), c.bytes());
+        accepted += c.accepted ? 1 : 0;
+    }
+
+    KovaltoProcessor processor;
+    processor.prepareToPlay (44100.0, 256);
+    processor.loadSampleIntoPad (0, folder.path());
+
+    const auto set = processor.pads[0].getSampleSet();
+    ASSERT_NE (set, nullptr);
+    ASSERT_EQ (set->layers.size(), 1);
+    EXPECT_EQ (set->layers[0]->samples.size(), accepted);
+
+    // Round robin walks through every accepted file.
+    for (int hit = 0; hit < accepted; ++hit)
+        EXPECT_TRUE (playPadZero (processor).allFinite) << "hit " << hit;
+}
