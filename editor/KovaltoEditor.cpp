@@ -70,7 +70,10 @@ KovaltoEditor::KovaltoEditor (KovaltoProcessor& processor)
     selectPad (0);
 
     // A restore or kit load may come from a host thread; the timer picks it up on this one.
-    processorRef.onKitChanged = [this] { kitChangedPending = true; };
+    {
+        const juce::ScopedLock lock (processorRef.kitChangedLock);
+        processorRef.onKitChanged = [this] { kitChangedPending = true; };
+    }
 
     sizeConstrainer.setMinimumSize (800, 500);
     sizeConstrainer.setMaximumSize (1920, 1080);
@@ -84,7 +87,11 @@ KovaltoEditor::KovaltoEditor (KovaltoProcessor& processor)
 KovaltoEditor::~KovaltoEditor()
 {
     stopTimer();
-    processorRef.onKitChanged = nullptr;
+
+    {
+        const juce::ScopedLock lock (processorRef.kitChangedLock);
+        processorRef.onKitChanged = nullptr;
+    }
 
     // Another instance's window may have made its own look-and-feel the default since.
     if (&juce::LookAndFeel::getDefaultLookAndFeel() == &editorLookAndFeel)

@@ -1,8 +1,9 @@
 // kovalto-editor-snapshot [output folder]
 //
-// Paints the whole plug-in window at 960 x 600 into PNG files: once with the default kit as a new
-// instance shows it, once with samples loaded, effects switched on and the meters moving.
-// Default folder: the build folder's snapshots/.
+// Paints the whole plug-in window into PNG files: at 960 x 600 once with the default kit as a new
+// instance shows it and once with samples loaded, effects switched on and the meters moving; the
+// loaded window also at the smallest and largest sizes. Default folder: the build folder's
+// snapshots/.
 
 #include "editor/KovaltoEditor.h"
 #include "engine/KovaltoProcessor.h"
@@ -61,9 +62,11 @@ namespace
         return written;
     }
 
-    juce::Image paintEditor (KovaltoProcessor& processor, const std::function<void (KovaltoEditor&)>& prepare)
+    juce::Image paintEditor (KovaltoProcessor& processor, const std::function<void (KovaltoEditor&)>& prepare,
+                             int width = 960, int height = 600)
     {
         KovaltoEditor editor (processor);
+        editor.setSize (width, height);
         if (prepare)
             prepare (editor);
 
@@ -120,11 +123,15 @@ int main (int argc, char** argv)
         processor.levelLeft = 0.42f;
         processor.levelRight = 0.35f;
 
-        const auto image = paintEditor (processor, [] (KovaltoEditor& editor) {
+        const auto holdPeaks = [] (KovaltoEditor& editor) {
             editor.masterPanel.levelMeter.peakHoldLeft = 0.6f;
             editor.masterPanel.levelMeter.peakHoldRight = 0.5f;
-        });
-        ok = savePng (folder.getChildFile ("editor-loaded-samples.png"), image) && ok;
+        };
+
+        for (const auto& [name, width, height] : { std::tuple { "editor-loaded-samples.png", 960, 600 },
+                                                   std::tuple { "editor-loaded-samples-800x500.png", 800, 500 },
+                                                   std::tuple { "editor-loaded-samples-1920x1080.png", 1920, 1080 } })
+            ok = savePng (folder.getChildFile (name), paintEditor (processor, holdPeaks, width, height)) && ok;
 
         samples.getFile().deleteRecursively();
     }
