@@ -59,7 +59,8 @@ void KovaltoProcessor::loadSampleIntoPad (int padIndex, const juce::File& file)
 
 void KovaltoProcessor::loadKitFromFolder (const juce::File& folder)
 {
-    FolderImport::loadKitFromFolder (*this, folder);
+    if (FolderImport::loadKitFromFolder (*this, folder))
+        notifyKitChanged();
 }
 
 bool KovaltoProcessor::saveKit (const juce::File& file)

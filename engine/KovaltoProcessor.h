@@ -39,8 +39,8 @@ public:
     bool saveKit (const juce::File& file);
     bool loadKit (const juce::File& file);
 
-    // Called whenever a state restore or kit load has replaced the kit, on the thread that did it.
-    // A host may restore on its own thread while the window opens or closes on the message
+    // Called whenever a state restore, kit load or folder import has changed the kit, on the
+    // thread that did it. A host may restore on its own thread while the window opens or closes on the message
     // thread: assign it only while holding kitChangedLock (the audio thread never takes it).
     std::function<void()> onKitChanged;
     juce::CriticalSection kitChangedLock;

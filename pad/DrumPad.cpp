@@ -338,7 +338,7 @@ void DrumPad::renderVoice (int numSamples, const VoiceBlockValues& values) noexc
 
         const int frames = currentSample->buffer.getNumSamples();
 
-        if ((int) playPosition >= frames)
+        if (! (playPosition < (double) frames)) // also ends a voice whose pitch ratio overflowed
         {
             if (isOneShot)
             {
@@ -380,7 +380,7 @@ void DrumPad::renderFadingTail (FadingTail& tail, int numSamples) noexcept
 
     for (int i = 0; i < numSamples && tail.framesLeft > 0; ++i)
     {
-        if ((int) tail.position >= frames)
+        if (! (tail.position < (double) frames))
         {
             tail.framesLeft = 0;
             break;

@@ -4,7 +4,7 @@ namespace fixtures
 {
     TempFolder::TempFolder()
         : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("kovalto-test-" + juce::String::toHexString (juce::Random().nextInt64()), "", false))
+                      .getNonexistentChildFile ("kovalto-test-" + juce::String::toHexString (juce::Random().nextInt64()).paddedLeft ('0', 16), "", false))
     {
         // Test programs run in parallel: a name picked only as "not there yet" could be picked by
         // two of them at once, and the first to finish would delete the other's files.
