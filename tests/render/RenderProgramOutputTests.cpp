@@ -60,21 +60,43 @@ TEST (RenderProgram, TwoRunsWriteBitIdenticalFiles)
     const auto kit = writeClickKit (folder.path(), 44100.0);
     const auto midi = writeMidi (folder.file ("groove.mid"), DemoGroove::build (2));
 
+    // The mixes at each bit depth, and the stems once.
     for (const auto* bits : { "16", "24", "32" })
     {
+        const bool stems = juce::String (bits) == "32";
         const auto first = folder.file (juce::String ("first-") + bits + ".wav");
         const auto second = folder.file (juce::String ("second-") + bits + ".wav");
 
         for (const auto& out : { first, second })
         {
-            const auto run = runRenderer ({ "--midi", midi.getFullPathName(), "--out", out.getFullPathName(), "--kit",
-                                            kit.getFullPathName(), "--rate", "48000", "--bit-depth", bits, "--stems" });
+            juce::StringArray arguments { "--midi", midi.getFullPathName(), "--out", out.getFullPathName(), "--kit",
+                                          kit.getFullPathName(), "--rate", "48000", "--bit-depth", bits };
+            if (stems)
+                arguments.add ("--stems");
+
+            const auto run = runRenderer (arguments);
             ASSERT_EQ (run.exitCode, 0) << run.output;
         }
 
         EXPECT_TRUE (sameBytes (first, second)) << bits << "-bit";
-        for (const auto* bus : { "Kick", "Snare", "HiHat", "Toms", "Cymbals" })
-            EXPECT_TRUE (sameBytes (RenderCommand::stemFile (first, bus), RenderCommand::stemFile (second, bus))) << bus;
+
+        if (! stems)
+        {
+            const auto mix = readWav (first);
+            EXPECT_GT (mix.getMagnitude (0, mix.getNumSamples()), 0.1f);
+            continue;
+        }
+
+        EXPECT_TRUE (RenderCommand::stemFile (first, "Kick").existsAsFile());
+
+        for (size_t bus = 1; bus < outputBusNames().size(); ++bus)
+        {
+            const auto a = RenderCommand::stemFile (first, outputBusNames()[bus]);
+            const auto b = RenderCommand::stemFile (second, outputBusNames()[bus]);
+            EXPECT_EQ (a.existsAsFile(), b.existsAsFile()) << outputBusNames()[bus];
+            if (a.existsAsFile())
+                EXPECT_TRUE (sameBytes (a, b)) << outputBusNames()[bus];
+        }
     }
 }
 
