@@ -34,6 +34,8 @@ namespace
     };
 
     std::unique_ptr<fixtures::TempFolder> FactoryKitTest::folder;
+
+    constexpr const char* expectedDigest = "bc99caa4d4fb2bc5";
 }
 
 TEST_F (FactoryKitTest, TwoGenerationsAreBitIdentical)
@@ -53,6 +55,35 @@ TEST_F (FactoryKitTest, TwoGenerationsAreBitIdentical)
         b[i].loadFileAsData (y);
         EXPECT_TRUE (x == y) << a[i].getFullPathName();
     }
+}
+
+TEST_F (FactoryKitTest, MatchesTheKitEveryOtherMachineGenerates)
+{
+    // A digest of every sample file, as generated where this value was recorded. A different compiler,
+    // C library or processor that changed a single bit fails here. After an intended change to
+    // the sounds, record the new value.
+    std::uint64_t digest = 0xcbf29ce484222325ull; // FNV-1a over names and contents
+    auto add = [&digest] (const void* data, size_t size) {
+        for (size_t i = 0; i < size; ++i)
+        {
+            digest ^= static_cast<const unsigned char*> (data)[i];
+            digest *= 0x100000001b3ull;
+        }
+    };
+
+    for (const auto& file : allFiles (kitFolder()))
+    {
+        if (! file.hasFileExtension ("wav"))
+            continue;
+
+        const auto name = file.getRelativePathFrom (kitFolder()).toStdString();
+        add (name.data(), name.size());
+        juce::MemoryBlock content;
+        file.loadFileAsData (content);
+        add (content.getData(), content.getSize());
+    }
+
+    EXPECT_EQ (juce::String::toHexString ((juce::int64) digest), juce::String (expectedDigest));
 }
 
 TEST_F (FactoryKitTest, RegeneratingReplacesTheKitWithoutLeftovers)
