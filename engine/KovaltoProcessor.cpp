@@ -59,7 +59,8 @@ void KovaltoProcessor::loadSampleIntoPad (int padIndex, const juce::File& file)
 
 void KovaltoProcessor::loadKitFromFolder (const juce::File& folder)
 {
-    FolderImport::loadKitFromFolder (*this, folder);
+    if (FolderImport::loadKitFromFolder (*this, folder))
+        notifyKitChanged();
 }
 
 bool KovaltoProcessor::saveKit (const juce::File& file)
@@ -71,8 +72,8 @@ bool KovaltoProcessor::loadKit (const juce::File& file)
 {
     const bool loaded = KitFile::load (*this, file);
 
-    if (loaded && onKitChanged)
-        onKitChanged();
+    if (loaded)
+        notifyKitChanged();
 
     return loaded;
 }
@@ -84,7 +85,15 @@ void KovaltoProcessor::getStateInformation (juce::MemoryBlock& destination)
 
 void KovaltoProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (PluginState::read (*this, data, sizeInBytes) && onKitChanged)
+    if (PluginState::read (*this, data, sizeInBytes))
+        notifyKitChanged();
+}
+
+void KovaltoProcessor::notifyKitChanged()
+{
+    const juce::ScopedLock lock (kitChangedLock);
+
+    if (onKitChanged)
         onKitChanged();
 }
 

@@ -101,6 +101,8 @@ public:
 
     // The retrigger fade: how long a cut sound takes to fade out under the new hit.
     static constexpr double retriggerFadeSeconds = 0.003;
+    // Cut sounds fading at once, so a roll faster than the fade cuts none of them short.
+    static constexpr int maxFadingTails = 3;
     // The effect tail ends once its output has stayed below this (-100 dBFS) for a whole block
     // and for at least tailQuietSeconds: longer than the reverb's longest internal delay, whose
     // first echo can arrive several small blocks after the dry sound ended.
@@ -123,6 +125,9 @@ private:
         float gain = 0.0f, leftGain = 0.0f, rightGain = 0.0f;
         int framesLeft = 0, totalFrames = 1, filterSlot = 0;
         bool lowPassOn = false;
+
+        bool isFading() const noexcept { return sample != nullptr; }
+        float currentGain() const noexcept { return gain * (float) framesLeft / (float) totalFrames; }
     };
 
     void syncWithPublished (const SampleSetHandover::AudioScope& scope) noexcept;
@@ -133,7 +138,10 @@ private:
     void updateLowPass() noexcept;
     VoiceBlockValues computeBlockValues (float transposeSemitones) const noexcept;
     void renderVoice (int numSamples, const VoiceBlockValues& values) noexcept;
-    void renderFadingTail (int numSamples) noexcept;
+    void startFadingTail() noexcept;
+    void renderFadingTail (FadingTail& tail, int numSamples) noexcept;
+    bool anyTailFading() const noexcept;
+    void clearFadingTails() noexcept;
     PadEffectSettings snapshotEffects() const noexcept;
     void publishSampleSet (SampleSet::Ptr set, const juce::File& path);
 
@@ -146,11 +154,13 @@ private:
     // Audio-thread state.
     const SampleSet* activeSet = nullptr;
     std::uint64_t activeGeneration = 0;
-    juce::dsp::IIR::Filter<float> lowPass[2][2]; // [slot][channel]; the fading tail keeps its own slot
+    // [slot][channel]: one pair for the voice and one for each fading tail, so a cut sound fades
+    // through its own filter state while the new hit starts from a clean one.
+    juce::dsp::IIR::Filter<float> lowPass[maxFadingTails + 1][2];
     int voiceFilterSlot = 0;
     float lastFilterCutoff = 20000.0f, lastFilterResonance = 0.707f;
     VoiceBlockValues lastBlockValues;
-    FadingTail fadingTail;
+    std::array<FadingTail, maxFadingTails> fadingTails;
     PadEffectsChain effects;
     bool effectTailRunning = false;
     int tailQuietFrames = 0;
