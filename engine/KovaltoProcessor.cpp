@@ -135,11 +135,19 @@ int KovaltoProcessor::findPadForNote (int note, int activePads) const noexcept
     return -1;
 }
 
-void KovaltoProcessor::handleMidiMessage (const juce::MidiMessage& message, int activePads) noexcept
+void KovaltoProcessor::handleMidiEvent (const juce::uint8* data, int numBytes, int activePads) noexcept
 {
-    if (message.isNoteOn()) // velocity above 0
+    // Read the bytes in place: making a juce::MidiMessage of a long SysEx would allocate.
+    if (numBytes < 3)
+        return; // not a note message
+
+    const int status = data[0] & 0xf0;
+    const int note = data[1] & 0x7f;
+    const int velocity = data[2] & 0x7f;
+
+    if (status == 0x90 && velocity > 0)
     {
-        const int index = findPadForNote (message.getNoteNumber(), activePads);
+        const int index = findPadForNote (note, activePads);
         if (index < 0)
             return;
 
@@ -151,11 +159,11 @@ void KovaltoProcessor::handleMidiMessage (const juce::MidiMessage& message, int 
                 if (j != index && pads[(size_t) j].chokeGroup.load (std::memory_order_relaxed) == group)
                     pads[(size_t) j].stop();
 
-        pad.trigger (message.getFloatVelocity());
+        pad.trigger ((float) velocity * (1.0f / 127.0f));
     }
-    else if (message.isNoteOff (true))
+    else if (status == 0x80 || status == 0x90) // a note-on with velocity 0 is a note-off
     {
-        const int index = findPadForNote (message.getNoteNumber(), activePads);
+        const int index = findPadForNote (note, activePads);
         if (index >= 0 && ! pads[(size_t) index].oneShot.load (std::memory_order_relaxed))
             pads[(size_t) index].stop();
     }
@@ -208,7 +216,7 @@ void KovaltoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         const int position = juce::jlimit (0, numSamples, metadata.samplePosition);
         renderPads (buffer, rendered, position - rendered, activePads, tune);
         rendered = juce::jmax (rendered, position);
-        handleMidiMessage (metadata.getMessage(), activePads);
+        handleMidiEvent (metadata.data, metadata.numBytes, activePads);
     }
     renderPads (buffer, rendered, numSamples - rendered, activePads, tune);
 

@@ -76,7 +76,7 @@ public:
 private:
     static BusesProperties makeBusesProperties();
     void applyDefaultKit();
-    void handleMidiMessage (const juce::MidiMessage& message, int activePads) noexcept;
+    void handleMidiEvent (const juce::uint8* data, int numBytes, int activePads) noexcept;
     void notifyKitChanged();
     void renderPads (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, int activePads, float tune) noexcept;
 
