@@ -27,7 +27,7 @@ public:
     ~DrumPad();
 
     //==== Settings ====
-    juce::String name;                          // message thread only
+    juce::String name;                          // under identityLock
     std::atomic<int> midiNote { 36 };
     std::atomic<float> volume { 1.0f };
     std::atomic<float> pan { 0.0f };            // -1 left .. +1 right
@@ -35,7 +35,7 @@ public:
     std::atomic<bool> oneShot { true };
     std::atomic<int> chokeGroup { -1 };         // negative: none
     std::atomic<int> outputBus { 0 };           // 0 main, 1..6 auxiliary
-    juce::Colour colour { 0xff00ff88 };         // message thread only
+    juce::Colour colour { 0xff00ff88 };         // under identityLock
     std::atomic<float> attack { 0.001f };       // seconds
     std::atomic<float> decay { 0.1f };          // seconds
     std::atomic<float> sustain { 1.0f };        // level
@@ -58,6 +58,11 @@ public:
 
     std::atomic<float> compressorGainReduction { 0.0f }; // dB, 0 or below; written by the audio thread
     std::atomic<bool> playing { false };                 // written by the audio thread
+
+    // name and colour are written by the state and kit readers, which a host may run on its own
+    // thread, and read by the editor's painting on the message thread: both sides hold this for
+    // the copy. The audio thread never touches them.
+    mutable juce::SpinLock identityLock;
 
     juce::File samplePath;                      // the file or folder last loaded; loading side only
 
