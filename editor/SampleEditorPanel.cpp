@@ -82,22 +82,15 @@ void SampleEditorPanel::refreshFromPad()
 
 void SampleEditorPanel::loadPadIntoControls (const DrumPad& pad)
 {
-    juce::String name;
-    juce::Colour colour;
-    {
-        const juce::SpinLock::ScopedLockType lock (pad.identityLock);
-        name = pad.name;
-        colour = pad.colour;
-    }
-
-    padNameLabel.setText (name, juce::dontSendNotification);
+    const auto label = pad.getLabel();
+    padNameLabel.setText (label.name, juce::dontSendNotification);
 
     // A value outside a knob's range shows clamped; the pad keeps its own until the knob moves.
     for (const auto& knob : knobs)
         knob.slider.setValue ((double) (pad.*knob.field).load(), juce::dontSendNotification);
 
     waveformDisplay.setBuffer (pad.getDisplaySample(), displayRate);
-    waveformDisplay.waveColour = colour;
+    waveformDisplay.waveColour = label.colour;
     copyEnvelopeToDisplay (pad);
     repaint();
 }

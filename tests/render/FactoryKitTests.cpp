@@ -34,6 +34,8 @@ namespace
     };
 
     std::unique_ptr<fixtures::TempFolder> FactoryKitTest::folder;
+
+    constexpr const char* expectedDigest = "bc99caa4d4fb2bc5";
 }
 
 TEST_F (FactoryKitTest, TwoGenerationsAreBitIdentical)
@@ -53,6 +55,35 @@ TEST_F (FactoryKitTest, TwoGenerationsAreBitIdentical)
         b[i].loadFileAsData (y);
         EXPECT_TRUE (x == y) << a[i].getFullPathName();
     }
+}
+
+TEST_F (FactoryKitTest, MatchesTheKitEveryOtherMachineGenerates)
+{
+    // A digest of every sample file, as generated where this value was recorded. A different compiler,
+    // C library or processor that changed a single bit fails here. After an intended change to
+    // the sounds, record the new value.
+    std::uint64_t digest = 0xcbf29ce484222325ull; // FNV-1a over names and contents
+    auto add = [&digest] (const void* data, size_t size) {
+        for (size_t i = 0; i < size; ++i)
+        {
+            digest ^= static_cast<const unsigned char*> (data)[i];
+            digest *= 0x100000001b3ull;
+        }
+    };
+
+    for (const auto& file : allFiles (kitFolder()))
+    {
+        if (! file.hasFileExtension ("wav"))
+            continue;
+
+        const auto name = file.getRelativePathFrom (kitFolder()).toStdString();
+        add (name.data(), name.size());
+        juce::MemoryBlock content;
+        file.loadFileAsData (content);
+        add (content.getData(), content.getSize());
+    }
+
+    EXPECT_EQ (juce::String::toHexString ((juce::int64) digest), juce::String (expectedDigest));
 }
 
 TEST_F (FactoryKitTest, RegeneratingReplacesTheKitWithoutLeftovers)
@@ -116,47 +147,88 @@ TEST_F (FactoryKitTest, RoundRobinVariationsAndLevelsDiffer)
     EXPECT_FALSE (first == soft);
 }
 
+namespace
+{
+    void expectThreeLayersOfThreeOnEveryPad (const KovaltoProcessor& processor)
+    {
+        const float ranges[3][2] = { { 0.05f, 0.15f }, { 0.35f, 0.55f }, { 0.8f, 1.0f } };
+
+        for (size_t p = 0; p < FactoryKit::pads().size(); ++p)
+        {
+            const auto set = processor.pads[p].getSampleSet();
+            ASSERT_NE (set, nullptr) << FactoryKit::pads()[p].folder;
+            ASSERT_EQ (set->layers.size(), 3) << FactoryKit::pads()[p].folder;
+
+            for (int l = 0; l < 3; ++l)
+            {
+                EXPECT_EQ (set->layers[l]->samples.size(), 3) << FactoryKit::pads()[p].folder;
+                EXPECT_EQ (set->layers[l]->velocityLow, ranges[l][0]);
+                EXPECT_EQ (set->layers[l]->velocityHigh, ranges[l][1]);
+            }
+        }
+    }
+
+    // Each default note sounds on its pad's bus, and on no other.
+    void expectEveryDefaultNotePlaysOnItsBus (KovaltoProcessor& processor)
+    {
+        processor.prepareToPlay (48000.0, 512);
+
+        for (size_t p = 0; p < FactoryKit::pads().size(); ++p)
+        {
+            juce::AudioBuffer<float> buffer (14, 512);
+            juce::MidiBuffer midi;
+            midi.addEvent (juce::MidiMessage::noteOn (10, defaultKit()[p].midiNote, (juce::uint8) 100), 0);
+            processor.processBlock (buffer, midi);
+
+            const int bus = defaultKit()[p].outputBus;
+            for (int b = 0; b < 7; ++b)
+            {
+                const float level = buffer.getMagnitude (2 * b, 0, 512);
+                if (b == bus)
+                    EXPECT_GT (level, 0.01f) << FactoryKit::pads()[p].folder;
+                else
+                    EXPECT_EQ (level, 0.0f) << FactoryKit::pads()[p].folder << " on bus " << b;
+            }
+
+            processor.releaseResources(); // silence it before the next pad
+        }
+    }
+}
+
 TEST_F (FactoryKitTest, EveryPadFolderLoadsAsThreeLayersOfThreeAndPlaysOnItsDefaultNoteAndBus)
 {
     KovaltoProcessor processor;
-    processor.prepareToPlay (48000.0, 512);
-    const auto& pads = FactoryKit::pads();
+    for (size_t p = 0; p < FactoryKit::pads().size(); ++p)
+        ASSERT_TRUE (processor.pads[p].loadLayersFromFolder (kitFolder().getChildFile (FactoryKit::pads()[p].folder),
+                                                             processor.formatManager));
 
-    for (size_t p = 0; p < pads.size(); ++p)
+    expectThreeLayersOfThreeOnEveryPad (processor);
+    expectEveryDefaultNotePlaysOnItsBus (processor);
+}
+
+TEST_F (FactoryKitTest, TheKitFileLoadsEveryPadFromWhereverTheKitWasMoved)
+{
+    const auto moved = folder->file ("Moved/FactoryKit");
+    ASSERT_TRUE (moved.getParentDirectory().createDirectory());
+    ASSERT_TRUE (kitFolder().copyDirectoryTo (moved));
+
+    KovaltoProcessor processor;
+    ASSERT_TRUE (processor.loadKit (moved.getChildFile (FactoryKit::kitFileName())));
+    EXPECT_EQ (processor.getNumPads(), 12);
+
+    expectThreeLayersOfThreeOnEveryPad (processor);
+
+    for (size_t p = 0; p < FactoryKit::pads().size(); ++p)
     {
-        auto& pad = processor.pads[p];
-        ASSERT_TRUE (pad.loadLayersFromFolder (kitFolder().getChildFile (pads[p].folder), processor.formatManager));
-
-        const auto set = pad.getSampleSet();
-        ASSERT_EQ (set->layers.size(), 3) << pads[p].folder;
-        const float ranges[3][2] = { { 0.05f, 0.15f }, { 0.35f, 0.55f }, { 0.8f, 1.0f } };
-        for (int l = 0; l < 3; ++l)
-        {
-            EXPECT_EQ (set->layers[l]->samples.size(), 3) << pads[p].folder;
-            EXPECT_EQ (set->layers[l]->velocityLow, ranges[l][0]);
-            EXPECT_EQ (set->layers[l]->velocityHigh, ranges[l][1]);
-        }
+        const auto& pad = processor.pads[p];
+        EXPECT_EQ (pad.samplePath, moved.getChildFile (FactoryKit::pads()[p].folder));
+        EXPECT_EQ (pad.name, defaultKit()[p].name);
+        EXPECT_EQ (pad.midiNote.load(), defaultKit()[p].midiNote);
+        EXPECT_EQ (pad.volume.load(), FactoryKit::pads()[p].volume);
+        EXPECT_EQ (pad.chokeGroup.load(), FactoryKit::pads()[p].chokeGroup);
     }
 
-    for (size_t p = 0; p < pads.size(); ++p)
-    {
-        juce::AudioBuffer<float> buffer (14, 512);
-        juce::MidiBuffer midi;
-        midi.addEvent (juce::MidiMessage::noteOn (10, defaultKit()[p].midiNote, (juce::uint8) 100), 0);
-        processor.processBlock (buffer, midi);
-
-        const int bus = defaultKit()[p].outputBus;
-        for (int b = 0; b < 7; ++b)
-        {
-            const float level = buffer.getMagnitude (2 * b, 0, 512);
-            if (b == bus)
-                EXPECT_GT (level, 0.01f) << pads[p].folder;
-            else
-                EXPECT_EQ (level, 0.0f) << pads[p].folder << " on bus " << b;
-        }
-
-        processor.releaseResources(); // silence it before the next pad
-    }
+    expectEveryDefaultNotePlaysOnItsBus (processor);
 }
 
 TEST_F (FactoryKitTest, TheKitFilePointsEachDefaultPadAtItsFolderRelatively)
