@@ -72,8 +72,9 @@ std::unique_ptr<juce::XmlElement> PadXml::write (const DrumPad& pad, int index, 
     auto element = std::make_unique<juce::XmlElement> (padTag);
     auto& e = *element;
 
+    const auto label = pad.getLabel();
     e.setAttribute ("index", index);
-    e.setAttribute ("name", pad.name);
+    e.setAttribute ("name", label.name);
     e.setAttribute ("midiNote", pad.midiNote.load());
     XmlValues::setFloat (e, "volume", pad.volume.load());
     XmlValues::setFloat (e, "pan", pad.pan.load());
@@ -84,7 +85,7 @@ std::unique_ptr<juce::XmlElement> PadXml::write (const DrumPad& pad, int index, 
     XmlValues::setFloat (e, "decay", pad.decay.load());
     XmlValues::setFloat (e, "sustain", pad.sustain.load());
     XmlValues::setFloat (e, "release", pad.release.load());
-    XmlValues::setArgb (e, "colour", pad.colour.getARGB());
+    XmlValues::setArgb (e, "colour", label.colour.getARGB());
 
     // Only a path that still leads somewhere: a deleted sample is not worth remembering.
     if (pad.samplePath != juce::File() && pad.samplePath.exists())
@@ -111,7 +112,9 @@ void PadXml::readSettings (DrumPad& pad, int index, const juce::XmlElement& e, c
     const auto& fresh = freshPad();
     const bool keep = format.missingIdentityKeepsCurrent;
 
-    pad.name = e.getStringAttribute ("name", keep ? pad.name : juce::String ("Pad"));
+    const auto current = pad.getLabel();
+    pad.setLabel (e.getStringAttribute ("name", keep ? current.name : juce::String ("Pad")),
+                  juce::Colour (XmlValues::getArgb (e, "colour", keep ? current.colour.getARGB() : defaultColour)));
     pad.midiNote = XmlValues::getInt (e, "midiNote", keep ? pad.midiNote.load() : index + 36);
     pad.volume = XmlValues::getFloat (e, "volume", fresh.volume.load());
     pad.pan = XmlValues::getFloat (e, "pan", fresh.pan.load());
@@ -122,7 +125,6 @@ void PadXml::readSettings (DrumPad& pad, int index, const juce::XmlElement& e, c
     pad.decay = XmlValues::getFloat (e, "decay", fresh.decay.load());
     pad.sustain = XmlValues::getFloat (e, "sustain", fresh.sustain.load());
     pad.release = XmlValues::getFloat (e, "release", fresh.release.load());
-    pad.colour = juce::Colour (XmlValues::getArgb (e, "colour", keep ? pad.colour.getARGB() : defaultColour));
 
     for (const auto& tone : toneFields)
     {

@@ -102,6 +102,19 @@ void DrumPad::publishSampleSet (SampleSet::Ptr set, const juce::File& path)
     playing = false;
 }
 
+DrumPad::Label DrumPad::getLabel() const
+{
+    const juce::ScopedLock lock (labelLock);
+    return { name, colour };
+}
+
+void DrumPad::setLabel (const juce::String& newName, juce::Colour newColour)
+{
+    const juce::ScopedLock lock (labelLock);
+    name = newName;
+    colour = newColour;
+}
+
 bool DrumPad::hasSample() const
 {
     auto set = handover.current();

@@ -27,7 +27,7 @@ public:
     ~DrumPad();
 
     //==== Settings ====
-    juce::String name;                          // message thread only
+    juce::String name;                          // see getLabel
     std::atomic<int> midiNote { 36 };
     std::atomic<float> volume { 1.0f };
     std::atomic<float> pan { 0.0f };            // -1 left .. +1 right
@@ -35,7 +35,7 @@ public:
     std::atomic<bool> oneShot { true };
     std::atomic<int> chokeGroup { -1 };         // negative: none
     std::atomic<int> outputBus { 0 };           // 0 main, 1..6 auxiliary
-    juce::Colour colour { 0xff00ff88 };         // message thread only
+    juce::Colour colour { 0xff00ff88 };         // see getLabel
     std::atomic<float> attack { 0.001f };       // seconds
     std::atomic<float> decay { 0.1f };          // seconds
     std::atomic<float> sustain { 1.0f };        // level
@@ -60,6 +60,18 @@ public:
     std::atomic<bool> playing { false };                 // written by the audio thread
 
     juce::File samplePath;                      // the file or folder last loaded; loading side only
+
+    // The name and colour together. A host may restore a kit on its own thread while the editor
+    // draws the pad, so code that can meet another thread reads and writes them through these (a
+    // copy under a lock the audio thread never takes); the fields themselves are for code that
+    // has the pad to itself (construction, tests, tools).
+    struct Label
+    {
+        juce::String name;
+        juce::Colour colour;
+    };
+    Label getLabel() const;
+    void setLabel (const juce::String& newName, juce::Colour newColour);
 
     //==== Lifecycle (host thread, audio stopped) ====
     void prepareToPlay (double newSampleRate, int samplesPerBlock);
@@ -147,6 +159,7 @@ private:
 
     static float readInterpolated (const LoadedSample& sample, int channel, double position) noexcept;
 
+    mutable juce::CriticalSection labelLock;
     SampleSetHandover handover;
     PadCommandQueue commands;
     std::atomic<const LoadedSample*> displayedSample { nullptr };
