@@ -192,9 +192,21 @@ TEST (EditorActions, LoadKitWithAnotherPadCountRebuildsTheGridAndSelectsPadZero)
 
     editor->loadKitChosen (savedKitWithPads (folder, 20));
     EXPECT_EQ (editor->padComponents.size(), 20);
+
+    // The loaded pad's effects show in the panel and stay in the pad.
+    KovaltoProcessor source;
+    source.pads[0].eqEnabled = true;
+    source.pads[0].eqLowGain = 5.0f;
+    const auto kit = folder.file ("eq.drumkit");
+    ASSERT_TRUE (source.saveKit (kit));
+    editor->loadKitChosen (kit);
+    editor->timerCallback();
+    EXPECT_TRUE (editor->fxPanel.eqToggle.getToggleState());
+    EXPECT_NEAR (editor->fxPanel.eqLowSlider.getValue(), 5.0, 1.0e-6);
+    EXPECT_FLOAT_EQ (processor.pads[0].eqLowGain.load(), 5.0f);
 }
 
-TEST (EditorActions, LoadFolderRebuildsTheGridAndSelectsPadZero)
+TEST (EditorActions, LoadFolderImportsRebuildsTheGridAndSelectsPadZero)
 {
     fixtures::TempFolder folder;
     writeTestSample (folder.file ("Kick 01.wav"));
@@ -212,6 +224,7 @@ TEST (EditorActions, LoadFolderRebuildsTheGridAndSelectsPadZero)
     EXPECT_NE (editor->padComponents[0]->getComponentID(), "old tile");
     EXPECT_TRUE (editor->padComponents[0]->isSelected);
     EXPECT_FALSE (editor->padComponents[3]->isSelected);
+    EXPECT_TRUE (processor.pads[0].hasSample()); // "Kick" lands on the kick pad
 }
 
 TEST (EditorActions, LoadSampleGoesIntoTheSelectedPad)
@@ -541,6 +554,41 @@ TEST (EditorKitChanges, AStateRestoreWithAnotherPadCountRebuildsTheGrid)
     editor->timerCallback();
 
     EXPECT_EQ (editor->padComponents.size(), 9);
+}
+
+TEST (EditorKitChanges, ARestoredProjectShowsItsEffectsAndMasterSettingsAndKeepsThem)
+{
+    KovaltoProcessor saved;
+    saved.pads[0].reverbEnabled = true;
+    saved.pads[0].reverbSize = 0.85f;
+    saved.pads[0].compressorThreshold = -30.0f;
+    saved.masterVolume = 0.6f;
+    saved.masterTune = 5.0f;
+    saved.limiterEnabled = false;
+    juce::MemoryBlock state;
+    saved.getStateInformation (state);
+
+    KovaltoProcessor processor;
+    auto editor = openEditor (processor);
+    editor->timerCallback();
+
+    std::thread host ([&] { processor.setStateInformation (state.getData(), (int) state.getSize()); });
+    host.join();
+
+    for (int tick = 0; tick < 3; ++tick)
+        editor->timerCallback();
+
+    EXPECT_TRUE (editor->fxPanel.reverbToggle.getToggleState());
+    EXPECT_NEAR (editor->fxPanel.reverbSizeSlider.getValue(), 0.85, 1.0e-6);
+    EXPECT_DOUBLE_EQ (editor->fxPanel.thresholdSlider.getValue(), -30.0);
+    EXPECT_FLOAT_EQ (editor->masterPanel.getSettings().volume, 0.6f);
+    EXPECT_FLOAT_EQ (editor->masterPanel.getSettings().tune, 5.0f);
+
+    EXPECT_TRUE (processor.pads[0].reverbEnabled.load());
+    EXPECT_FLOAT_EQ (processor.pads[0].reverbSize.load(), 0.85f);
+    EXPECT_FLOAT_EQ (processor.masterVolume.load(), 0.6f);
+    EXPECT_FLOAT_EQ (processor.masterTune.load(), 5.0f);
+    EXPECT_FALSE (processor.limiterEnabled.load());
 }
 
 TEST (EditorKitChanges, ClosingTheWindowUnregistersIt)
