@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-jobs=$(nproc)
+jobs=${KOVALTO_TEST_JOBS:-$(nproc)}
 build_dir=${KOVALTO_TEST_BUILD_DIR:-build}
 tsan_build_dir=${KOVALTO_TSAN_BUILD_DIR:-build-tsan}
 

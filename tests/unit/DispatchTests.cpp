@@ -183,3 +183,49 @@ TEST_F (Dispatch, PassesEveryMidiEventThroughUnchanged)
         EXPECT_EQ (std::memcmp (metadata.data, want.data, (size_t) want.numBytes), 0);
     }
 }
+
+TEST_F (Dispatch, EditorPressesReachTheVoiceAtTheStartOfTheNextBlock)
+{
+    auto& pad = processor.pads[1];
+    pad.oneShot = false;
+    pad.attack = 0.0f;
+
+    pad.requestTrigger (1.0f);
+    EXPECT_FALSE (pad.playing) << "only the audio thread starts the voice";
+
+    juce::MidiBuffer none;
+    const auto out = harness::renderBlock (processor, 14, blockSize, none);
+    EXPECT_TRUE (sounding (1));
+    EXPECT_EQ (harness::firstSoundingFrame (out, 4), 0); // the Snare's pair
+
+    pad.requestStop();
+    EXPECT_TRUE (sounding (1));
+    play ({});
+    EXPECT_TRUE (releasing (1));
+
+    // A press and a release queued within one block both happen, in order: the release starts
+    // from the attack's level 0, so the voice is over at once.
+    pad.reset();
+    pad.requestTrigger (0.5f);
+    pad.requestStop();
+    play ({});
+    EXPECT_FALSE (pad.playing);
+    EXPECT_EQ (pad.velocity, 0.5f);
+    EXPECT_NE (pad.currentSample, nullptr);
+}
+
+TEST_F (Dispatch, AFlurryOfEditorPressesNeitherBlocksNorBreaksTheQueue)
+{
+    auto& pad = processor.pads[0];
+    for (int i = 0; i < 1000; ++i)
+        pad.requestTrigger ((float) (i % 100) / 100.0f);
+    play ({});
+    EXPECT_TRUE (sounding (0));
+
+    // Later presses still get through.
+    pad.reset();
+    pad.requestTrigger (0.75f);
+    play ({});
+    EXPECT_TRUE (sounding (0));
+    EXPECT_EQ (pad.velocity, 0.75f);
+}
