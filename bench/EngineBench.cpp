@@ -3,17 +3,132 @@
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
+// 512-frame blocks at 44.1 kHz. "realtime" is seconds of audio rendered per second of CPU: above
+// 1 keeps up with playback, and its inverse is the share of one core the plug-in takes.
+
+namespace
+{
+    constexpr double rate = 44100.0;
+    constexpr int blockSize = 512;
+    constexpr int retriggerEveryBlocks = 50; // ~0.6 s, inside the 2 s sample even pitched up
+
+    void writeWav (const juce::File& file, int channels, int frames, int seed)
+    {
+        juce::AudioBuffer<float> noise (channels, frames);
+        juce::Random random (seed);
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < frames; ++i)
+                noise.setSample (c, i, 0.5f * (random.nextFloat() * 2.0f - 1.0f));
+
+        file.deleteFile();
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (file.createOutputStream().release(), rate, (unsigned int) channels, 24, {}, 0));
+        writer->writeFromAudioSampleBuffer (noise, 0, frames);
+    }
+
+    void reportRealtime (benchmark::State& state)
+    {
+        state.counters["realtime"] = benchmark::Counter ((double) state.iterations() * blockSize / rate,
+                                                         benchmark::Counter::kIsRate);
+    }
+}
+
+// Pads sounding at once (stereo samples, low-pass on), with the pitch at 0 or transposed so
+// every frame is interpolated between two source frames.
+static void BM_PadsSounding (benchmark::State& state)
+{
+    const int numPads = (int) state.range (0);
+    const bool pitched = state.range (1) != 0;
+
+    const juce::TemporaryFile sample (".wav");
+    writeWav (sample.getFile(), 2, (int) (2.0 * rate), 1);
+
+    KovaltoProcessor processor;
+    processor.setNumPads (numPads);
+    processor.prepareToPlay (rate, blockSize);
+
+    juce::MidiBuffer hitAll;
+    for (int i = 0; i < numPads; ++i)
+    {
+        auto& pad = processor.pads[(size_t) i];
+        processor.loadSampleIntoPad (i, sample.getFile());
+        pad.midiNote = 30 + i;
+        pad.outputBus = i % KovaltoProcessor::numOutputBuses;
+        pad.pitch = pitched ? 3.7f : 0.0f;
+        pad.filterCutoff = 4000.0f + 100.0f * (float) i;
+        hitAll.addEvent (juce::MidiMessage::noteOn (1, 30 + i, (juce::uint8) 100), i % blockSize);
+    }
+
+    juce::AudioBuffer<float> buffer (2 * KovaltoProcessor::numOutputBuses, blockSize);
+    juce::MidiBuffer noMidi;
+    int block = 0;
+
+    for (auto _ : state)
+    {
+        processor.processBlock (buffer, block++ % retriggerEveryBlocks == 0 ? hitAll : noMidi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    reportRealtime (state);
+}
+BENCHMARK (BM_PadsSounding)
+    ->ArgNames ({ "pads", "pitched" })
+    ->Args ({ 12, 0 })
+    ->Args ({ 12, 1 })
+    ->Args ({ 64, 0 })
+    ->Args ({ 64, 1 })
+    ->Unit (benchmark::kMicrosecond);
+
+// Nothing sounding, all 64 pads active and loaded: what an instance costs while a project plays
+// elsewhere.
 static void BM_IdleBlock (benchmark::State& state)
 {
+    const juce::TemporaryFile sample (".wav");
+    writeWav (sample.getFile(), 2, 4410, 2);
+
     KovaltoProcessor processor;
-    processor.prepareToPlay (44100.0, 512);
-    juce::AudioBuffer<float> buffer (14, 512);
+    processor.setNumPads (KovaltoProcessor::maxPads);
+    processor.prepareToPlay (rate, blockSize);
+    for (int i = 0; i < KovaltoProcessor::maxPads; ++i)
+        processor.loadSampleIntoPad (i, sample.getFile());
+
+    juce::AudioBuffer<float> buffer (2 * KovaltoProcessor::numOutputBuses, blockSize);
     juce::MidiBuffer midi;
 
     for (auto _ : state)
+    {
         processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    reportRealtime (state);
 }
-BENCHMARK (BM_IdleBlock);
+BENCHMARK (BM_IdleBlock)->Unit (benchmark::kMicrosecond);
+
+// A velocity-layer folder of 100 one-second stereo WAV files, decoded whole onto one pad.
+static void BM_LoadFolderOfHundredFiles (benchmark::State& state)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getNonexistentChildFile ("kovalto-bench-folder", "", false);
+    folder.createDirectory();
+
+    const char* levels[] = { "Ghost", "PP", "P", "MP", "F", "FF" };
+    for (int i = 0; i < 100; ++i)
+        writeWav (folder.getChildFile (juce::String ("Snare_") + levels[i % 6] + "_" + juce::String (i) + ".wav"),
+                  2, (int) rate, 100 + i);
+
+    KovaltoProcessor processor;
+    auto& pad = processor.pads[0];
+
+    for (auto _ : state)
+        if (! pad.loadLayersFromFolder (folder, processor.formatManager))
+            state.SkipWithError ("the folder did not load");
+
+    state.counters["files"] = benchmark::Counter ((double) state.iterations() * 100.0, benchmark::Counter::kIsRate);
+    folder.deleteRecursively();
+}
+BENCHMARK (BM_LoadFolderOfHundredFiles)->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)
 {

@@ -67,15 +67,13 @@ KovaltoLookAndFeel::KovaltoLookAndFeel()
     setColour (juce::TextButton::buttonColourId, Palette::panel);
     setColour (juce::TextButton::textColourOffId, Palette::text);
 
-    // Fonts remember the typeface they were first given; forget those chosen by another look.
+    // Fonts are resolved once per name and style and then cached: forget the ones resolved while
+    // another look was the default, or plain text would keep the system face.
     juce::Typeface::clearTypefaceCache();
 }
 
-KovaltoLookAndFeel::~KovaltoLookAndFeel()
-{
-    // Don't leave fonts resolved to Rajdhani once this look is gone.
-    juce::Typeface::clearTypefaceCache();
-}
+// The typeface cache is left alone here: another open editor of this plug-in may still draw with it.
+KovaltoLookAndFeel::~KovaltoLookAndFeel() = default;
 
 juce::Image KovaltoLookAndFeel::makeNoiseTexture()
 {
@@ -217,7 +215,7 @@ void KovaltoLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int 
     const float cx = box.getCentreX();
     const float cy = box.getCentreY();
     const float angle = rotaryStartAngle + sliderPos * (rotaryEndAngle - rotaryStartAngle);
-    const auto& colours = knobColoursFor (slider);
+    const auto& knob = knobColoursFor (slider);
 
     const float line = juce::jmax (2.5f * k, 1.5f);
     const float glow = juce::jmax (10.0f * k, 3.0f);
@@ -230,7 +228,7 @@ void KovaltoLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int 
     g.setColour (juce::Colours::black.withAlpha (0.35f));
     g.fillEllipse (cx - rb + 1.0f, cy - rb + 2.0f, 2.0f * rb, 2.0f * rb);
 
-    g.setColour (colours.track);
+    g.setColour (knob.track);
     g.strokePath (centredArc (cx, cy, arcRadius, rotaryStartAngle, rotaryEndAngle), roundStroke (line));
 
     if (sliderPos > 0.01f)
@@ -240,21 +238,21 @@ void KovaltoLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int 
         for (int i = 0; i < 8; ++i)
         {
             const float t = (float) i / 7.0f;
-            g.setColour (colours.arc.withAlpha (0.35f * t * t + 0.03f));
+            g.setColour (knob.arc.withAlpha (0.35f * t * t + 0.03f));
             g.strokePath (valueArc, roundStroke ((1.0f - 0.7f * t) * glow));
         }
 
-        g.setColour (colours.arc);
+        g.setColour (knob.arc);
         g.strokePath (valueArc, roundStroke (line));
-        g.setColour (colours.arc.brighter (0.6f).withAlpha (0.5f));
+        g.setColour (knob.arc.brighter (0.6f).withAlpha (0.5f));
         g.strokePath (valueArc, roundStroke (fine));
     }
 
     const auto body = juce::Rectangle<float> (2.0f * rb, 2.0f * rb).withCentre ({ cx, cy });
-    g.setGradientFill (juce::ColourGradient (colours.bodyLight, cx, cy - 0.5f * rb, colours.bodyDark, cx, cy + rb, true));
+    g.setGradientFill (juce::ColourGradient (knob.bodyLight, cx, cy - 0.5f * rb, knob.bodyDark, cx, cy + rb, true));
     g.fillEllipse (body);
 
-    g.setColour (colours.rim.withAlpha (0.6f));
+    g.setColour (knob.rim.withAlpha (0.6f));
     g.drawEllipse (body, fine);
 
     const float r2 = 0.85f * rb;
@@ -264,7 +262,7 @@ void KovaltoLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int 
 
     const float h = 0.55f * rb;
     const float hy = cy - 0.35f * rb;
-    g.setGradientFill (juce::ColourGradient (colours.highlight, cx, hy - 0.5f * h,
+    g.setGradientFill (juce::ColourGradient (knob.highlight, cx, hy - 0.5f * h,
                                              juce::Colours::transparentBlack, cx, hy + h, true));
     g.fillEllipse (cx - h, hy - 0.6f * h, 2.0f * h, 1.2f * h);
 
@@ -274,18 +272,18 @@ void KovaltoLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int 
     {
         const float t = (float) i / 3.0f;
         const float w = (2.0f - 1.5f * t) * pw;
-        g.setColour (colours.pointer.withAlpha (0.15f * t * t + 0.02f));
+        g.setColour (knob.pointer.withAlpha (0.15f * t * t + 0.02f));
         fillPointerShape (g, { -w, -pl, 2.0f * w, 0.55f * pl }, 0.5f * w, toKnob);
     }
 
-    g.setColour (colours.pointer);
+    g.setColour (knob.pointer);
     fillPointerShape (g, { -0.5f * pw, -pl, pw, 0.55f * pl }, 0.5f * pw, toKnob);
 
     const float shineW = 0.3f * pw;
-    g.setColour (colours.pointer.brighter (0.7f).withAlpha (0.6f));
+    g.setColour (knob.pointer.brighter (0.7f).withAlpha (0.6f));
     fillPointerShape (g, { -shineW, -pl, 2.0f * shineW, 0.5f * pl }, shineW, toKnob);
 
     const float c = 0.18f * rb;
-    g.setGradientFill (juce::ColourGradient (colours.rim.brighter (0.3f), cx, cy - c, colours.bodyDark, cx, cy + c, false));
+    g.setGradientFill (juce::ColourGradient (knob.rim.brighter (0.3f), cx, cy - c, knob.bodyDark, cx, cy + c, false));
     g.fillEllipse (cx - c, cy - c, 2.0f * c, 2.0f * c);
 }

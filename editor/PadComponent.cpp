@@ -53,9 +53,10 @@ void PadComponent::paint (juce::Graphics& g)
 {
     const auto layout = getLayout();
     const auto& r = layout.tile;
+    const auto label = pad.getLabel();
 
     const float fillAlpha = pressed ? 0.6f : dragOver ? 0.45f : isSelected ? 0.35f : 0.18f;
-    g.setColour (pad.colour.withSaturation (0.5f).withAlpha (fillAlpha));
+    g.setColour (label.colour.withSaturation (0.5f).withAlpha (fillAlpha));
     g.fillRoundedRectangle (r, 6.0f);
 
     g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.04f), r.getCentreX(), r.getY(),
@@ -75,13 +76,13 @@ void PadComponent::paint (juce::Graphics& g)
     }
     else
     {
-        g.setColour (pad.colour.withAlpha (0.4f));
+        g.setColour (label.colour.withAlpha (0.4f));
     }
     g.drawRoundedRectangle (r, 6.0f, borderWidth);
 
     g.setColour (juce::Colours::black.withAlpha (0.3f));
     g.fillRoundedRectangle (layout.badge, 3.0f);
-    g.setColour (pad.colour.brighter (0.4f));
+    g.setColour (label.colour.brighter (0.4f));
     g.setFont (juce::Font (layout.numberSize, juce::Font::bold));
     g.drawText (juce::String (padIndex + 1), layout.badge, juce::Justification::centred, true);
 
@@ -90,7 +91,7 @@ void PadComponent::paint (juce::Graphics& g)
 
     g.setColour (Palette::text);
     g.setFont (juce::Font (layout.nameSize, juce::Font::bold));
-    g.drawText (pad.name, layout.nameArea, juce::Justification::centredBottom, true);
+    g.drawText (label.name, layout.nameArea, juce::Justification::centredBottom, true);
 
     if (pad.playing.load())
     {

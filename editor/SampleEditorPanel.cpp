@@ -82,14 +82,15 @@ void SampleEditorPanel::refreshFromPad()
 
 void SampleEditorPanel::loadPadIntoControls (const DrumPad& pad)
 {
-    padNameLabel.setText (pad.name, juce::dontSendNotification);
+    const auto label = pad.getLabel();
+    padNameLabel.setText (label.name, juce::dontSendNotification);
 
     // A value outside a knob's range shows clamped; the pad keeps its own until the knob moves.
     for (const auto& knob : knobs)
         knob.slider.setValue ((double) (pad.*knob.field).load(), juce::dontSendNotification);
 
     waveformDisplay.setBuffer (pad.getDisplaySample(), displayRate);
-    waveformDisplay.waveColour = pad.colour;
+    waveformDisplay.waveColour = label.colour;
     copyEnvelopeToDisplay (pad);
     repaint();
 }

@@ -59,7 +59,8 @@ void KovaltoProcessor::loadSampleIntoPad (int padIndex, const juce::File& file)
 
 void KovaltoProcessor::loadKitFromFolder (const juce::File& folder)
 {
-    FolderImport::loadKitFromFolder (*this, folder);
+    if (FolderImport::loadKitFromFolder (*this, folder))
+        notifyKitChanged();
 }
 
 bool KovaltoProcessor::saveKit (const juce::File& file)
@@ -71,8 +72,8 @@ bool KovaltoProcessor::loadKit (const juce::File& file)
 {
     const bool loaded = KitFile::load (*this, file);
 
-    if (loaded && onKitChanged)
-        onKitChanged();
+    if (loaded)
+        notifyKitChanged();
 
     return loaded;
 }
@@ -84,7 +85,15 @@ void KovaltoProcessor::getStateInformation (juce::MemoryBlock& destination)
 
 void KovaltoProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (PluginState::read (*this, data, sizeInBytes) && onKitChanged)
+    if (PluginState::read (*this, data, sizeInBytes))
+        notifyKitChanged();
+}
+
+void KovaltoProcessor::notifyKitChanged()
+{
+    const juce::ScopedLock lock (kitChangedLock);
+
+    if (onKitChanged)
         onKitChanged();
 }
 
@@ -126,11 +135,19 @@ int KovaltoProcessor::findPadForNote (int note, int activePads) const noexcept
     return -1;
 }
 
-void KovaltoProcessor::handleMidiMessage (const juce::MidiMessage& message, int activePads) noexcept
+void KovaltoProcessor::handleMidiEvent (const juce::uint8* data, int numBytes, int activePads) noexcept
 {
-    if (message.isNoteOn()) // velocity above 0
+    // Read the bytes in place: making a juce::MidiMessage of a long SysEx would allocate.
+    if (numBytes < 3)
+        return; // not a note message
+
+    const int status = data[0] & 0xf0;
+    const int note = data[1] & 0x7f;
+    const int velocity = data[2] & 0x7f;
+
+    if (status == 0x90 && velocity > 0)
     {
-        const int index = findPadForNote (message.getNoteNumber(), activePads);
+        const int index = findPadForNote (note, activePads);
         if (index < 0)
             return;
 
@@ -142,11 +159,11 @@ void KovaltoProcessor::handleMidiMessage (const juce::MidiMessage& message, int 
                 if (j != index && pads[(size_t) j].chokeGroup.load (std::memory_order_relaxed) == group)
                     pads[(size_t) j].stop();
 
-        pad.trigger (message.getFloatVelocity());
+        pad.trigger ((float) velocity * (1.0f / 127.0f));
     }
-    else if (message.isNoteOff (true))
+    else if (status == 0x80 || status == 0x90) // a note-on with velocity 0 is a note-off
     {
-        const int index = findPadForNote (message.getNoteNumber(), activePads);
+        const int index = findPadForNote (note, activePads);
         if (index >= 0 && ! pads[(size_t) index].oneShot.load (std::memory_order_relaxed))
             pads[(size_t) index].stop();
     }
@@ -199,7 +216,7 @@ void KovaltoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         const int position = juce::jlimit (0, numSamples, metadata.samplePosition);
         renderPads (buffer, rendered, position - rendered, activePads, tune);
         rendered = juce::jmax (rendered, position);
-        handleMidiMessage (metadata.getMessage(), activePads);
+        handleMidiEvent (metadata.data, metadata.numBytes, activePads);
     }
     renderPads (buffer, rendered, numSamples - rendered, activePads, tune);
 

@@ -39,8 +39,11 @@ public:
     bool saveKit (const juce::File& file);
     bool loadKit (const juce::File& file);
 
-    // Called whenever a state restore or kit load has replaced the kit, on the thread that did it.
+    // Called whenever a state restore, kit load or folder import has changed the kit, on the
+    // thread that did it. A host may restore on its own thread while the window opens or closes on the message
+    // thread: assign it only while holding kitChangedLock (the audio thread never takes it).
     std::function<void()> onKitChanged;
+    juce::CriticalSection kitChangedLock;
 
     //==== juce::AudioProcessor ====
     const juce::String getName() const override { return "Kovalto"; }
@@ -73,7 +76,8 @@ public:
 private:
     static BusesProperties makeBusesProperties();
     void applyDefaultKit();
-    void handleMidiMessage (const juce::MidiMessage& message, int activePads) noexcept;
+    void handleMidiEvent (const juce::uint8* data, int numBytes, int activePads) noexcept;
+    void notifyKitChanged();
     void renderPads (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, int activePads, float tune) noexcept;
 
     std::atomic<int> numPads { defaultNumPads };

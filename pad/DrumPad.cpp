@@ -2,6 +2,7 @@
 
 #include "SampleSetLoader.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -17,6 +18,13 @@ namespace
             return 20.0f;
 
         return std::min (cutoff, (float) (0.49 * sampleRate));
+    }
+
+    // A Q of 0 or below would make infinite coefficients and silence the pad for good.
+    std::array<float, 6> designLowPass (double sampleRate, float cutoff, float resonance) noexcept
+    {
+        return juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (
+            sampleRate, lowPassDesignFrequency (cutoff, sampleRate), juce::jmax (0.01f, resonance));
     }
 }
 
@@ -42,8 +50,7 @@ void DrumPad::prepareToPlay (double newSampleRate, int samplesPerBlock)
     // Filters made for the previous rate would sit at the wrong frequency.
     lastFilterCutoff = filterCutoff.load();
     lastFilterResonance = filterResonance.load();
-    const auto design = juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (
-        sampleRate, lowPassDesignFrequency (lastFilterCutoff, sampleRate), lastFilterResonance);
+    const auto design = designLowPass (sampleRate, lastFilterCutoff, lastFilterResonance);
 
     for (auto& slot : lowPass)
         for (auto& filter : slot)
@@ -54,13 +61,13 @@ void DrumPad::prepareToPlay (double newSampleRate, int samplesPerBlock)
 
     effects.prepare (sampleRate, samplesPerBlock);
     effectTailRunning = false;
-    fadingTail = {};
+    clearFadingTails();
 }
 
 void DrumPad::reset()
 {
     silenceVoice();
-    fadingTail = {};
+    clearFadingTails();
     effectTailRunning = false;
 }
 
@@ -93,6 +100,19 @@ void DrumPad::publishSampleSet (SampleSet::Ptr set, const juce::File& path)
     samplePath = path;
     // The audio thread stops the voice when it picks the new set up; say so at once as well.
     playing = false;
+}
+
+DrumPad::Label DrumPad::getLabel() const
+{
+    const juce::ScopedLock lock (labelLock);
+    return { name, colour };
+}
+
+void DrumPad::setLabel (const juce::String& newName, juce::Colour newColour)
+{
+    const juce::ScopedLock lock (labelLock);
+    name = newName;
+    colour = newColour;
 }
 
 bool DrumPad::hasSample() const
@@ -156,7 +176,7 @@ void DrumPad::syncWithPublished (const SampleSetHandover::AudioScope& scope) noe
         activeGeneration = scope.generation();
         activeSet = scope.set();
         silenceVoice();
-        fadingTail = {};
+        clearFadingTails();
     }
 
     commands.drain ([this] (const PadCommandQueue::Command& command) {
@@ -184,22 +204,7 @@ void DrumPad::triggerVoice (float newVelocity) noexcept
 
     // Cutting a sounding voice dead clicks: let it fade out under the new hit instead.
     if (playing && currentSample != nullptr && envelope.level > 0.0f)
-    {
-        fadingTail.sample = currentSample;
-        fadingTail.position = playPosition;
-        fadingTail.ratio = lastBlockValues.ratio;
-        fadingTail.gain = velocity * volume.load (std::memory_order_relaxed) * envelope.level;
-        fadingTail.leftGain = lastBlockValues.leftGain;
-        fadingTail.rightGain = lastBlockValues.rightGain;
-        fadingTail.lowPassOn = lastBlockValues.lowPassOn;
-        fadingTail.totalFrames = juce::jmax (1, (int) std::lround (retriggerFadeSeconds * sampleRate));
-        fadingTail.framesLeft = fadingTail.totalFrames;
-        fadingTail.filterSlot = voiceFilterSlot;
-
-        voiceFilterSlot ^= 1;
-        for (auto& filter : lowPass[voiceFilterSlot])
-            filter.reset();
-    }
+        startFadingTail();
 
     setCurrentSample (sample);
     velocity = newVelocity;
@@ -207,6 +212,60 @@ void DrumPad::triggerVoice (float newVelocity) noexcept
     envelope.start();
     playing = true;
     effectTailRunning = false;
+}
+
+void DrumPad::startFadingTail() noexcept
+{
+    // A free tail, else the quietest one (only a roll of more hits than tails within the fade
+    // time gets here, and the quietest is nearly faded out anyway).
+    auto* tail = &fadingTails[0];
+    for (auto& candidate : fadingTails)
+    {
+        if (! candidate.isFading())
+        {
+            tail = &candidate;
+            break;
+        }
+        if (candidate.currentGain() < tail->currentGain())
+            tail = &candidate;
+    }
+
+    tail->sample = currentSample;
+    tail->position = playPosition;
+    tail->ratio = lastBlockValues.ratio;
+    tail->gain = velocity * volume.load (std::memory_order_relaxed) * envelope.level;
+    tail->leftGain = lastBlockValues.leftGain;
+    tail->rightGain = lastBlockValues.rightGain;
+    tail->lowPassOn = lastBlockValues.lowPassOn;
+    tail->totalFrames = juce::jmax (1, (int) std::lround (retriggerFadeSeconds * sampleRate));
+    tail->framesLeft = tail->totalFrames;
+    tail->filterSlot = voiceFilterSlot; // the cut sound keeps the filter state it was playing through
+
+    // The new hit takes a filter pair no fading tail uses, cleared.
+    for (int slot = 0; slot <= maxFadingTails; ++slot)
+    {
+        const bool used = std::any_of (fadingTails.begin(), fadingTails.end(),
+                                       [slot] (const FadingTail& t) { return t.isFading() && t.filterSlot == slot; });
+        if (! used)
+        {
+            voiceFilterSlot = slot;
+            break;
+        }
+    }
+
+    for (auto& filter : lowPass[voiceFilterSlot])
+        filter.reset();
+}
+
+bool DrumPad::anyTailFading() const noexcept
+{
+    return std::any_of (fadingTails.begin(), fadingTails.end(), [] (const FadingTail& t) { return t.isFading(); });
+}
+
+void DrumPad::clearFadingTails() noexcept
+{
+    for (auto& tail : fadingTails)
+        tail = {};
 }
 
 void DrumPad::stopVoice() noexcept
@@ -253,8 +312,7 @@ void DrumPad::updateLowPass() noexcept
     if (std::abs (cutoff - lastFilterCutoff) <= 1.0f && resonance == lastFilterResonance)
         return;
 
-    const auto design = juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (
-        sampleRate, lowPassDesignFrequency (cutoff, sampleRate), juce::jmax (0.01f, resonance));
+    const auto design = designLowPass (sampleRate, cutoff, resonance);
 
     // Both slots, so the slot a retrigger hands to the new hit is up to date too.
     for (auto& slot : lowPass)
@@ -293,7 +351,7 @@ void DrumPad::renderVoice (int numSamples, const VoiceBlockValues& values) noexc
 
         const int frames = currentSample->buffer.getNumSamples();
 
-        if ((int) playPosition >= frames)
+        if (! (playPosition < (double) frames)) // also ends a voice whose pitch ratio overflowed
         {
             if (isOneShot)
             {
@@ -327,22 +385,21 @@ void DrumPad::renderVoice (int numSamples, const VoiceBlockValues& values) noexc
     }
 }
 
-void DrumPad::renderFadingTail (int numSamples) noexcept
+void DrumPad::renderFadingTail (FadingTail& tail, int numSamples) noexcept
 {
-    auto& tail = fadingTail;
     auto& filters = lowPass[tail.filterSlot];
     float* out[2] = { renderBuffer.getWritePointer (0), renderBuffer.getWritePointer (1) };
     const int frames = tail.sample->buffer.getNumSamples();
 
     for (int i = 0; i < numSamples && tail.framesLeft > 0; ++i)
     {
-        if ((int) tail.position >= frames)
+        if (! (tail.position < (double) frames))
         {
             tail.framesLeft = 0;
             break;
         }
 
-        const float gain = tail.gain * (float) tail.framesLeft / (float) tail.totalFrames;
+        const float gain = tail.currentGain();
 
         for (int c = 0; c < 2; ++c)
         {
@@ -389,7 +446,7 @@ void DrumPad::renderNextBlock (juce::AudioBuffer<float>& output, int startSample
         return;
 
     const bool voiceSounding = playing && currentSample != nullptr;
-    const bool tailFading = fadingTail.sample != nullptr;
+    const bool tailFading = anyTailFading();
 
     if (! voiceSounding && ! tailFading && ! effectTailRunning)
     {
@@ -412,14 +469,15 @@ void DrumPad::renderNextBlock (juce::AudioBuffer<float>& output, int startSample
         renderVoice (numSamples, lastBlockValues);
     }
 
-    if (tailFading)
-        renderFadingTail (numSamples);
+    for (auto& tail : fadingTails)
+        if (tail.isFading())
+            renderFadingTail (tail, numSamples);
 
     const auto fx = snapshotEffects();
     const bool chainOn = PadEffectsChain::anyStageOn (fx);
     effects.process (renderBuffer, numSamples, fx, compressorGainReduction);
 
-    const bool stillSounding = (playing && currentSample != nullptr) || fadingTail.sample != nullptr;
+    const bool stillSounding = (playing && currentSample != nullptr) || anyTailFading();
 
     if (stillSounding || voiceSounding || tailFading || ! chainOn)
     {

@@ -27,7 +27,7 @@ public:
     ~DrumPad();
 
     //==== Settings ====
-    juce::String name;                          // message thread only
+    juce::String name;                          // see getLabel
     std::atomic<int> midiNote { 36 };
     std::atomic<float> volume { 1.0f };
     std::atomic<float> pan { 0.0f };            // -1 left .. +1 right
@@ -35,7 +35,7 @@ public:
     std::atomic<bool> oneShot { true };
     std::atomic<int> chokeGroup { -1 };         // negative: none
     std::atomic<int> outputBus { 0 };           // 0 main, 1..6 auxiliary
-    juce::Colour colour { 0xff00ff88 };         // message thread only
+    juce::Colour colour { 0xff00ff88 };         // see getLabel
     std::atomic<float> attack { 0.001f };       // seconds
     std::atomic<float> decay { 0.1f };          // seconds
     std::atomic<float> sustain { 1.0f };        // level
@@ -60,6 +60,18 @@ public:
     std::atomic<bool> playing { false };                 // written by the audio thread
 
     juce::File samplePath;                      // the file or folder last loaded; loading side only
+
+    // The name and colour together. A host may restore a kit on its own thread while the editor
+    // draws the pad, so code that can meet another thread reads and writes them through these (a
+    // copy under a lock the audio thread never takes); the fields themselves are for code that
+    // has the pad to itself (construction, tests, tools).
+    struct Label
+    {
+        juce::String name;
+        juce::Colour colour;
+    };
+    Label getLabel() const;
+    void setLabel (const juce::String& newName, juce::Colour newColour);
 
     //==== Lifecycle (host thread, audio stopped) ====
     void prepareToPlay (double newSampleRate, int samplesPerBlock);
@@ -101,6 +113,8 @@ public:
 
     // The retrigger fade: how long a cut sound takes to fade out under the new hit.
     static constexpr double retriggerFadeSeconds = 0.003;
+    // Cut sounds fading at once, so a roll faster than the fade cuts none of them short.
+    static constexpr int maxFadingTails = 3;
     // The effect tail ends once its output has stayed below this (-100 dBFS) for a whole block
     // and for at least tailQuietSeconds: longer than the reverb's longest internal delay, whose
     // first echo can arrive several small blocks after the dry sound ended.
@@ -123,6 +137,9 @@ private:
         float gain = 0.0f, leftGain = 0.0f, rightGain = 0.0f;
         int framesLeft = 0, totalFrames = 1, filterSlot = 0;
         bool lowPassOn = false;
+
+        bool isFading() const noexcept { return sample != nullptr; }
+        float currentGain() const noexcept { return gain * (float) framesLeft / (float) totalFrames; }
     };
 
     void syncWithPublished (const SampleSetHandover::AudioScope& scope) noexcept;
@@ -133,12 +150,16 @@ private:
     void updateLowPass() noexcept;
     VoiceBlockValues computeBlockValues (float transposeSemitones) const noexcept;
     void renderVoice (int numSamples, const VoiceBlockValues& values) noexcept;
-    void renderFadingTail (int numSamples) noexcept;
+    void startFadingTail() noexcept;
+    void renderFadingTail (FadingTail& tail, int numSamples) noexcept;
+    bool anyTailFading() const noexcept;
+    void clearFadingTails() noexcept;
     PadEffectSettings snapshotEffects() const noexcept;
     void publishSampleSet (SampleSet::Ptr set, const juce::File& path);
 
     static float readInterpolated (const LoadedSample& sample, int channel, double position) noexcept;
 
+    mutable juce::CriticalSection labelLock;
     SampleSetHandover handover;
     PadCommandQueue commands;
     std::atomic<const LoadedSample*> displayedSample { nullptr };
@@ -146,11 +167,13 @@ private:
     // Audio-thread state.
     const SampleSet* activeSet = nullptr;
     std::uint64_t activeGeneration = 0;
-    juce::dsp::IIR::Filter<float> lowPass[2][2]; // [slot][channel]; the fading tail keeps its own slot
+    // [slot][channel]: one pair for the voice and one for each fading tail, so a cut sound fades
+    // through its own filter state while the new hit starts from a clean one.
+    juce::dsp::IIR::Filter<float> lowPass[maxFadingTails + 1][2];
     int voiceFilterSlot = 0;
     float lastFilterCutoff = 20000.0f, lastFilterResonance = 0.707f;
     VoiceBlockValues lastBlockValues;
-    FadingTail fadingTail;
+    std::array<FadingTail, maxFadingTails> fadingTails;
     PadEffectsChain effects;
     bool effectTailRunning = false;
     int tailQuietFrames = 0;

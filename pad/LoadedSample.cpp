@@ -95,18 +95,21 @@ LoadedSample::Ptr LoadedSample::fromReader (juce::AudioFormatReader& reader, con
 
     try
     {
-        sample->buffer.setSize (channels, (int) frames);
+        // Zeroed by the allocator (calloc), where frames the reader cannot deliver stay silent;
+        // fresh pages come zeroed from the system, so this costs no extra pass over the memory.
+        sample->buffer.setSize (channels, (int) frames, false, true);
     }
     catch (const std::bad_alloc&)
     {
         return nullptr;
     }
 
-    sample->buffer.clear();
     reader.read (&sample->buffer, 0, (int) frames, 0, true, true);
 
-    // A single NaN in a sample would silence the whole mix downstream.
-    replaceNonFiniteWithSilence (sample->buffer);
+    // A single NaN in a sample would silence the whole mix downstream. Only floating-point data
+    // can carry one: integer samples always convert to finite values.
+    if (reader.usesFloatingPointData)
+        replaceNonFiniteWithSilence (sample->buffer);
 
     sample->sampleRate = reader.sampleRate;
     sample->file = file;

@@ -238,7 +238,9 @@ juce::Reverb::Parameters PadEffectsChain::reverbParameters (float size, float de
     p.roomSize = size;
     p.damping = 1.0f - decay;
     p.wetLevel = 0.5f * size;
-    p.dryLevel = 1.0f;
+    // juce::Reverb scales the dry level by 2: 0.5 passes the dry signal at unity, so switching the
+    // reverb on adds the room instead of making the hit 6 dB louder.
+    p.dryLevel = 0.5f;
     p.width = 1.0f;
     p.freezeMode = 0.0f;
     return p;

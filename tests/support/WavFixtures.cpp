@@ -4,7 +4,7 @@ namespace fixtures
 {
     TempFolder::TempFolder()
         : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("kovalto-test-" + juce::String::toHexString (juce::Random().nextInt64()), "", false))
+                      .getNonexistentChildFile ("kovalto-test-" + juce::String::toHexString (juce::Random().nextInt64()).paddedLeft ('0', 16), "", false))
     {
         // Test programs run in parallel: a name picked only as "not there yet" could be picked by
         // two of them at once, and the first to finish would delete the other's files.
@@ -16,20 +16,26 @@ namespace fixtures
         folder.deleteRecursively();
     }
 
-    juce::File writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate, int bitsPerSample)
+    juce::File writeAudio (juce::AudioFormat& format, const juce::File& file, const juce::AudioBuffer<float>& buffer,
+                           double sampleRate, int bitsPerSample)
     {
         file.deleteFile();
-        juce::WavAudioFormat wav;
         std::unique_ptr<juce::OutputStream> stream (file.createOutputStream());
         jassert (stream != nullptr);
 
         std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (stream.get(), sampleRate, (unsigned int) buffer.getNumChannels(), bitsPerSample, {}, 0));
+            format.createWriterFor (stream.get(), sampleRate, (unsigned int) buffer.getNumChannels(), bitsPerSample, {}, 0));
         jassert (writer != nullptr);
         stream.release(); // the writer owns it now
 
         writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
         return file;
+    }
+
+    juce::File writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate, int bitsPerSample)
+    {
+        juce::WavAudioFormat wav;
+        return writeAudio (wav, file, buffer, sampleRate, bitsPerSample);
     }
 
     juce::AudioBuffer<float> makeBuffer (int channels, int frames, const std::function<float (int)>& generator)

@@ -25,6 +25,10 @@ namespace fixtures
     juce::File writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer,
                          double sampleRate = 44100.0, int bitsPerSample = 24);
 
+    // Writes `buffer` in any format JUCE can write (FLAC, AIFF...); returns the file.
+    juce::File writeAudio (juce::AudioFormat& format, const juce::File& file, const juce::AudioBuffer<float>& buffer,
+                           double sampleRate = 44100.0, int bitsPerSample = 24);
+
     // A buffer of `frames` frames whose every channel holds generator(frame).
     juce::AudioBuffer<float> makeBuffer (int channels, int frames, const std::function<float (int)>& generator);
 

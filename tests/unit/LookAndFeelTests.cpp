@@ -92,9 +92,13 @@ TEST (LookAndFeel, NoiseTextureIsTheSameFaintCrossHatchEveryTime)
             // White noise below alpha 0.09; the hatch lines carry at least 0.03.
             ASSERT_LT (pixel.getFloatAlpha(), 0.09f + 0.005f);
             if ((x + y) % 4 == 0 || (x - y) % 4 == 0)
+            {
                 ASSERT_GT (pixel.getFloatAlpha(), 0.03f - 0.005f) << x << "," << y;
+            }
             if (pixel.getAlpha() > 0)
+            {
                 ASSERT_GT (pixel.getRed(), 200);
+            }
 
             if (! seen[pixel.getAlpha()])
             {
@@ -116,7 +120,9 @@ TEST (LookAndFeel, NoiseTextureTilesFromTheAreaCorner)
     {
         EXPECT_EQ (tiled.getPixelAt (10 + x, 20 + y).getARGB(), single.getPixelAt (x, y).getARGB());
         if (10 + 256 + x < 310 && 20 + 256 + y < 300)
+        {
             EXPECT_EQ (tiled.getPixelAt (10 + 256 + x, 20 + 256 + y).getARGB(), single.getPixelAt (x, y).getARGB());
+        }
     }
     EXPECT_EQ (tiled.getPixelAt (5, 5).getAlpha(), 0); // outside the area
 }

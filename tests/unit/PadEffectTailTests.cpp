@@ -126,7 +126,7 @@ TEST (PadEffectTail, ResetEndsTheTailAndARetriggerPlaysOverIt)
         rig.block();
 
     rig.pad.trigger (1.0f); // during the tail: a new hit at full level, the tail goes on after it
-    EXPECT_GT (rig.block().getMagnitude (0, blockSize), 0.5f);
+    EXPECT_GT (rig.block().getMagnitude (0, blockSize), 0.5f * 0.7f); // the 0.5 burst through the centre pan
     EXPECT_GT (rig.soundingBlocks (blocksFor (12.0)), blocksFor (0.5));
 
     rig.pad.trigger (1.0f);

@@ -304,22 +304,22 @@ TEST (PadEffectsChain, CompressorSettlesAtItsStaticCurve)
 }
 
 //==============================================================================
-TEST (PadEffectsChain, ReverbRunsWhenSizeOrDecayExceedsTheFloor)
+TEST (PadEffectsChain, ReverbRunsWhenSizeOrDecayExceedsTheFloorAndKeepsTheDryAtUnity)
 {
     struct Case
     {
         const char* what;
         bool enabled;
         float size, decay;
-        bool runs;
+        bool echoes;
     };
 
     const Case cases[] = {
         { "both at 0.01", true, 0.01f, 0.01f, false },
         { "switched off", false, 0.8f, 0.8f, false },
-        { "size 0, decay 0.5: room 0 and wet 0, but it runs", true, 0.0f, 0.5f, true },
-        { "size just above the floor", true, 0.02f, 0.0f, true },
-        { "decay just above the floor", true, 0.0f, 0.02f, true },
+        { "size 0, decay 0.5: runs with room 0 and wet 0, so nothing is heard", true, 0.0f, 0.5f, false },
+        { "size above the floor", true, 0.3f, 0.0f, true },
+        { "decay above the floor with some size", true, 0.02f, 0.5f, true },
     };
 
     for (const auto& c : cases)
@@ -330,14 +330,26 @@ TEST (PadEffectsChain, ReverbRunsWhenSizeOrDecayExceedsTheFloor)
         s.reverbSize = c.size;
         s.reverbDecay = c.decay;
 
-        // Shorter than the shortest echo, so a running reverb shows only its dry path, which
-        // passes at the framework's full dry level (a gain of 2).
+        // The first block is shorter than the shortest echo: only the dry path shows, at unity.
         Chain chain;
         auto buffer = constantBlock (256, 0.25f);
         chain.run (buffer, s);
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < 256; ++i)
-                ASSERT_FLOAT_EQ (buffer.getSample (ch, i), c.runs ? 0.5f : 0.25f) << "frame " << i;
+                ASSERT_FLOAT_EQ (buffer.getSample (ch, i), 0.25f) << "frame " << i;
+
+        // Then silence: a running reverb answers with its room.
+        float echo = 0.0f;
+        for (int block = 0; block < 20; ++block)
+        {
+            auto silence = constantBlock (256, 0.0f);
+            chain.run (silence, s);
+            echo = std::max (echo, silence.getMagnitude (0, 256));
+        }
+        if (c.echoes)
+            EXPECT_GT (echo, 1.0e-4f);
+        else
+            EXPECT_EQ (echo, 0.0f);
     }
 }
 

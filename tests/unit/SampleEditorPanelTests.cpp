@@ -251,7 +251,9 @@ TEST (SampleEditorPanel, LayoutScalesWithHeightAndFloorsAtMinimums)
         EXPECT_GE (panel.waveformDisplay.getHeight(), 50);
         EXPECT_EQ (panel.attackSlider.getY(), panel.waveformDisplay.getBottom() + c.gap);
         if (c.height >= 280) // a tiny panel has no room left for the gap
+        {
             EXPECT_EQ (panel.pitchSlider.getY(), panel.attackLabel.getBottom() + c.gap);
+        }
         EXPECT_GE (panel.attackSlider.getHeight(), 0);
     }
 }

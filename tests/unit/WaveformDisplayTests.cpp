@@ -200,7 +200,9 @@ TEST (WaveformDisplay, EnvelopeSustainLineSitsAtItsLevel)
 
         // Outside the sustain stage the line is elsewhere.
         if (c.sustain == 1.0f)
+        {
             for (int x : { 50, 380 })
                 EXPECT_FALSE (isEnvelopeGreen (image.getPixelAt (x, row))) << x;
+        }
     }
 }

@@ -1,0 +1,110 @@
+#include "editor/KovaltoEditor.h"
+#include "engine/KovaltoProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+// The window at 960 x 600 with twelve pads holding two-second samples. One refresh tick: the
+// timer's work, then painting what it marked dirty the way the window's peer paints a dirty
+// region. Reported in ms per tick. The timer repaints the two meters on every tick and a tile
+// when its pad starts or stops playing or shows another sample: the busy tick has every tile
+// change, the idle one none.
+
+namespace
+{
+    constexpr double rate = 44100.0;
+
+    juce::File writeDecayingNoise (const juce::File& file)
+    {
+        juce::AudioBuffer<float> hit (2, (int) (2.0 * rate));
+        juce::Random random (3);
+        for (int i = 0; i < hit.getNumSamples(); ++i)
+        {
+            const auto value = (float) (std::exp (-3.0 * i / rate) * (2.0 * random.nextDouble() - 1.0));
+            hit.setSample (0, i, value);
+            hit.setSample (1, i, value);
+        }
+
+        file.deleteFile();
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (file.createOutputStream().release(), rate, 2, 24, {}, 0));
+        writer->writeFromAudioSampleBuffer (hit, 0, hit.getNumSamples());
+        return file;
+    }
+
+    struct LoadedWindow
+    {
+        LoadedWindow()
+        {
+            writeDecayingNoise (sample.getFile());
+            processor.prepareToPlay (rate, 512);
+            for (int i = 0; i < processor.getNumPads(); ++i)
+                processor.loadSampleIntoPad (i, sample.getFile());
+
+            processor.pads[0].compressorEnabled = true;
+            processor.pads[0].compressorGainReduction = -8.0f;
+            processor.levelLeft = 0.5f;
+            processor.levelRight = 0.4f;
+
+            editor = std::make_unique<KovaltoEditor> (processor);
+            editor->stopTimer(); // the benchmark ticks it
+        }
+
+        // What one tick leaves to repaint, in window coordinates.
+        juce::RectangleList<int> dirtyRegion (bool withTiles) const
+        {
+            juce::RectangleList<int> dirty;
+            if (withTiles)
+                for (auto* tile : editor->padComponents)
+                    dirty.add (tile->getBounds());
+            dirty.add (editor->fxPanel.meterBounds + editor->fxPanel.getPosition());
+            dirty.add (editor->masterPanel.levelMeter.getBounds() + editor->masterPanel.getPosition());
+            return dirty;
+        }
+
+        const juce::TemporaryFile sample { ".wav" };
+        KovaltoProcessor processor;
+        std::unique_ptr<KovaltoEditor> editor;
+        juce::Image image { juce::Image::ARGB, 960, 600, true };
+    };
+}
+
+static void BM_EditorRefreshTick (benchmark::State& state)
+{
+    const bool busy = state.range (0) != 0;
+    LoadedWindow window;
+    const auto dirty = window.dirtyRegion (busy);
+    bool playing = false;
+
+    for (auto _ : state)
+    {
+        if (busy)
+        {
+            // Every pad starts or stops sounding: what the audio thread would have flagged.
+            playing = ! playing;
+            for (int i = 0; i < window.processor.getNumPads(); ++i)
+                window.processor.pads[(size_t) i].playing = playing;
+        }
+
+        window.editor->timerCallback();
+        juce::Graphics g (window.image);
+        g.reduceClipRegion (dirty);
+        window.editor->paintEntireComponent (g, true);
+    }
+}
+BENCHMARK (BM_EditorRefreshTick)->ArgName ("allTilesChanged")->Arg (1)->Arg (0)->Unit (benchmark::kMillisecond);
+
+// For comparison: the whole window, as after a resize.
+static void BM_EditorFullPaint (benchmark::State& state)
+{
+    LoadedWindow window;
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (window.image);
+        window.editor->paintEntireComponent (g, true);
+    }
+}
+BENCHMARK (BM_EditorFullPaint)->Unit (benchmark::kMillisecond);

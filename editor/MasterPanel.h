@@ -1,0 +1,42 @@
+#pragma once
+
+#include "VuMeter.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The strip along the bottom of the window: master Volume, Tune and Pan, the limiter switch and
+// the output level meter. The panel has no listeners and touches no shared data: the editor
+// shows the processor's settings in it and copies changed controls back on its timer.
+class MasterPanel : public juce::Component
+{
+public:
+    struct Settings
+    {
+        float volume = 1.0f; // linear gain
+        float tune = 0.0f;   // semitones
+        float pan = 0.0f;    // -1 .. +1
+        bool limiterEnabled = true;
+    };
+
+    MasterPanel();
+
+    // Sets the controls without notification; values are snapped and clamped to the knobs' ranges.
+    void showSettings (const Settings& settings);
+    Settings getSettings() const;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    juce::Slider masterVolumeSlider, masterTuneSlider, masterPanSlider;
+    juce::Label volumeLabel, tuneLabel, panLabel;
+    juce::Label masterTitleLabel { {}, "MASTER" };
+    juce::ToggleButton limiterToggle;
+    juce::Label limiterLabel { {}, "LIMITER" };
+    VuMeter levelMeter;
+
+private:
+    void setupKnob (juce::Slider& slider, juce::Label& caption, const juce::String& text,
+                    double minimum, double maximum, double defaultValue, double step);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MasterPanel)
+};

@@ -1,0 +1,130 @@
+#include "SafeXmlParser.h"
+
+#include <limits>
+#include <string>
+
+namespace
+{
+    bool startsWithAt (const std::string& text, size_t position, const char* prefix)
+    {
+        return text.compare (position, std::char_traits<char>::length (prefix), prefix) == 0;
+    }
+
+    // The index of the last character of `terminator` found from `from` on, or npos.
+    size_t skipPast (const std::string& text, size_t from, const char* terminator)
+    {
+        const auto found = text.find (terminator, from);
+        return found == std::string::npos ? found : found + std::char_traits<char>::length (terminator) - 1;
+    }
+
+    // The index of the '>' that ends the tag starting at `from`, honouring quoted attribute
+    // values; npos when the tag never ends.
+    size_t endOfTag (const std::string& text, size_t from)
+    {
+        char quote = 0;
+
+        for (size_t i = from; i < text.size(); ++i)
+        {
+            const char c = text[i];
+
+            if (quote != 0)
+            {
+                if (c == quote)
+                    quote = 0;
+            }
+            else if (c == '"' || c == '\'')
+            {
+                quote = c;
+            }
+            else if (c == '>')
+            {
+                return i;
+            }
+        }
+
+        return std::string::npos;
+    }
+}
+
+bool SafeXmlParser::isWithinLimits (const juce::String& text)
+{
+    const auto utf8 = text.toStdString();
+    int depth = 0;
+
+    for (size_t i = 0; i < utf8.size(); ++i)
+    {
+        if (utf8[i] != '<')
+            continue;
+
+        if (startsWithAt (utf8, i, "<!--"))
+            i = skipPast (utf8, i + 4, "-->");
+        else if (startsWithAt (utf8, i, "<![CDATA["))
+            i = skipPast (utf8, i + 9, "]]>");
+        else if (startsWithAt (utf8, i, "<!"))
+            return false;
+        else if (startsWithAt (utf8, i, "<?"))
+            i = skipPast (utf8, i + 2, "?>");
+        else if (startsWithAt (utf8, i, "</"))
+        {
+            depth = juce::jmax (0, depth - 1);
+            i = endOfTag (utf8, i + 2);
+        }
+        else
+        {
+            const auto end = endOfTag (utf8, i + 1);
+            const bool selfClosing = end != std::string::npos && utf8[end - 1] == '/';
+
+            if (! selfClosing && ++depth > maxDepth)
+                return false;
+
+            i = end;
+        }
+
+        if (i == std::string::npos)
+            break; // unterminated: the parser itself will refuse it
+    }
+
+    return true;
+}
+
+std::unique_ptr<juce::XmlElement> SafeXmlParser::parse (const juce::String& text)
+{
+    if (! isWithinLimits (text))
+        return nullptr;
+
+    return juce::parseXML (text);
+}
+
+std::unique_ptr<juce::XmlElement> SafeXmlParser::parseUtf8 (const char* data, size_t numBytes)
+{
+    if (data == nullptr || numBytes > (size_t) std::numeric_limits<int>::max()
+        || ! juce::CharPointer_UTF8::isValidString (data, (int) numBytes))
+        return nullptr;
+
+    return parse (juce::String::fromUTF8 (data, (int) numBytes));
+}
+
+std::unique_ptr<juce::XmlElement> SafeXmlParser::parse (const juce::File& file)
+{
+    if (! file.existsAsFile() || file.getSize() > maxFileBytes)
+        return nullptr;
+
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes))
+        return nullptr;
+
+    const auto* data = static_cast<const char*> (bytes.getData());
+    auto size = bytes.getSize();
+
+    if (size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (data)
+                      || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (data)))
+        return parse (juce::String::createStringFromData (data, (int) size));
+
+    if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (data))
+    {
+        data += 3;
+        size -= 3;
+    }
+
+    return parseUtf8 (data, size);
+}

@@ -1,0 +1,89 @@
+#include "host/HostedPlugin.h"
+#include "support/WavFixtures.h"
+
+#include <gtest/gtest.h>
+
+using host::HostedPlugin;
+
+namespace
+{
+    std::unique_ptr<HostedPlugin> loadPreparedVst3()
+    {
+        juce::String error;
+        auto hosted = HostedPlugin::loadVst3 (error);
+        EXPECT_NE (hosted, nullptr) << error;
+        if (hosted != nullptr)
+            EXPECT_TRUE (hosted->enableAllBusesAndPrepare());
+        return hosted;
+    }
+
+    // A kit with a sample on pad 12, as the editor would leave it: the host cannot load samples
+    // itself, so the first instance gets it as a state in the plug-in's own chunk format, wrapped
+    // the way JUCE's VST3 host wraps a component state.
+    juce::MemoryBlock hostStateWithSample (const juce::File& sample)
+    {
+        juce::XmlElement root ("KovaltoState");
+        root.setAttribute ("numPads", 13);
+        auto* pad = root.createNewChildElement ("Pad");
+        pad->setAttribute ("index", 12);
+        pad->setAttribute ("midiNote", 70);
+        pad->setAttribute ("volume", 0.5);
+        pad->setAttribute ("pan", -1.0);
+        pad->setAttribute ("pitch", 12.0);
+        pad->setAttribute ("samplePath", sample.getFullPathName());
+        juce::MemoryBlock chunk;
+        juce::AudioProcessor::copyXmlToBinary (root, chunk);
+
+        juce::XmlElement hostState ("VST3PluginState");
+        hostState.createNewChildElement ("IComponent")->addTextElement (chunk.toBase64Encoding());
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (hostState, block);
+        return block;
+    }
+
+    int framesAbove (const juce::AudioBuffer<float>& audio, int channel, float level)
+    {
+        int count = 0;
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            count += std::abs (audio.getSample (channel, i)) > level ? 1 : 0;
+        return count;
+    }
+}
+
+TEST (Vst3HostState, ASavedStateRestoredIntoAFreshInstancePlaysTheSameSampleTheSameWay)
+{
+    fixtures::TempFolder folder;
+    const auto sample = fixtures::writeWav (folder.file ("tone.wav"), fixtures::constant (2, 2000, 0.8f));
+
+    auto first = loadPreparedVst3();
+    ASSERT_NE (first, nullptr);
+    const auto seed = hostStateWithSample (sample);
+    first->plugin().setStateInformation (seed.getData(), (int) seed.getSize());
+
+    juce::MemoryBlock saved;
+    first->plugin().getStateInformation (saved);
+    ASSERT_GT (saved.getSize(), 0u);
+
+    const std::vector<host::TimedMidi> note { { 10, juce::MidiMessage::noteOn (1, 70, (juce::uint8) 127) } };
+    const auto fromFirst = host::renderBlocks (first->plugin(), 512, 6, note);
+    first.reset();
+
+    auto fresh = loadPreparedVst3();
+    ASSERT_NE (fresh, nullptr);
+    fresh->plugin().setStateInformation (saved.getData(), (int) saved.getSize());
+    const auto fromFresh = host::renderBlocks (fresh->plugin(), 512, 6, note);
+
+    // The sample at half volume, panned hard left, an octave up (so half as long), on the main
+    // pair, whose master pan at centre passes each side at sqrt(1/2).
+    const auto& audio = fromFresh.audio;
+    const float expectedPeak = 0.8f * 0.5f * std::sqrt (0.5f);
+    EXPECT_NEAR (host::peak (audio, 0, 1), expectedPeak, 0.01f);
+    EXPECT_LT (host::peak (audio, 1, 1), 1.0e-6f);
+    EXPECT_NEAR (framesAbove (audio, 0, 0.5f * expectedPeak), 1000, 50);
+    EXPECT_LT (host::peak (audio, 2), 1.0e-6f) << "pad 12 plays on the main pair";
+
+    ASSERT_EQ (fromFirst.audio.getNumChannels(), audio.getNumChannels());
+    for (int c = 0; c < audio.getNumChannels(); ++c)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            ASSERT_NEAR (audio.getSample (c, i), fromFirst.audio.getSample (c, i), 1.0e-6f) << "channel " << c << " frame " << i;
+}

@@ -1,0 +1,49 @@
+#include "AllocationCounter.h"
+#include "RealtimeHarness.h"
+
+#include <gtest/gtest.h>
+
+// Everything the audio thread meets in a busy session: 64 pads sounding, retriggers and chokes,
+// note-offs, SysEx and other MIDI, filters, pitch and pan moving, short, long and odd blocks, a
+// mono host buffer, and samples being replaced on another thread all the while.
+TEST (AudioThreadAllocations, NoneWhilePlayingABusyKitAndLoadingMeanwhile)
+{
+    if (! AllocationCounter::available())
+        GTEST_SKIP() << "the sanitizer's allocator replaces the counting one";
+
+    constexpr int maxBlock = 1024;
+    realtime::BusyKitFiles files;
+    KovaltoProcessor processor;
+    realtime::setUpBusyKit (processor, files, 44100.0, maxBlock);
+
+    // Channel buffers for each block shape, made before counting.
+    const int blockSizes[] = { 512, 1, 64, 1024, 300, 17, 128 };
+    const int channelCounts[] = { 14, 2, 14, 1, 6, 14, 14 };
+    juce::OwnedArray<juce::AudioBuffer<float>> buffers;
+    for (int shape = 0; shape < 7; ++shape)
+        buffers.add (new juce::AudioBuffer<float> (channelCounts[shape], blockSizes[shape]));
+    juce::MidiBuffer midi;
+    midi.ensureSize (8192);
+
+    realtime::BackgroundLoader loader (processor, files);
+
+    for (int block = 0; block < 600; ++block)
+    {
+        auto& buffer = *buffers[block % 7];
+        realtime::fillBusyMidi (midi, block, buffer.getNumSamples());
+        realtime::moveKnobs (processor, block);
+
+        int allocations = 0, frees = 0;
+        {
+            const AllocationCounter counter;
+            processor.processBlock (buffer, midi);
+            allocations = counter.allocations();
+            frees = counter.frees();
+        }
+
+        ASSERT_EQ (allocations, 0) << "block " << block;
+        ASSERT_EQ (frees, 0) << "block " << block;
+    }
+
+    EXPECT_GT (loader.loadsDone(), 0);
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "engine/KovaltoProcessor.h"
+#include "support/WavFixtures.h"
+
+#include <atomic>
+#include <thread>
+
+// A kit that keeps the audio thread busy, and the other threads a host and an editor bring:
+// shared by the allocation and hand-over tests.
+namespace realtime
+{
+    // Sample files written once: stereo and mono hits of several lengths and rates, and
+    // velocity-layer folders.
+    class BusyKitFiles
+    {
+    public:
+        BusyKitFiles();
+
+        // Files and folders in turn, for load number `index`.
+        juce::File pick (int index) const;
+
+    private:
+        fixtures::TempFolder root;
+        juce::Array<juce::File> sources;
+    };
+
+    // All 64 pads active and loaded: one-shot and gated pads, two choke groups, every output bus,
+    // the low-pass on some of them.
+    void setUpBusyKit (KovaltoProcessor& processor, const BusyKitFiles& files, double sampleRate, int maxBlockSize);
+
+    // Block `index`'s MIDI: hits on many pads (retriggers and chokes among them), note-offs,
+    // velocity-0 note-ons, a controller, a pitch bend and a SysEx, spread over the block.
+    void fillBusyMidi (juce::MidiBuffer& midi, int blockIndex, int blockSize);
+
+    // What the editor does between blocks: moves cutoff, resonance, pitch, pan, volume, envelope
+    // and the master settings.
+    void moveKnobs (KovaltoProcessor& processor, int blockIndex);
+
+    bool allFinite (const juce::AudioBuffer<float>& buffer);
+
+    // Replaces pads' samples from its own thread, files and folders in turn, until destroyed.
+    class BackgroundLoader
+    {
+    public:
+        BackgroundLoader (KovaltoProcessor& processor, const BusyKitFiles& files);
+        ~BackgroundLoader();
+
+        int loadsDone() const noexcept { return loads.load(); }
+
+    private:
+        std::atomic<bool> keepGoing { true };
+        std::atomic<int> loads { 0 };
+        std::thread thread;
+    };
+}

@@ -1,0 +1,105 @@
+#include "RenderFixtures.h"
+
+#include "engine/KovaltoProcessor.h"
+#include "support/WavFixtures.h"
+
+namespace renderfixtures
+{
+    juce::MidiFile makeMidi (const std::vector<Note>& notes, const std::vector<TempoChange>& tempoMap)
+    {
+        juce::MidiMessageSequence tempoTrack;
+        for (const auto& change : tempoMap)
+            tempoTrack.addEvent (juce::MidiMessage::tempoMetaEvent ((int) std::lround (60000000.0 / change.beatsPerMinute)),
+                                 change.tick);
+
+        juce::MidiFile midi;
+        midi.setTicksPerQuarterNote (ticksPerQuarter);
+        midi.addTrack (tempoTrack);
+
+        int tracks = 1;
+        for (const auto& note : notes)
+            tracks = std::max (tracks, note.track + 1);
+
+        for (int t = 1; t < tracks; ++t)
+        {
+            juce::MidiMessageSequence track;
+            for (const auto& note : notes)
+            {
+                if (note.track != t)
+                    continue;
+                track.addEvent (juce::MidiMessage::noteOn (10, note.note, (juce::uint8) note.velocity), note.tick);
+                track.addEvent (juce::MidiMessage::noteOff (10, note.note), note.tick + 60);
+            }
+            track.sort();
+            midi.addTrack (track);
+        }
+
+        return midi;
+    }
+
+    juce::File writeMidi (const juce::File& file, const juce::MidiFile& midi)
+    {
+        file.deleteFile();
+        juce::FileOutputStream stream (file);
+        midi.writeTo (stream, 1);
+        return file;
+    }
+
+    void loadClickKit (KovaltoProcessor& processor, const juce::File& folder, double sampleRate)
+    {
+        const auto click = fixtures::writeWav (folder.getChildFile ("click.wav"), fixtures::click (1, 16), sampleRate, 32);
+
+        for (int i = 0; i < processor.getNumPads(); ++i)
+        {
+            auto& pad = processor.pads[(size_t) i];
+            pad.loadSample (click, processor.formatManager);
+            pad.attack = 0.0f;
+        }
+    }
+
+    juce::AudioBuffer<float> renderToMemory (KovaltoProcessor& processor, const MidiEventList& events,
+                                             const OfflineRenderer::Job& job)
+    {
+        const auto length = OfflineRenderer::lengthInSamples (events, job);
+        juce::AudioBuffer<float> result (job.allBuses ? 14 : 2, (int) length);
+        int written = 0;
+
+        OfflineRenderer::render (processor, events, job, [&] (const juce::AudioBuffer<float>& block) {
+            for (int c = 0; c < result.getNumChannels(); ++c)
+                result.copyFrom (c, written, block, c, 0, block.getNumSamples());
+            written += block.getNumSamples();
+            return true;
+        });
+
+        return result;
+    }
+
+    std::vector<juce::int64> onsets (const juce::AudioBuffer<float>& buffer, int channel)
+    {
+        std::vector<juce::int64> found;
+        const float* data = buffer.getReadPointer (channel);
+
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (data[i] != 0.0f && (i == 0 || data[i - 1] == 0.0f))
+                found.push_back (i);
+
+        return found;
+    }
+
+    ProgramRun runRenderer (const juce::StringArray& arguments)
+    {
+        juce::StringArray command { KOVALTO_RENDER_BINARY };
+        command.addArray (arguments);
+
+        juce::ChildProcess process;
+        ProgramRun run;
+
+        if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+            return run;
+
+        run.output = process.readAllProcessOutput();
+        process.waitForProcessToFinish (120000);
+        run.exitCode = (int) process.getExitCode();
+        return run;
+    }
+}

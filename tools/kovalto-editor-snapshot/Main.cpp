@@ -1,0 +1,140 @@
+// kovalto-editor-snapshot [output folder]
+//
+// Paints the whole plug-in window into PNG files: at 960 x 600 once with the default kit as a new
+// instance shows it and once with samples loaded, effects switched on and the meters moving; the
+// loaded window also at the smallest and largest sizes. Default folder: the build folder's
+// snapshots/.
+
+#include "editor/KovaltoEditor.h"
+#include "engine/KovaltoProcessor.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cmath>
+#include <iostream>
+
+namespace
+{
+    constexpr double rate = 44100.0;
+
+    // A drum-like hit: a falling sine sweep (tone) plus noise (snap), under an exponential decay.
+    juce::AudioBuffer<float> makeHit (double startHz, double endHz, double noise, double decay, juce::Random& random)
+    {
+        juce::AudioBuffer<float> buffer (2, (int) (0.5 * rate));
+        double phase = 0.0;
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const double t = i / rate;
+            phase += juce::MathConstants<double>::twoPi * (endHz + (startHz - endHz) * std::exp (-t * 30.0)) / rate;
+            const double tone = (1.0 - noise) * std::sin (phase);
+            const double hiss = noise * (2.0 * random.nextDouble() - 1.0);
+            const auto value = (float) (0.9 * std::exp (-t * decay) * (tone + hiss));
+            buffer.setSample (0, i, value);
+            buffer.setSample (1, i, value);
+        }
+        return buffer;
+    }
+
+    bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer)
+    {
+        file.deleteFile();
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::OutputStream> stream (file.createOutputStream());
+        if (stream == nullptr)
+            return false;
+
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate,
+                                                                              (unsigned int) buffer.getNumChannels(), 24, {}, 0));
+        if (writer == nullptr)
+            return false;
+
+        stream.release(); // the writer owns it now
+        return writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+    }
+
+    bool savePng (const juce::File& file, const juce::Image& image)
+    {
+        file.deleteFile();
+        juce::PNGImageFormat png;
+        auto stream = file.createOutputStream();
+        const bool written = stream != nullptr && png.writeImageToStream (image, *stream);
+        std::cout << (written ? "wrote " : "FAILED ") << file.getFullPathName() << std::endl;
+        return written;
+    }
+
+    juce::Image paintEditor (KovaltoProcessor& processor, const std::function<void (KovaltoEditor&)>& prepare,
+                             int width = 960, int height = 600)
+    {
+        KovaltoEditor editor (processor);
+        editor.setSize (width, height);
+        if (prepare)
+            prepare (editor);
+
+        editor.timerCallback();
+        return editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    }
+}
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    const auto folder = argc > 1 ? juce::File::getCurrentWorkingDirectory().getChildFile (argv[1])
+                                 : juce::File (KOVALTO_SNAPSHOT_DIR);
+    if (! folder.createDirectory())
+    {
+        std::cerr << "cannot create " << folder.getFullPathName() << std::endl;
+        return 1;
+    }
+
+    bool ok = true;
+
+    {
+        KovaltoProcessor processor;
+        ok = savePng (folder.getChildFile ("editor-default-kit.png"), paintEditor (processor, {})) && ok;
+    }
+
+    {
+        juce::TemporaryFile samples;
+        samples.getFile().createDirectory();
+        juce::Random random (7);
+
+        KovaltoProcessor processor;
+        processor.prepareToPlay (rate, 512);
+
+        struct Hit { double startHz, endHz, noise, decay; };
+        const Hit hits[] = { { 160, 45, 0.05, 6 }, { 300, 180, 0.6, 14 }, { 8000, 8000, 1.0, 40 }, { 8000, 8000, 1.0, 8 },
+                             { 220, 90, 0.1, 7 }, { 260, 120, 0.1, 8 }, { 320, 150, 0.1, 9 }, { 5000, 5000, 0.9, 3 } };
+
+        for (int i = 0; i < (int) std::size (hits); ++i)
+        {
+            const auto& h = hits[i];
+            const auto file = samples.getFile().getChildFile ("hit" + juce::String (i) + ".wav");
+            ok = writeWav (file, makeHit (h.startHz, h.endHz, h.noise, h.decay, random)) && ok;
+            processor.loadSampleIntoPad (i, file);
+        }
+
+        processor.pads[0].compressorEnabled = true;
+        processor.pads[0].compressorGainReduction = -7.5f;
+        processor.pads[0].eqEnabled = true;
+        processor.pads[0].eqLowGain = 4.0f;
+        processor.pads[0].eqHighGain = -3.0f;
+        processor.pads[0].reverbEnabled = true;
+        processor.levelLeft = 0.42f;
+        processor.levelRight = 0.35f;
+
+        const auto holdPeaks = [] (KovaltoEditor& editor) {
+            editor.masterPanel.levelMeter.peakHoldLeft = 0.6f;
+            editor.masterPanel.levelMeter.peakHoldRight = 0.5f;
+        };
+
+        for (const auto& [name, width, height] : { std::tuple { "editor-loaded-samples.png", 960, 600 },
+                                                   std::tuple { "editor-loaded-samples-800x500.png", 800, 500 },
+                                                   std::tuple { "editor-loaded-samples-1920x1080.png", 1920, 1080 } })
+            ok = savePng (folder.getChildFile (name), paintEditor (processor, holdPeaks, width, height)) && ok;
+
+        samples.getFile().deleteRecursively();
+    }
+
+    return ok ? 0 : 1;
+}

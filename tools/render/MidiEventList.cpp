@@ -1,0 +1,68 @@
+#include "MidiEventList.h"
+
+#include <algorithm>
+#include <cmath>
+
+MidiEventList MidiEventList::fromMidiFile (const juce::MidiFile& source, double sampleRate)
+{
+    juce::MidiFile file (source);
+    file.convertTimestampTicksToSeconds(); // every track, against the tempo map of the whole file
+
+    MidiEventList list;
+
+    for (int t = 0; t < file.getNumTracks(); ++t)
+    {
+        for (const auto* holder : *file.getTrack (t))
+        {
+            const auto& message = holder->message;
+            if (message.isMetaEvent() || message.isSysEx())
+                continue;
+
+            const auto seconds = std::max (0.0, message.getTimeStamp());
+            const auto sample = (juce::int64) std::llround (seconds * sampleRate);
+            list.events.push_back ({ sample, message });
+
+            if (message.isNoteOn())
+                ++list.numNotes;
+            if (message.isNoteOnOrOff())
+                list.lastNoteSample = std::max (list.lastNoteSample, sample);
+        }
+    }
+
+    std::stable_sort (list.events.begin(), list.events.end(), [] (const Event& a, const Event& b) {
+        if (a.sample != b.sample)
+            return a.sample < b.sample;
+        return a.message.isNoteOff (true) && ! b.message.isNoteOff (true);
+    });
+
+    return list;
+}
+
+juce::Result MidiEventList::load (const juce::File& file, double sampleRate, MidiEventList& result)
+{
+    if (! file.existsAsFile())
+        return juce::Result::fail ("MIDI file not found: " + file.getFullPathName());
+
+    juce::FileInputStream stream (file);
+    if (! stream.openedOk())
+        return juce::Result::fail ("cannot read MIDI file " + file.getFullPathName() + ": " + stream.getStatus().getErrorMessage());
+
+    juce::MidiFile midi;
+    if (! midi.readFrom (stream, true))
+        return juce::Result::fail ("not a readable MIDI file: " + file.getFullPathName());
+
+    result = fromMidiFile (midi, sampleRate);
+    return juce::Result::ok();
+}
+
+void MidiEventList::fillBlock (juce::MidiBuffer& block, juce::int64 blockStart, int numSamples, size_t& cursor) const
+{
+    const auto blockEnd = blockStart + numSamples;
+
+    while (cursor < events.size() && events[cursor].sample < blockEnd)
+    {
+        const auto& event = events[cursor];
+        block.addEvent (event.message, (int) std::max<juce::int64> (0, event.sample - blockStart));
+        ++cursor;
+    }
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+// A stereo WAV file written to a temporary file beside its target and moved into place only by
+// commit(), so a failed or abandoned render never leaves half a file or destroys an older one.
+class PendingWavFile
+{
+public:
+    PendingWavFile (const juce::File& target, double sampleRate, int bitDepth);
+    ~PendingWavFile(); // without commit(), the temporary file is deleted
+
+    // Whether the temporary file could be created; the error names the target.
+    juce::Result getOpenResult() const { return openResult; }
+
+    // Appends frames [start, start + numSamples) of channels `firstChannel` and the next one.
+    bool write (const juce::AudioBuffer<float>& buffer, int firstChannel, int start, int numSamples);
+
+    // True once any written sample was not zero.
+    bool carriesSound() const noexcept { return sounding; }
+
+    bool hasWriteFailed() const noexcept { return writeFailed; }
+
+    // Finishes the file and replaces the target with it.
+    juce::Result commit();
+
+    const juce::File& getTarget() const noexcept { return target; }
+
+private:
+    juce::File target;
+    juce::TemporaryFile temporary;
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+    juce::FileOutputStream* output = nullptr; // owned by the writer
+    juce::Result openResult = juce::Result::ok();
+    bool sounding = false, writeFailed = false;
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "RenderSettings.h"
+
+// Reads kovalto-render's command line. Relative paths are taken from `workingDirectory`.
+class RenderArguments
+{
+public:
+    struct Parsed
+    {
+        RenderSettings settings;
+        juce::String error;      // empty when the line is valid
+        bool helpRequested = false;
+    };
+
+    static Parsed parse (const juce::StringArray& arguments, const juce::File& workingDirectory);
+
+    static juce::String usage();
+
+    static constexpr double minSampleRate = 8000.0, maxSampleRate = 384000.0;
+    static constexpr int maxBlockSize = 65536;
+    static constexpr double maxTailSeconds = 600.0;
+};

@@ -1,0 +1,87 @@
+#include "RenderKit.h"
+
+#include "engine/KovaltoProcessor.h"
+
+namespace
+{
+    const char* const factoryFolderName = "FactoryKit";
+    const char* const factoryKitFileName = "FactoryKit.drumkit";
+
+    RenderKit::Loaded failed (const juce::String& message)
+    {
+        RenderKit::Loaded loaded;
+        loaded.result = juce::Result::fail (message);
+        return loaded;
+    }
+
+    RenderKit::Loaded loadKitFile (KovaltoProcessor& processor, const juce::File& kit)
+    {
+        if (! kit.existsAsFile())
+            return failed ("kit file not found: " + kit.getFullPathName());
+
+        {
+            juce::FileInputStream stream (kit);
+            if (! stream.openedOk())
+                return failed ("cannot read kit file " + kit.getFullPathName() + ": " + stream.getStatus().getErrorMessage());
+        }
+
+        if (! processor.loadKit (kit))
+            return failed ("not a Kovalto kit file: " + kit.getFullPathName());
+
+        RenderKit::Loaded loaded;
+        loaded.source = kit;
+        if (RenderKit::countPadsWithSamples (processor) == 0)
+            loaded.warning = "no pad of kit " + kit.getFullPathName() + " has a sample that loads; the render will be silent";
+        return loaded;
+    }
+
+    RenderKit::Loaded loadFolder (KovaltoProcessor& processor, const juce::File& folder)
+    {
+        if (! folder.isDirectory())
+            return failed ("sample folder not found: " + folder.getFullPathName());
+
+        processor.loadKitFromFolder (folder);
+
+        if (RenderKit::countPadsWithSamples (processor) == 0)
+            return failed ("no drum samples found in folder " + folder.getFullPathName());
+
+        RenderKit::Loaded loaded;
+        loaded.source = folder;
+        return loaded;
+    }
+}
+
+juce::Array<juce::File> RenderKit::factoryKitCandidates (const juce::File& executable)
+{
+    return {
+        executable.getParentDirectory().getChildFile (factoryFolderName).getChildFile (factoryKitFileName),
+        juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+            .getChildFile (".local/share/Kovalto").getChildFile (factoryFolderName).getChildFile (factoryKitFileName),
+    };
+}
+
+int RenderKit::countPadsWithSamples (const KovaltoProcessor& processor)
+{
+    int count = 0;
+    for (int i = 0; i < processor.getNumPads(); ++i)
+        if (processor.pads[(size_t) i].hasSample())
+            ++count;
+    return count;
+}
+
+RenderKit::Loaded RenderKit::load (KovaltoProcessor& processor, const RenderSettings& settings, const juce::File& executable)
+{
+    if (settings.kitFile != juce::File())
+        return loadKitFile (processor, settings.kitFile);
+
+    if (settings.kitFolder != juce::File())
+        return loadFolder (processor, settings.kitFolder);
+
+    const auto candidates = factoryKitCandidates (executable);
+    for (const auto& candidate : candidates)
+        if (candidate.existsAsFile())
+            return loadKitFile (processor, candidate);
+
+    return failed ("factory kit not found (looked for " + candidates.getFirst().getFullPathName() + " and "
+                   + candidates.getLast().getFullPathName() + "); pass --kit or --folder");
+}
