@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <set>
+#include <vector>
 
 namespace
 {
@@ -68,7 +69,8 @@ TEST_F (Dispatch, NotesReachTheRightPads)
     };
 
     auto nonOneShot = [] (std::initializer_list<int> pads) {
-        return [pads] (KovaltoProcessor& p) { for (int i : pads) p.pads[(size_t) i].oneShot = false; };
+        // A copy: the list's own array ends with the expression that made it.
+        return [list = std::vector<int> (pads)] (KovaltoProcessor& p) { for (int i : list) p.pads[(size_t) i].oneShot = false; };
     };
 
     const Case cases[] = {
