@@ -63,7 +63,14 @@ bool SafeXmlParser::isWithinLimits (const juce::String& text)
         else if (startsWithAt (utf8, i, "<!"))
             return false;
         else if (startsWithAt (utf8, i, "<?"))
+        {
+            // Inside an element JUCE's parser can loop for ever on one (it skips it as
+            // whitespace, then rolls back to it as text); our documents only have the
+            // declaration before the root.
+            if (depth > 0)
+                return false;
             i = skipPast (utf8, i + 2, "?>");
+        }
         else if (startsWithAt (utf8, i, "</"))
         {
             depth = juce::jmax (0, depth - 1);
