@@ -1,5 +1,7 @@
 #include "LoadedSample.h"
 
+#include "ChunkSizeCheck.h"
+
 #include <cmath>
 #include <limits>
 #include <new>
@@ -52,26 +54,45 @@ namespace
             return false;
 
         if (isUncompressed (reader))
+        {
+            // A float flag on anything but 32-bit data makes the reader hand out integers as
+            // float bit patterns.
+            if (reader.usesFloatingPointData)
+                return reader.bitsPerSample == 32;
+
             return reader.bitsPerSample == 8 || reader.bitsPerSample == 16 || reader.bitsPerSample == 24
                 || reader.bitsPerSample == 32;
+        }
 
         return true;
     }
 
-    void replaceNonFiniteWithSilence (juce::AudioBuffer<float>& buffer)
+    // Float files may go beyond full scale, but not by this much: larger values are damage, and
+    // a gain stage downstream would turn them into Inf.
+    constexpr float maxSampleMagnitude = 1000.0f; // +60 dBFS
+
+    // A single NaN or Inf in a sample would silence (or blow up) the whole mix downstream.
+    void makeSampleValuesPlayable (juce::AudioBuffer<float>& buffer)
     {
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         {
             auto* data = buffer.getWritePointer (ch);
             for (int i = 0; i < buffer.getNumSamples(); ++i)
+            {
                 if (! std::isfinite (data[i]))
                     data[i] = 0.0f;
+                else
+                    data[i] = juce::jlimit (-maxSampleMagnitude, maxSampleMagnitude, data[i]);
+            }
         }
     }
 }
 
 LoadedSample::Ptr LoadedSample::decode (const juce::File& file, juce::AudioFormatManager& formatManager)
 {
+    if (! ChunkSizeCheck::chunksFitInFile (file))
+        return nullptr;
+
     std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
 
     if (reader == nullptr)
@@ -106,10 +127,9 @@ LoadedSample::Ptr LoadedSample::fromReader (juce::AudioFormatReader& reader, con
 
     reader.read (&sample->buffer, 0, (int) frames, 0, true, true);
 
-    // A single NaN in a sample would silence the whole mix downstream. Only floating-point data
-    // can carry one: integer samples always convert to finite values.
+    // Only floating-point data can carry such values: integer samples convert to -1..1.
     if (reader.usesFloatingPointData)
-        replaceNonFiniteWithSilence (sample->buffer);
+        makeSampleValuesPlayable (sample->buffer);
 
     sample->sampleRate = reader.sampleRate;
     sample->file = file;

@@ -16,7 +16,7 @@ public:
     // Decodes the whole file. Returns null when no registered format can read it, or when it has
     // no channels or more than 64, no frames, more frames than fit in an int, no usable sample
     // rate, a bit depth the reader would turn into silence, or cannot be held in memory.
-    // Non-finite sample values become 0.
+    // Non-finite sample values become 0, and values beyond +-1000 (+60 dBFS) are clipped there.
     static Ptr decode (const juce::File& file, juce::AudioFormatManager& formatManager);
 
     // Same, from a reader that is already open.

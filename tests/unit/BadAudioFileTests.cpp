@@ -60,6 +60,23 @@ namespace
         return flac;
     }
 
+    // `file` with a chunk appended whose header states `claimedSize` bytes; eight bytes follow.
+    juce::MemoryBlock withChunk (juce::MemoryBlock file, const char* id, juce::uint32 claimedSize, bool bigEndian)
+    {
+        juce::MemoryOutputStream out (file, true);
+        out.write (id, 4);
+        bigEndian ? out.writeIntBigEndian ((int) claimedSize) : out.writeInt ((int) claimedSize);
+        out.writeInt64 (0);
+        out.flush();
+
+        // The container's own size covers the new chunk, so the readers look at it.
+        const auto containerSize = (juce::uint32) (file.getSize() - 8);
+        auto* size = static_cast<unsigned char*> (file.getData()) + 4;
+        for (int b = 0; b < 4; ++b)
+            size[b] = (unsigned char) (containerSize >> (8 * (bigEndian ? 3 - b : b)));
+        return file;
+    }
+
     struct BadFileCase
     {
         const char* name;
@@ -110,6 +127,9 @@ namespace
             { "ogg truncated mid-header", "ogg", [] { return fixtures::firstBytes (oggOf (sourceFrames), 40); }, false },
             { "mp3 of silent frames", "mp3", [] { return fixtures::silentMp3 (8); }, true, 1152, 8 * 1152, 1, 0.0f },
             { "mp3 truncated mid-header", "mp3", [] { return fixtures::firstBytes (fixtures::silentMp3 (1), 3); }, false },
+            // Metadata chunks JUCE's readers allocate at their stated size.
+            { "aiff with an INST chunk claiming 4 GB", "aiff", [] { return withChunk (aiffOf (mono16), "INST", 0xfffffff0u, true); }, false },
+            { "wav with a smpl chunk claiming 4 GB", "wav", [] { return withChunk (wavOf (mono16), "smpl", 0xfffffff0u, false); }, false },
             { "zero channels", "wav", [] { return wavOf ({ 0, 44100, 16, false }); }, false },
             { "zero frames", "wav", [] { return wavOf (mono16, 0); }, false },
             { "zero sample rate", "wav", [] { return wavOf ({ 1, 0, 16, false }); }, false },
@@ -134,6 +154,12 @@ namespace
                   }));
               },
               true, sourceFrames, sourceFrames, 1, 0.25f },
+            { "32-bit float with values near the float limit", "wav",
+              [] { return fixtures::wavFile (monoFloat, fixtures::pcmBytes (monoFloat, sourceFrames, false, [] (int i, int) {
+                      return i % 2 == 0 ? 3.0e38f : -2.0f;
+                  })); },
+              true, sourceFrames, sourceFrames, 1, 1000.0f },
+            { "float flag on 8-bit wav", "wav", [] { return wavOf ({ 1, 44100, 8, true }); }, false },
             { "aiff float with NaN", "aiff",
               [] {
                   return fixtures::aiffFile (monoFloat, fixtures::pcmBytes (monoFloat, sourceFrames, true, [] (int i, int) {

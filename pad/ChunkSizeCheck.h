@@ -1,0 +1,14 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// WAV and AIFF files are lists of chunks, each with a stated size. JUCE's readers allocate some
+// metadata chunks at their stated size before reading them, so a damaged size asks for up to
+// 4 GB. This check walks the chunk list and refuses a file whose metadata chunk claims more
+// bytes than the file holds. The audio data chunk may be cut short (the readers cope with that).
+class ChunkSizeCheck
+{
+public:
+    // True for files that are not RIFF, RF64 or IFF (FORM) files at all.
+    static bool chunksFitInFile (const juce::File& file);
+};

@@ -1,0 +1,63 @@
+// Inputs the fuzzers found (tests/data/fuzz/<kind>/), kept once mended: each must load or be
+// refused without harm (and without hanging), and play finite.
+
+#include "engine/KovaltoProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+    juce::Array<juce::File> regressionFiles()
+    {
+        const auto root = juce::File (KOVALTO_TEST_DATA_DIR).getChildFile ("fuzz");
+        auto files = root.findChildFiles (juce::File::findFiles, true, "*");
+        files.sort();
+        return files;
+    }
+}
+
+TEST (FuzzRegressions, SampleFilesLoadOrAreRefusedAndPlayFinite)
+{
+    for (const auto& file : regressionFiles())
+    {
+        if (file.hasFileExtension ("drumkit"))
+            continue;
+
+        SCOPED_TRACE (file.getFileName());
+        KovaltoProcessor processor;
+        processor.prepareToPlay (44100.0, 128);
+        processor.loadSampleIntoPad (0, file);
+
+        juce::AudioBuffer<float> buffer (2, 128);
+        for (int block = 0; block < 8; ++block)
+        {
+            juce::MidiBuffer midi;
+            if (block == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, processor.pads[0].midiNote.load(), (juce::uint8) 127), 0);
+            processor.processBlock (buffer, midi);
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 128; ++i)
+                    ASSERT_TRUE (std::isfinite (buffer.getSample (c, i)));
+        }
+    }
+}
+
+TEST (FuzzRegressions, KitFilesLoadOrAreRefusedWithFiniteSettings)
+{
+    for (const auto& file : regressionFiles())
+    {
+        if (! file.hasFileExtension ("drumkit"))
+            continue;
+
+        SCOPED_TRACE (file.getFileName());
+        KovaltoProcessor processor;
+        processor.loadKit (file);
+        EXPECT_GE (processor.getNumPads(), 0);
+        EXPECT_LE (processor.getNumPads(), KovaltoProcessor::maxPads);
+        for (const auto& pad : processor.pads)
+            EXPECT_TRUE (std::isfinite (pad.volume.load()) && std::isfinite (pad.pitch.load()) && std::isfinite (pad.pan.load()));
+    }
+}
