@@ -1,0 +1,71 @@
+#include "RealtimeHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+// A host restoring states (and the user opening kits) on another thread while the audio thread
+// renders: the new samples and settings arrive between blocks, the pads playing keep sounding
+// from the samples they started with, and no block ever holds a NaN. Run under ThreadSanitizer
+// as well as plainly.
+TEST (RestoreWhileRendering, StatesAndKitsReplaceTheKitWhileTheAudioThreadPlaysIt)
+{
+    constexpr int maxBlock = 256;
+    realtime::BusyKitFiles files;
+    fixtures::TempFolder kits;
+
+    // Two different kits, each as a host chunk and as a kit file.
+    juce::MemoryBlock chunks[2];
+    juce::File kitFiles[2];
+    for (int k = 0; k < 2; ++k)
+    {
+        KovaltoProcessor source;
+        realtime::setUpBusyKit (source, files, 48000.0, maxBlock);
+        source.setNumPads (k == 0 ? KovaltoProcessor::maxPads : 20);
+        for (int i = 0; i < source.getNumPads(); ++i)
+        {
+            source.loadSampleIntoPad (i, files.pick (i + k));
+            source.pads[(size_t) i].reverbEnabled = (i + k) % 3 == 0;
+            source.pads[(size_t) i].compressorEnabled = (i + k) % 4 == 0;
+        }
+        source.getStateInformation (chunks[k]);
+        kitFiles[k] = kits.file ("kit" + juce::String (k) + ".drumkit");
+        ASSERT_TRUE (source.saveKit (kitFiles[k]));
+    }
+
+    KovaltoProcessor processor;
+    realtime::setUpBusyKit (processor, files, 48000.0, maxBlock);
+
+    std::atomic<bool> keepGoing { true };
+    std::atomic<int> restores { 0 };
+    std::thread host ([&] {
+        for (int n = 0; keepGoing.load(); ++n)
+        {
+            if (n % 3 == 2)
+                processor.loadKit (kitFiles[n % 2]);
+            else
+                processor.setStateInformation (chunks[n % 2].getData(), (int) chunks[n % 2].getSize());
+            restores.fetch_add (1);
+        }
+    });
+
+    int blocks = 0, soundingBlocks = 0;
+    juce::AudioBuffer<float> buffer (14, maxBlock);
+    juce::MidiBuffer midi;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (1500);
+
+    while (std::chrono::steady_clock::now() < end || restores.load() < 4)
+    {
+        realtime::fillBusyMidi (midi, blocks, maxBlock);
+        processor.processBlock (buffer, midi);
+        ASSERT_TRUE (realtime::allFinite (buffer)) << "block " << blocks;
+        soundingBlocks += buffer.getMagnitude (0, maxBlock) > 0.0f ? 1 : 0;
+        ++blocks;
+    }
+
+    keepGoing = false;
+    host.join();
+
+    EXPECT_GE (restores.load(), 4);
+    EXPECT_GT (soundingBlocks, 0);
+}
