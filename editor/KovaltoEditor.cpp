@@ -2,6 +2,7 @@
 
 #include "Palette.h"
 #include "engine/KovaltoProcessor.h"
+#include "pad/AudioFileTypes.h"
 
 namespace
 {
@@ -10,6 +11,17 @@ namespace
 
     int headerHeightFor (float s) { return juce::jmax (28, (int) (s * 36.0f)); }
     int bottomHeightFor (float s) { return juce::jmax (50, (int) (s * 65.0f)); }
+}
+
+juce::String KovaltoEditor::sampleChooserPattern()
+{
+    // The loaders take "KICK.WAV", but the choosers match patterns case-sensitively on Linux.
+    juce::StringArray patterns;
+    for (const auto& extension : audioFileExtensions())
+        patterns.add ("*" + extension);
+    for (const auto& extension : audioFileExtensions())
+        patterns.add ("*" + extension.toUpperCase());
+    return patterns.joinIntoString (";");
 }
 
 KovaltoEditor::KovaltoEditor (KovaltoProcessor& processor)
@@ -34,7 +46,7 @@ KovaltoEditor::KovaltoEditor (KovaltoProcessor& processor)
 
     const std::pair<juce::TextButton*, std::function<void()>> buttons[] {
         { &loadSampleButton, [this] {
-              launchChooser ("Load Sample", "*.wav;*.aiff;*.aif;*.flac;*.ogg;*.mp3",
+              launchChooser ("Load Sample", sampleChooserPattern(),
                              juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                              &KovaltoEditor::loadSampleChosen);
           } },

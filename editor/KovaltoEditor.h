@@ -41,6 +41,9 @@ public:
     void loadKitChosen (const juce::File& file);
     void loadFolderChosen (const juce::File& folder);
 
+    // The LOAD SAMPLE chooser's file pattern: every accepted extension in lower and upper case.
+    static juce::String sampleChooserPattern();
+
 private:
     KovaltoProcessor& processorRef;
 

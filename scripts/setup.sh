@@ -10,7 +10,7 @@ packages=(
   libxrandr-dev libxcursor-dev libpng-dev libjpeg-dev zlib1g-dev
   libflac-dev libvorbis-dev libogg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
   xvfb xauth fontconfig-config fonts-dejavu-core
   lilv-utils
   time

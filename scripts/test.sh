@@ -1,12 +1,20 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds Kovalto with its tests and runs them, then runs the real-time tests
-# again under ThreadSanitizer. Each stage is a function; the list at the bottom runs them in order.
+# Sets up the machine, builds Kovalto with its tests and runs them; runs the whole suite again
+# under AddressSanitizer + UndefinedBehaviorSanitizer and the real-time tests under
+# ThreadSanitizer; then fuzzes the state, kit and sample readers. Each stage is a function; the
+# list at the bottom runs them in order and prints how long each took.
+#
+#   KOVALTO_TEST_JOBS     build and test parallelism (default: all cores)
+#   KOVALTO_TEST_STAGES   the stages to run (default: all, in the order below)
+#   KOVALTO_FUZZ_SECONDS  time per fuzz target (default: 60)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 jobs=${KOVALTO_TEST_JOBS:-$(nproc)}
 build_dir=${KOVALTO_TEST_BUILD_DIR:-build}
 tsan_build_dir=${KOVALTO_TSAN_BUILD_DIR:-build-tsan}
+asan_build_dir=${KOVALTO_ASAN_BUILD_DIR:-build-asan}
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 
 setup() {
   bash scripts/setup.sh
@@ -36,7 +44,24 @@ without_aslr() {
 build_and_test() {
   cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
   cmake --build "$build_dir" --parallel "$jobs"
+  start_display
   ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs"
+}
+
+export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
+
+# The whole suite under ASan + UBSan: clang at -O1 (much quicker to build than -O2 and still
+# quick to run), lld, only the VST3 format (JUCE's LV2 helper cannot load an instrumented
+# plug-in), no benchmarks. The same build carries the fuzz targets.
+address_sanitizer() {
+  CC=clang CXX=clang++ cmake -S . -B "$asan_build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
+    -DKOVALTO_SANITIZER=address,undefined -DKOVALTO_FORMATS=VST3 -DKOVALTO_BUILD_BENCH=OFF -DKOVALTO_BUILD_FUZZERS=ON
+  cmake --build "$asan_build_dir" --parallel "$jobs"
+  start_display
+  without_aslr ctest --test-dir "$asan_build_dir" --output-on-failure --parallel "$jobs"
 }
 
 # The sample hand-over and the audio thread under ThreadSanitizer: only the real-time test
@@ -49,7 +74,49 @@ thread_sanitizer() {
     without_aslr "$tsan_build_dir/tests/kovalto_realtime_tests"
 }
 
-setup
-start_display
-build_and_test
-thread_sanitizer
+# Each fuzz target for a bounded time from the seeds, as many at once as there are jobs; a
+# crash, hang, sanitizer report or failed check keeps the input in <asan build>/fuzz/artifacts
+# and fails the run.
+fuzz() {
+  local seconds=${KOVALTO_FUZZ_SECONDS:-60}
+  local out="$asan_build_dir/fuzz" bin="$asan_build_dir/tests/fuzz"
+  local targets=(state kit wav aiff flac ogg mp3)
+  rm -rf "$out"
+  mkdir -p "$out/artifacts"
+  "$bin/kovalto_fuzz_seeds" "$out/seeds"
+
+  local pids=() names=() failed=0
+  finish_oldest() {
+    if ! wait "${pids[0]}"; then
+      echo "fuzz target ${names[0]} failed:"
+      tail -60 "$out/${names[0]}.log"
+      failed=1
+    fi
+    pids=("${pids[@]:1}")
+    names=("${names[@]:1}")
+  }
+
+  for target in "${targets[@]}"; do
+    mkdir -p "$out/corpus/$target"
+    local dict=()
+    if [ "$target" = state ] || [ "$target" = kit ]; then dict=(-dict=tests/fuzz/kovalto.dict); fi
+    without_aslr "$bin/kovalto_fuzz_$target" "$out/corpus/$target" "$out/seeds/$target" "${dict[@]}" \
+      -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
+      -artifact_prefix="$out/artifacts/$target-" >"$out/$target.log" 2>&1 &
+    pids+=($!)
+    names+=("$target")
+    if [ ${#pids[@]} -ge "$jobs" ]; then finish_oldest; fi
+  done
+  while [ ${#pids[@]} -gt 0 ]; do finish_oldest; done
+
+  for target in "${targets[@]}"; do
+    echo "fuzz $target: $(awk '/stat::number_of_executed_units/ {print $2}' "$out/$target.log") inputs"
+  done
+  return $failed
+}
+
+for stage in ${KOVALTO_TEST_STAGES:-setup build_and_test address_sanitizer thread_sanitizer}; do
+  start=$SECONDS
+  "$stage"
+  echo "== $stage: $((SECONDS - start)) s"
+done

@@ -6,6 +6,9 @@
 // with no samples.
 TEST (Lv2Host, LoadsTheBuiltBundleAsAnInstrumentWithFourteenOutputs)
 {
+    if (! KOVALTO_HOST_HAS_LV2)
+        GTEST_SKIP() << "this build makes no LV2 bundle";
+
     juce::String error;
     auto hosted = host::HostedPlugin::loadLv2 (error);
     ASSERT_NE (hosted, nullptr) << error;

@@ -4,7 +4,13 @@
 #include <cstdlib>
 #include <malloc.h>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(__has_feature)
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) // clang's spelling
+  #define KOVALTO_UNDER_SANITIZER 1
+ #endif
+#endif
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(KOVALTO_UNDER_SANITIZER)
  #define KOVALTO_COUNT_ALLOCATIONS 0
 #else
  #define KOVALTO_COUNT_ALLOCATIONS 1

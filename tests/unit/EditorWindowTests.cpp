@@ -174,6 +174,19 @@ TEST (EditorActions, SaveKitGivesTheFileTheKitExtension)
     }
 }
 
+TEST (EditorActions, TheSampleChooserOffersEveryAcceptedFileWhateverItsCase)
+{
+    const auto pattern = KovaltoEditor::sampleChooserPattern();
+    EXPECT_TRUE (pattern.startsWith ("*.wav;*.aiff;*.aif;*.flac;*.ogg;*.mp3;")) << pattern;
+
+    const juce::WildcardFileFilter filter (pattern, "*", "samples");
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    for (const char* name : { "kick.wav", "KICK.WAV", "Snare.aif", "ride.AIFF", "hat.flac", "tom.OGG", "loop.mp3" })
+        EXPECT_TRUE (filter.isFileSuitable (folder.getChildFile (name))) << name;
+    for (const char* name : { "notes.txt", "kit.drumkit", "wav" })
+        EXPECT_FALSE (filter.isFileSuitable (folder.getChildFile (name))) << name;
+}
+
 TEST (EditorActions, LoadKitWithAnotherPadCountRebuildsTheGridAndSelectsPadZero)
 {
     fixtures::TempFolder folder;

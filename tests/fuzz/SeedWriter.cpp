@@ -1,0 +1,150 @@
+// Writes the fuzzers' starting corpora: a few small, valid inputs per target, one folder each.
+// Usage: kovalto_fuzz_seeds <output folder>
+
+#include "FuzzSupport.h"
+
+#include "support/AudioFileBytes.h"
+#include "support/WavFixtures.h"
+
+#include <cmath>
+#include <iostream>
+
+namespace
+{
+    float tone (int frame, int channel)
+    {
+        return 0.6f * std::exp (-0.01f * (float) frame) * std::sin (0.2f * (float) frame + (float) channel);
+    }
+
+    juce::AudioBuffer<float> toneBuffer (int channels, int frames)
+    {
+        juce::AudioBuffer<float> buffer (channels, frames);
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < frames; ++i)
+                buffer.setSample (c, i, tone (i, c));
+        return buffer;
+    }
+
+    void write (const juce::File& folder, const juce::String& name, const juce::MemoryBlock& bytes)
+    {
+        folder.createDirectory();
+        fixtures::writeBytes (folder.getChildFile (name), bytes);
+    }
+
+    void writeSampleSeeds (const juce::File& out)
+    {
+        using fixtures::PcmFormat;
+        const auto pcm = [] (const PcmFormat& f, int frames, bool bigEndian) { return fixtures::pcmBytes (f, frames, bigEndian, tone); };
+
+        const PcmFormat mono16 { 1, 44100, 16, false }, stereo24 { 2, 48000, 24, false }, float32 { 1, 96000, 32, true },
+                        mono8 { 1, 22050, 8, false };
+        write (out.getChildFile ("wav"), "mono16.wav", fixtures::wavFile (mono16, pcm (mono16, 64, false)));
+        write (out.getChildFile ("wav"), "stereo24.wav", fixtures::wavFile (stereo24, pcm (stereo24, 40, false)));
+        write (out.getChildFile ("wav"), "float.wav", fixtures::wavFile (float32, pcm (float32, 48, false)));
+        write (out.getChildFile ("wav"), "rf64-8bit.wav", fixtures::rf64File (mono8, pcm (mono8, 64, false), 64));
+        write (out.getChildFile ("aiff"), "mono16.aiff", fixtures::aiffFile (mono16, pcm (mono16, 64, true)));
+        write (out.getChildFile ("aiff"), "float.aiff", fixtures::aiffFile (float32, pcm (float32, 48, true)));
+
+        juce::FlacAudioFormat flac;
+        juce::OggVorbisAudioFormat ogg;
+        write (out.getChildFile ("flac"), "stereo16.flac", fixtures::encode (flac, toneBuffer (2, 300), 44100.0, 16));
+        write (out.getChildFile ("flac"), "mono24.flac", fixtures::encode (flac, toneBuffer (1, 200), 48000.0, 24));
+        write (out.getChildFile ("ogg"), "mono.ogg", fixtures::encode (ogg, toneBuffer (1, 600), 44100.0, 16));
+        write (out.getChildFile ("mp3"), "silence.mp3", fixtures::silentMp3 (3));
+    }
+
+    juce::MemoryBlock stateOf (KovaltoProcessor& processor)
+    {
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        return block;
+    }
+
+    juce::MemoryBlock kitOf (KovaltoProcessor& processor)
+    {
+        const auto file = fuzz::scratchFile (".drumkit");
+        processor.saveKit (file);
+        juce::MemoryBlock block;
+        file.loadFileAsData (block);
+        return block;
+    }
+
+    // Every attribute a pad element can carry, written out by hand so the seeds cover them even
+    // where the writer leaves some out.
+    std::unique_ptr<juce::XmlElement> handWrittenKit (const juce::String& rootTag)
+    {
+        auto root = std::make_unique<juce::XmlElement> (rootTag);
+        if (rootTag == "KovaltoKit")
+            root->setAttribute ("version", "1.0");
+        root->setAttribute ("numPads", 3);
+
+        const auto samples = fuzz::referenceSampleFolder();
+        const juce::String paths[] = { samples.getChildFile ("kick.wav").getFullPathName(),
+                                       samples.getChildFile ("layers").getFullPathName(), "/nonexistent/x.wav" };
+
+        for (int i = 0; i < 3; ++i)
+        {
+            auto* pad = root->createNewChildElement ("Pad");
+            pad->setAttribute ("index", i);
+            pad->setAttribute ("name", "Pad " + juce::String (i));
+            pad->setAttribute ("midiNote", 36 + i);
+            pad->setAttribute ("volume", 0.8);
+            pad->setAttribute ("pan", -0.25);
+            pad->setAttribute ("pitch", 3.5);
+            pad->setAttribute ("oneShot", i % 2);
+            pad->setAttribute ("chokeGroup", i == 2 ? 1 : -1);
+            pad->setAttribute ("attack", 0.001);
+            pad->setAttribute ("decay", 0.1);
+            pad->setAttribute ("sustain", 0.7);
+            pad->setAttribute ("release", 0.05);
+            pad->setAttribute ("colour", -16711800);
+            pad->setAttribute ("filterCutoff", 2000.0);
+            pad->setAttribute ("filterResonance", 2.0);
+            pad->setAttribute ("samplePath", paths[i]);
+        }
+        return root;
+    }
+
+    void writeStateAndKitSeeds (const juce::File& out)
+    {
+        const auto stateFolder = out.getChildFile ("state");
+        const auto kitFolder = out.getChildFile ("kit");
+
+        KovaltoProcessor processor;
+        write (stateFolder, "default.state", stateOf (processor));
+        write (kitFolder, "default.drumkit", kitOf (processor));
+
+        const auto samples = fuzz::referenceSampleFolder();
+        processor.loadSampleIntoPad (0, samples.getChildFile ("kick.wav"));
+        processor.loadSampleIntoPad (1, samples.getChildFile ("layers"));
+        processor.pads[1].pitch = -5.0f;
+        processor.pads[1].chokeGroup = 2;
+        processor.pads[2].chokeGroup = 2;
+        processor.pads[2].oneShot = false;
+        write (stateFolder, "loaded.state", stateOf (processor));
+        write (kitFolder, "loaded.drumkit", kitOf (processor));
+
+        juce::MemoryBlock handState;
+        juce::AudioProcessor::copyXmlToBinary (*handWrittenKit ("KovaltoState"), handState);
+        write (stateFolder, "hand-written.state", handState);
+
+        const auto kitText = handWrittenKit ("KovaltoKit")->toString();
+        write (kitFolder, "hand-written.drumkit", juce::MemoryBlock (kitText.toRawUTF8(), kitText.getNumBytesAsUTF8()));
+    }
+}
+
+int main (int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::cerr << "usage: kovalto_fuzz_seeds <output folder>\n";
+        return 2;
+    }
+
+    fuzz::initialise();
+    const auto out = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
+    writeSampleSeeds (out);
+    writeStateAndKitSeeds (out);
+    std::cout << "seeds written to " << out.getFullPathName() << "\n";
+    return 0;
+}
