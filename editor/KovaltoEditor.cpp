@@ -195,7 +195,7 @@ void KovaltoEditor::resized()
     // paint out.
     background = renderBackground();
     for (auto* tile : padComponents)
-        tile->setBackdrop (background.getClippedImage (tile->getBounds()));
+        tile->setBackdrop (background, tile->getPosition());
 }
 
 //==============================================================================

@@ -56,7 +56,7 @@ bool PadComponent::StaticLook::operator== (const StaticLook& other) const noexce
     return width == other.width && height == other.height && scale == other.scale && colour == other.colour
         && name == other.name && pressed == other.pressed && dragOver == other.dragOver
         && selected == other.selected && hasSample == other.hasSample && sample == other.sample
-        && backdrop == other.backdrop;
+        && backdrop == other.backdrop && backdropOrigin == other.backdropOrigin;
 }
 
 PadComponent::StaticLook PadComponent::currentLook (float scale) const
@@ -64,21 +64,29 @@ PadComponent::StaticLook PadComponent::currentLook (float scale) const
     const auto label = pad.getLabel();
     const bool hasSample = pad.hasSample();
     return { getWidth(), getHeight(), scale, label.colour, label.name, pressed, dragOver, isSelected, hasSample,
-             hasSample ? pad.getDisplaySample() : nullptr, backdrop };
+             hasSample ? pad.getDisplaySample() : nullptr, backdrop, backdropOrigin };
 }
 
-void PadComponent::setBackdrop (const juce::Image& underTile)
+void PadComponent::setBackdrop (const juce::Image& parentPicture, juce::Point<int> tileOrigin)
 {
-    const bool fits = underTile.isValid() && underTile.getBounds() == getLocalBounds();
-    backdrop = fits ? underTile : juce::Image();
-    setOpaque (fits);
+    const bool covers = parentPicture.isValid() && ! isTransformed()
+                     && parentPicture.getBounds().contains (getLocalBounds() + tileOrigin);
+    backdrop = covers ? parentPicture : juce::Image();
+    backdropOrigin = covers ? tileOrigin : juce::Point<int>();
+    setOpaque (covers);
     repaint();
 }
 
 void PadComponent::resized()
 {
-    if (backdrop.isValid() && backdrop.getBounds() != getLocalBounds())
-        setBackdrop ({});
+    if (backdrop.isValid())
+        setBackdrop ({}, {});
+}
+
+void PadComponent::moved()
+{
+    if (backdrop.isValid())
+        setBackdrop ({}, {});
 }
 
 void PadComponent::paint (juce::Graphics& g)
@@ -101,7 +109,7 @@ void PadComponent::paint (juce::Graphics& g)
             juce::Graphics imageGraphics (cachedLayers);
             imageGraphics.addTransform (juce::AffineTransform::scale (scale));
             if (look.backdrop.isValid())
-                imageGraphics.drawImageAt (look.backdrop, 0, 0);
+                imageGraphics.drawImageAt (look.backdrop, -look.backdropOrigin.x, -look.backdropOrigin.y);
             paintStaticLayers (imageGraphics, layout, look);
         }
 

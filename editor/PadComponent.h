@@ -42,13 +42,15 @@ public:
     };
     Layout getLayout() const;
 
-    // What the parent shows under the tile, at the tile's size: with it the tile paints opaque,
-    // so a repaint copies one image instead of the parent's pixels plus the tile blended on top.
-    // Another size drops it.
-    void setBackdrop (const juce::Image& underTile);
+    // The parent's background picture and where the tile's top-left corner sits in it: with it
+    // the tile paints opaque, so a repaint copies one image instead of the parent's pixels plus
+    // the tile blended on top. A picture that does not cover the tile is refused, and moving or
+    // resizing the tile drops it until the parent hands it again.
+    void setBackdrop (const juce::Image& parentPicture, juce::Point<int> tileOrigin);
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    void moved() override;
     void mouseDown (const juce::MouseEvent& event) override;
     void mouseUp (const juce::MouseEvent& event) override;
 
@@ -74,6 +76,7 @@ private:
         bool pressed = false, dragOver = false, selected = false, hasSample = false;
         LoadedSample::Ptr sample; // held, so a freed sample's address cannot pass for "unchanged"
         juce::Image backdrop;
+        juce::Point<int> backdropOrigin;
 
         bool operator== (const StaticLook& other) const noexcept;
     };
@@ -87,6 +90,7 @@ private:
     bool pressed = false;
     bool dragOver = false;
     juce::Image backdrop;
+    juce::Point<int> backdropOrigin;
 
     StaticLook cachedLook;
     juce::Image cachedLayers, cachedFlashLayers; // at cachedLook.scale device pixels per tile pixel

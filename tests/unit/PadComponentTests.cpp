@@ -298,7 +298,7 @@ TEST (PadComponent, EveryShownChangeReachesTheNextPaint)
         { "selected", {}, [] (PadComponent& tile) { tile.isSelected = true; } },
         { "drag over", {}, [] (PadComponent& tile) { tile.fileDragEnter ({}, 0, 0); } },
         { "resized", {}, [] (PadComponent& tile) { tile.setSize (140, 120); } },
-        { "backdrop", {}, [] (PadComponent& tile) { tile.setBackdrop (solidImage (121, 155, juce::Colour (0xff203040))); } },
+        { "backdrop", {}, [] (PadComponent& tile) { tile.setBackdrop (solidImage (121, 155, juce::Colour (0xff203040)), {}); } },
     };
 
     for (const auto& c : cases)
@@ -349,15 +349,23 @@ TEST (PadComponent, PaintsAtTheScreensPixelScale)
 TEST (PadComponent, BackdropMakesTheTileOpaqueWithTheSameLook)
 {
     TileFixture f;
-    const auto backdropColour = juce::Colour (0xff334455);
     const auto alone = images::paint (f.tile);
 
-    f.tile.setBackdrop (solidImage (121, 155, backdropColour));
+    // A parent's picture that differs everywhere, with the tile sitting at (30, 20) in it.
+    juce::Image picture (juce::Image::RGB, 200, 200, false);
+    {
+        juce::Graphics g (picture);
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff102030), 0.0f, 0.0f, juce::Colour (0xff80a0c0), 200.0f, 200.0f, false));
+        g.fillAll();
+    }
+    const juce::Point<int> origin (30, 20);
+
+    f.tile.setBackdrop (picture, origin);
     EXPECT_TRUE (f.tile.isOpaque());
     const auto onBackdrop = images::paint (f.tile);
 
-    // The tile drawn over the same colour by its parent, as without a backdrop.
-    auto expected = solidImage (121, 155, backdropColour).convertedToFormat (juce::Image::ARGB);
+    // The tile drawn over the same pixels by its parent, as without a backdrop.
+    auto expected = picture.getClippedImage (f.tile.getLocalBounds() + origin).convertedToFormat (juce::Image::ARGB);
     {
         juce::Graphics g (expected);
         g.drawImageAt (alone, 0, 0);
@@ -366,14 +374,21 @@ TEST (PadComponent, BackdropMakesTheTileOpaqueWithTheSameLook)
         for (int x = 0; x < expected.getWidth(); ++x)
             ASSERT_TRUE (images::near (onBackdrop.getPixelAt (x, y), expected.getPixelAt (x, y), 2)) << x << ", " << y;
 
-    // A backdrop of another size would leave part of the tile unpainted: it is refused, and a
-    // resize drops the one that fitted.
-    f.tile.setBackdrop (solidImage (50, 50, backdropColour));
-    EXPECT_FALSE (f.tile.isOpaque());
-    EXPECT_TRUE (samePixels (images::paint (f.tile), alone));
+    // A picture that does not cover the tile would leave part of it unpainted: it is refused.
+    for (const auto& at : { juce::Point<int> (80, 0), juce::Point<int> (-1, 0), juce::Point<int> (0, 46) })
+    {
+        f.tile.setBackdrop (picture, at);
+        EXPECT_FALSE (f.tile.isOpaque());
+        EXPECT_TRUE (samePixels (images::paint (f.tile), alone));
+    }
 
-    f.tile.setBackdrop (solidImage (121, 155, backdropColour));
-    f.tile.setSize (130, 155);
-    EXPECT_FALSE (f.tile.isOpaque());
-    EXPECT_EQ (images::paint (f.tile).getPixelAt (0, 0).getAlpha(), 0);
+    // Moving or resizing the tile drops it: the old spot in the picture no longer lies under it.
+    for (const auto& bounds : { juce::Rectangle<int> (0, 0, 130, 155), juce::Rectangle<int> (5, 0, 121, 155) })
+    {
+        f.tile.setBounds (0, 0, 121, 155);
+        f.tile.setBackdrop (picture, origin);
+        f.tile.setBounds (bounds);
+        EXPECT_FALSE (f.tile.isOpaque());
+        EXPECT_EQ (images::paint (f.tile).getPixelAt (0, 0).getAlpha(), 0);
+    }
 }
