@@ -55,7 +55,8 @@ bool PadComponent::StaticLook::operator== (const StaticLook& other) const noexce
 {
     return width == other.width && height == other.height && scale == other.scale && colour == other.colour
         && name == other.name && pressed == other.pressed && dragOver == other.dragOver
-        && selected == other.selected && hasSample == other.hasSample && sample == other.sample;
+        && selected == other.selected && hasSample == other.hasSample && sample == other.sample
+        && backdrop == other.backdrop;
 }
 
 PadComponent::StaticLook PadComponent::currentLook (float scale) const
@@ -63,7 +64,21 @@ PadComponent::StaticLook PadComponent::currentLook (float scale) const
     const auto label = pad.getLabel();
     const bool hasSample = pad.hasSample();
     return { getWidth(), getHeight(), scale, label.colour, label.name, pressed, dragOver, isSelected, hasSample,
-             hasSample ? pad.getDisplaySample() : nullptr };
+             hasSample ? pad.getDisplaySample() : nullptr, backdrop };
+}
+
+void PadComponent::setBackdrop (const juce::Image& underTile)
+{
+    const bool fits = underTile.isValid() && underTile.getBounds() == getLocalBounds();
+    backdrop = fits ? underTile : juce::Image();
+    setOpaque (fits);
+    repaint();
+}
+
+void PadComponent::resized()
+{
+    if (backdrop.isValid() && backdrop.getBounds() != getLocalBounds())
+        setBackdrop ({});
 }
 
 void PadComponent::paint (juce::Graphics& g)
@@ -80,10 +95,13 @@ void PadComponent::paint (juce::Graphics& g)
 
     if (cachedLayers.isNull() || ! (look == cachedLook))
     {
-        cachedLayers = juce::Image (juce::Image::ARGB, imageWidth, imageHeight, true);
+        cachedLayers = juce::Image (look.backdrop.isValid() ? juce::Image::RGB : juce::Image::ARGB,
+                                    imageWidth, imageHeight, true);
         {
             juce::Graphics imageGraphics (cachedLayers);
             imageGraphics.addTransform (juce::AffineTransform::scale (scale));
+            if (look.backdrop.isValid())
+                imageGraphics.drawImageAt (look.backdrop, 0, 0);
             paintStaticLayers (imageGraphics, layout, look);
         }
 

@@ -42,8 +42,13 @@ public:
     };
     Layout getLayout() const;
 
+    // What the parent shows under the tile, at the tile's size: with it the tile paints opaque,
+    // so a repaint copies one image instead of the parent's pixels plus the tile blended on top.
+    // Another size drops it.
+    void setBackdrop (const juce::Image& underTile);
+
     void paint (juce::Graphics& g) override;
-    void resized() override {}
+    void resized() override;
     void mouseDown (const juce::MouseEvent& event) override;
     void mouseUp (const juce::MouseEvent& event) override;
 
@@ -68,6 +73,7 @@ private:
         juce::String name;
         bool pressed = false, dragOver = false, selected = false, hasSample = false;
         LoadedSample::Ptr sample; // held, so a freed sample's address cannot pass for "unchanged"
+        juce::Image backdrop;
 
         bool operator== (const StaticLook& other) const noexcept;
     };
@@ -80,6 +86,7 @@ private:
     const int padIndex;
     bool pressed = false;
     bool dragOver = false;
+    juce::Image backdrop;
 
     StaticLook cachedLook;
     juce::Image cachedLayers, cachedFlashLayers; // at cachedLook.scale device pixels per tile pixel

@@ -259,6 +259,13 @@ namespace
         return image;
     }
 
+    juce::Image solidImage (int width, int height, juce::Colour colour)
+    {
+        juce::Image image (juce::Image::RGB, width, height, false);
+        image.clear (image.getBounds(), colour);
+        return image;
+    }
+
     bool samePixels (const juce::Image& a, const juce::Image& b)
     {
         if (a.getBounds() != b.getBounds())
@@ -291,6 +298,7 @@ TEST (PadComponent, EveryShownChangeReachesTheNextPaint)
         { "selected", {}, [] (PadComponent& tile) { tile.isSelected = true; } },
         { "drag over", {}, [] (PadComponent& tile) { tile.fileDragEnter ({}, 0, 0); } },
         { "resized", {}, [] (PadComponent& tile) { tile.setSize (140, 120); } },
+        { "backdrop", {}, [] (PadComponent& tile) { tile.setBackdrop (solidImage (121, 155, juce::Colour (0xff203040))); } },
     };
 
     for (const auto& c : cases)
@@ -336,4 +344,36 @@ TEST (PadComponent, PaintsAtTheScreensPixelScale)
 
     // And back at one to one, as after moving the window to another screen.
     EXPECT_TRUE (samePixels (images::paint (f.tile), atOne));
+}
+
+TEST (PadComponent, BackdropMakesTheTileOpaqueWithTheSameLook)
+{
+    TileFixture f;
+    const auto backdropColour = juce::Colour (0xff334455);
+    const auto alone = images::paint (f.tile);
+
+    f.tile.setBackdrop (solidImage (121, 155, backdropColour));
+    EXPECT_TRUE (f.tile.isOpaque());
+    const auto onBackdrop = images::paint (f.tile);
+
+    // The tile drawn over the same colour by its parent, as without a backdrop.
+    auto expected = solidImage (121, 155, backdropColour).convertedToFormat (juce::Image::ARGB);
+    {
+        juce::Graphics g (expected);
+        g.drawImageAt (alone, 0, 0);
+    }
+    for (int y = 0; y < expected.getHeight(); ++y)
+        for (int x = 0; x < expected.getWidth(); ++x)
+            ASSERT_TRUE (images::near (onBackdrop.getPixelAt (x, y), expected.getPixelAt (x, y), 2)) << x << ", " << y;
+
+    // A backdrop of another size would leave part of the tile unpainted: it is refused, and a
+    // resize drops the one that fitted.
+    f.tile.setBackdrop (solidImage (50, 50, backdropColour));
+    EXPECT_FALSE (f.tile.isOpaque());
+    EXPECT_TRUE (samePixels (images::paint (f.tile), alone));
+
+    f.tile.setBackdrop (solidImage (121, 155, backdropColour));
+    f.tile.setSize (130, 155);
+    EXPECT_FALSE (f.tile.isOpaque());
+    EXPECT_EQ (images::paint (f.tile).getPixelAt (0, 0).getAlpha(), 0);
 }
