@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <functional>
 #include <set>
 
@@ -68,7 +70,8 @@ TEST_F (Dispatch, NotesReachTheRightPads)
     };
 
     auto nonOneShot = [] (std::initializer_list<int> pads) {
-        return [pads] (KovaltoProcessor& p) { for (int i : pads) p.pads[(size_t) i].oneShot = false; };
+        // A copy: the list's array dies with the full expression that made it.
+        return [indices = std::vector<int> (pads)] (KovaltoProcessor& p) { for (int i : indices) p.pads[(size_t) i].oneShot = false; };
     };
 
     const Case cases[] = {
