@@ -108,3 +108,27 @@ static void BM_EditorFullPaint (benchmark::State& state)
     }
 }
 BENCHMARK (BM_EditorFullPaint)->Unit (benchmark::kMillisecond);
+
+// Clicking between two pads: both tiles draw their kept layers anew, and the sample editor and
+// effects panels show the other pad.
+static void BM_EditorSelectionChange (benchmark::State& state)
+{
+    LoadedWindow window;
+    auto& editor = *window.editor;
+    juce::RectangleList<int> dirty;
+    dirty.add (editor.padComponents[0]->getBounds());
+    dirty.add (editor.padComponents[1]->getBounds());
+    dirty.add (editor.sampleEditorPanel.getBounds());
+    dirty.add (editor.fxPanel.getBounds());
+    int next = 1;
+
+    for (auto _ : state)
+    {
+        editor.selectPad (next);
+        next = 1 - next;
+        juce::Graphics g (window.image);
+        g.reduceClipRegion (dirty);
+        editor.paintEntireComponent (g, true);
+    }
+}
+BENCHMARK (BM_EditorSelectionChange)->Unit (benchmark::kMillisecond);

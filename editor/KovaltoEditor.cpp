@@ -115,7 +115,7 @@ KovaltoEditor::~KovaltoEditor()
 //==============================================================================
 void KovaltoEditor::paint (juce::Graphics& g)
 {
-    // The timer repaints every tile 30 times a second; the background under them is the same
+    // The timer repaints tiles and meters 30 times a second; the background under them is the same
     // every time, so it is drawn once per size and then copied.
     if (background.getWidth() != getWidth() || background.getHeight() != getHeight())
         background = renderBackground();
@@ -190,6 +190,12 @@ void KovaltoEditor::resized()
     auto right = area.reduced (4);
     sampleEditorPanel.setBounds (right.removeFromTop ((int) ((float) right.getHeight() * 0.55f)).reduced (0, 2));
     fxPanel.setBounds (right.reduced (0, 2));
+
+    // Each tile keeps the background under it, so that repainting a tile leaves this window's
+    // paint out.
+    background = renderBackground();
+    for (auto* tile : padComponents)
+        tile->setBackdrop (background, tile->getPosition());
 }
 
 //==============================================================================

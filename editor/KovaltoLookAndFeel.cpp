@@ -4,6 +4,9 @@
 
 #include "BinaryData.h"
 
+#include <algorithm>
+#include <cmath>
+
 const juce::Identifier KovaltoLookAndFeel::knobTypeProperty { "knobType" };
 const juce::Identifier KovaltoLookAndFeel::animPosProperty { "animPos" };
 
@@ -22,10 +25,9 @@ namespace
                                    juce::Colour (0xff2a1a0a), juce::Colour (0xff886644), juce::Colour (0x44ffcc88),
                                    juce::Colour (0xffffaa44) };
 
-    const KnobColours& knobColoursFor (const juce::Slider& slider)
+    bool hasDarkKnob (const juce::Slider& slider)
     {
-        const auto type = slider.getProperties()[KovaltoLookAndFeel::knobTypeProperty];
-        return type.toString() == "dark" ? darkKnob : orangeKnob;
+        return slider.getProperties()[KovaltoLookAndFeel::knobTypeProperty].toString() == "dark";
     }
 
     juce::Path centredArc (float cx, float cy, float radius, float fromAngle, float toAngle)
@@ -49,6 +51,9 @@ namespace
         path.addRoundedRectangle (shape, corner);
         g.fillPath (path, toKnob);
     }
+
+    // Room around a cached knob for anti-aliasing that spills past its bounds.
+    constexpr int knobImageMargin = 2;
 
     constexpr int noiseSize = 256;
     constexpr juce::int64 noiseSeed = 42;
@@ -203,8 +208,60 @@ void KovaltoLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton
 }
 
 //==============================================================================
+bool KovaltoLookAndFeel::KnobLook::operator== (const KnobLook& other) const noexcept
+{
+    return width == other.width && height == other.height && sliderPos == other.sliderPos
+        && startAngle == other.startAngle && endAngle == other.endAngle && scale == other.scale && dark == other.dark;
+}
+
 void KovaltoLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
                                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider)
+{
+    if (width <= 0 || height <= 0)
+        return;
+
+    // Drawn at the context's pixel scale, so a cached knob stays sharp on HiDPI screens.
+    const float scale = juce::jmax (g.getInternalContext().getPhysicalPixelScaleFactor(), 0.01f);
+    const KnobLook look { width, height, sliderPos, rotaryStartAngle, rotaryEndAngle, scale,
+                          hasDarkKnob (slider) };
+
+    g.drawImageTransformed (knobImageFor (look),
+                            juce::AffineTransform::scale (1.0f / scale)
+                                .translated ((float) (x - knobImageMargin), (float) (y - knobImageMargin)));
+}
+
+const juce::Image& KovaltoLookAndFeel::knobImageFor (const KnobLook& look)
+{
+    ++knobUses;
+    for (auto& cached : knobCache)
+    {
+        if (cached.look == look)
+        {
+            cached.lastUse = knobUses;
+            return cached.image;
+        }
+    }
+
+    if (knobCache.size() < maxCachedKnobs)
+        knobCache.emplace_back();
+
+    auto& slot = *std::min_element (knobCache.begin(), knobCache.end(),
+                                    [] (const CachedKnob& a, const CachedKnob& b) { return a.lastUse < b.lastUse; });
+    slot.look = look;
+    slot.lastUse = knobUses;
+    slot.image = juce::Image (juce::Image::ARGB,
+                              (int) std::ceil ((float) (look.width + 2 * knobImageMargin) * look.scale),
+                              (int) std::ceil ((float) (look.height + 2 * knobImageMargin) * look.scale), true);
+
+    juce::Graphics imageGraphics (slot.image);
+    imageGraphics.addTransform (juce::AffineTransform::scale (look.scale));
+    paintKnob (imageGraphics, knobImageMargin, knobImageMargin, look.width, look.height, look.sliderPos,
+               look.startAngle, look.endAngle, look.dark);
+    return slot.image;
+}
+
+void KovaltoLookAndFeel::paintKnob (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                                    float rotaryStartAngle, float rotaryEndAngle, bool dark) const
 {
     const float k = (float) juce::jmin (width, height) / 60.0f;
     const float pad = juce::jmax (6.0f * k, 4.0f);
@@ -215,7 +272,7 @@ void KovaltoLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int 
     const float cx = box.getCentreX();
     const float cy = box.getCentreY();
     const float angle = rotaryStartAngle + sliderPos * (rotaryEndAngle - rotaryStartAngle);
-    const auto& knob = knobColoursFor (slider);
+    const auto& knob = dark ? darkKnob : orangeKnob;
 
     const float line = juce::jmax (2.5f * k, 1.5f);
     const float glow = juce::jmax (10.0f * k, 3.0f);

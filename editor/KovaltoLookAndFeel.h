@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 // The editor's look: Rajdhani for every font, the rotary knob in a blue ("knobType" = "dark") and
 // an orange palette, gradient text buttons, an animated on/off switch and a faint noise texture
 // for backgrounds. The editor installs one instance as the process default while it is open.
@@ -31,12 +33,40 @@ public:
     static const juce::Identifier knobTypeProperty;  // "knobType"; the value "dark" selects the blue knob
     static const juce::Identifier animPosProperty;   // "animPos", 0..1
 
+    // Knob pictures kept for reuse, at most this many.
+    static constexpr size_t maxCachedKnobs = 48;
+
 private:
+    // Everything a knob's picture depends on. Knobs mostly rest where they were, so a window
+    // paint can copy them instead of stroking the arc glow again.
+    struct KnobLook
+    {
+        int width = 0, height = 0;
+        float sliderPos = 0.0f, startAngle = 0.0f, endAngle = 0.0f;
+        float scale = 1.0f; // device pixels per component pixel
+        bool dark = false;
+
+        bool operator== (const KnobLook& other) const noexcept;
+    };
+
+    struct CachedKnob
+    {
+        KnobLook look;
+        juce::Image image;
+        juce::uint32 lastUse = 0;
+    };
+
+    const juce::Image& knobImageFor (const KnobLook& look);
+    void paintKnob (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                    float rotaryStartAngle, float rotaryEndAngle, bool dark) const;
+
     static juce::Image makeNoiseTexture();
 
     juce::Typeface::Ptr regularTypeface;
     juce::Typeface::Ptr boldTypeface;
     juce::Image noiseTexture;
+    std::vector<CachedKnob> knobCache;
+    juce::uint32 knobUses = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KovaltoLookAndFeel)
 };

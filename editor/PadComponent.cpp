@@ -6,6 +6,8 @@
 #include "pad/AudioFileTypes.h"
 #include "pad/DrumPad.h"
 
+#include <cmath>
+
 const juce::Colour PadComponent::selectionColour { 0xff00aaff };
 const juce::Colour PadComponent::miniWaveformColour { 0xff44cc88 };
 
@@ -49,14 +51,92 @@ PadComponent::Layout PadComponent::getLayout() const
     return layout;
 }
 
+bool PadComponent::StaticLook::operator== (const StaticLook& other) const noexcept
+{
+    return width == other.width && height == other.height && scale == other.scale && colour == other.colour
+        && name == other.name && pressed == other.pressed && dragOver == other.dragOver
+        && selected == other.selected && hasSample == other.hasSample && sample == other.sample
+        && backdrop == other.backdrop && backdropOrigin == other.backdropOrigin;
+}
+
+PadComponent::StaticLook PadComponent::currentLook (float scale) const
+{
+    const auto label = pad.getLabel();
+    const bool hasSample = pad.hasSample();
+    return { getWidth(), getHeight(), scale, label.colour, label.name, pressed, dragOver, isSelected, hasSample,
+             hasSample ? pad.getDisplaySample() : nullptr, backdrop, backdropOrigin };
+}
+
+void PadComponent::setBackdrop (const juce::Image& parentPicture, juce::Point<int> tileOrigin)
+{
+    const bool covers = parentPicture.isValid() && ! isTransformed()
+                     && parentPicture.getBounds().contains (getLocalBounds() + tileOrigin);
+    backdrop = covers ? parentPicture : juce::Image();
+    backdropOrigin = covers ? tileOrigin : juce::Point<int>();
+    setOpaque (covers);
+    repaint();
+}
+
+void PadComponent::resized()
+{
+    if (backdrop.isValid())
+        setBackdrop ({}, {});
+}
+
+void PadComponent::moved()
+{
+    if (backdrop.isValid())
+        setBackdrop ({}, {});
+}
+
 void PadComponent::paint (juce::Graphics& g)
 {
-    const auto layout = getLayout();
-    const auto& r = layout.tile;
-    const auto label = pad.getLabel();
+    // Rendered at the context's pixel scale, so the copy stays sharp on HiDPI screens.
+    const float scale = juce::jmax (g.getInternalContext().getPhysicalPixelScaleFactor(), 0.01f);
+    const int imageWidth = (int) std::ceil ((float) getWidth() * scale);
+    const int imageHeight = (int) std::ceil ((float) getHeight() * scale);
+    if (imageWidth < 1 || imageHeight < 1)
+        return;
 
-    const float fillAlpha = pressed ? 0.6f : dragOver ? 0.45f : isSelected ? 0.35f : 0.18f;
-    g.setColour (label.colour.withSaturation (0.5f).withAlpha (fillAlpha));
+    const auto layout = getLayout();
+    auto look = currentLook (scale);
+
+    if (cachedLayers.isNull() || ! (look == cachedLook))
+    {
+        cachedLayers = juce::Image (look.backdrop.isValid() ? juce::Image::RGB : juce::Image::ARGB,
+                                    imageWidth, imageHeight, true);
+        {
+            juce::Graphics imageGraphics (cachedLayers);
+            imageGraphics.addTransform (juce::AffineTransform::scale (scale));
+            if (look.backdrop.isValid())
+                imageGraphics.drawImageAt (look.backdrop, -look.backdropOrigin.x, -look.backdropOrigin.y);
+            paintStaticLayers (imageGraphics, layout, look);
+        }
+
+        // The same with the playing flash on top: a busy kit flips between the two every tick.
+        cachedFlashLayers = cachedLayers.createCopy();
+        {
+            juce::Graphics imageGraphics (cachedFlashLayers);
+            imageGraphics.addTransform (juce::AffineTransform::scale (scale));
+            imageGraphics.setColour (juce::Colours::white.withAlpha (0.12f));
+            imageGraphics.fillRoundedRectangle (layout.tile, 6.0f);
+        }
+
+        cachedLook = std::move (look);
+        if (! cachedLook.hasSample)
+            miniWaveformSample = nullptr; // let a removed sample's audio go
+    }
+
+    g.drawImageTransformed (pad.playing.load() ? cachedFlashLayers : cachedLayers,
+                            juce::AffineTransform::scale (1.0f / scale));
+}
+
+void PadComponent::paintStaticLayers (juce::Graphics& g, const Layout& layout, const StaticLook& look) const
+{
+    const auto& r = layout.tile;
+
+    const float fillAlpha = look.pressed ? 0.6f : look.dragOver ? 0.45f : look.selected ? 0.35f : 0.18f;
+    g.setColour (look.colour.withSaturation (0.5f).withAlpha (fillAlpha));
     g.fillRoundedRectangle (r, 6.0f);
 
     g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.04f), r.getCentreX(), r.getY(),
@@ -65,7 +145,7 @@ void PadComponent::paint (juce::Graphics& g)
     g.fillRoundedRectangle (r, 6.0f);
 
     float borderWidth = 1.0f;
-    if (isSelected)
+    if (look.selected)
     {
         g.setColour (selectionColour.withAlpha (0.1f));
         g.drawRoundedRectangle (r.expanded (2.0f), 7.0f, 4.0f);
@@ -76,64 +156,64 @@ void PadComponent::paint (juce::Graphics& g)
     }
     else
     {
-        g.setColour (label.colour.withAlpha (0.4f));
+        g.setColour (look.colour.withAlpha (0.4f));
     }
     g.drawRoundedRectangle (r, 6.0f, borderWidth);
 
     g.setColour (juce::Colours::black.withAlpha (0.3f));
     g.fillRoundedRectangle (layout.badge, 3.0f);
-    g.setColour (label.colour.brighter (0.4f));
+    g.setColour (look.colour.brighter (0.4f));
     g.setFont (juce::Font (layout.numberSize, juce::Font::bold));
     g.drawText (juce::String (padIndex + 1), layout.badge, juce::Justification::centred, true);
 
-    if (pad.hasSample())
+    if (look.hasSample)
         drawMiniWaveform (g, layout.waveform);
 
     g.setColour (Palette::text);
     g.setFont (juce::Font (layout.nameSize, juce::Font::bold));
-    g.drawText (label.name, layout.nameArea, juce::Justification::centredBottom, true);
-
-    if (pad.playing.load())
-    {
-        g.setColour (juce::Colours::white.withAlpha (0.12f));
-        g.fillRoundedRectangle (r, 6.0f);
-    }
+    g.drawText (look.name, layout.nameArea, juce::Justification::centredBottom, true);
 }
 
 void PadComponent::drawMiniWaveform (juce::Graphics& g, juce::Rectangle<float> area) const
 {
-    const auto sample = pad.getDisplaySample(); // keeps the audio alive while it is drawn
+    auto sample = pad.getDisplaySample(); // keeps the audio alive while it is drawn
 
     if (sample == nullptr || sample->buffer.getNumChannels() < 1)
         return;
 
-    const int numSamples = sample->buffer.getNumSamples();
-    const auto columns = WaveformColumns::scan (sample->buffer.getReadPointer (0), numSamples, 0, numSamples,
-                                                area.getWidth());
-    if (columns.empty())
+    if (sample != miniWaveformSample || area != miniWaveformArea)
+    {
+        const int numSamples = sample->buffer.getNumSamples();
+        const auto columns = WaveformColumns::scan (sample->buffer.getReadPointer (0), numSamples, 0, numSamples,
+                                                    area.getWidth());
+        const float mid = area.getY() + area.getHeight() * 0.5f;
+        const float amp = area.getHeight() * 0.45f;
+        const auto peakOf = [] (const WaveformColumns::Extremes& e) { return juce::jmax (std::abs (e.lowest), std::abs (e.highest)); };
+
+        miniWaveformPath.clear();
+        for (size_t c = 0; c < columns.size(); ++c)
+        {
+            const juce::Point<float> point (area.getX() + (float) c, mid - amp * peakOf (columns[c]));
+            if (c == 0)
+                miniWaveformPath.startNewSubPath (point);
+            else
+                miniWaveformPath.lineTo (point);
+        }
+        for (size_t c = columns.size(); c-- > 0;)
+            miniWaveformPath.lineTo (area.getX() + (float) c, mid + amp * peakOf (columns[c]));
+        miniWaveformPath.closeSubPath();
+
+        miniWaveformSample = std::move (sample);
+        miniWaveformArea = area;
+    }
+
+    if (miniWaveformPath.isEmpty())
         return;
 
-    const float mid = area.getY() + area.getHeight() * 0.5f;
-    const float amp = area.getHeight() * 0.45f;
-    const auto peakOf = [] (const WaveformColumns::Extremes& e) { return juce::jmax (std::abs (e.lowest), std::abs (e.highest)); };
-
-    juce::Path outline;
-    for (size_t c = 0; c < columns.size(); ++c)
-    {
-        const juce::Point<float> point (area.getX() + (float) c, mid - amp * peakOf (columns[c]));
-        if (c == 0)
-            outline.startNewSubPath (point);
-        else
-            outline.lineTo (point);
-    }
-    for (size_t c = columns.size(); c-- > 0;)
-        outline.lineTo (area.getX() + (float) c, mid + amp * peakOf (columns[c]));
-    outline.closeSubPath();
-
     g.setColour (miniWaveformColour.withAlpha (0.4f));
-    g.fillPath (outline);
+    g.fillPath (miniWaveformPath);
     g.setColour (miniWaveformColour.withAlpha (0.7f));
-    g.strokePath (outline, juce::PathStrokeType (0.8f));
+    g.strokePath (miniWaveformPath, juce::PathStrokeType (0.8f));
 }
 
 //==============================================================================

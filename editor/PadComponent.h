@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pad/LoadedSample.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -8,7 +10,9 @@ class DrumPad;
 
 // One tile of the pad grid: shows a pad's colour, number, name, sample outline and playing flash,
 // plays the pad while a (non-right) mouse button is held on it, and takes audio files or folders
-// dropped from the desktop. It keeps no pad data: every paint reads the pad.
+// dropped from the desktop. Every paint reads the pad; what stays the same between the timer's
+// repaints is kept as an image, with and without the playing flash, and redrawn only when a thing
+// it shows changes.
 class PadComponent : public juce::Component,
                      public juce::FileDragAndDropTarget
 {
@@ -38,8 +42,15 @@ public:
     };
     Layout getLayout() const;
 
+    // The parent's background picture and where the tile's top-left corner sits in it: with it
+    // the tile paints opaque, so a repaint copies one image instead of the parent's pixels plus
+    // the tile blended on top. A picture that does not cover the tile is refused, and moving or
+    // resizing the tile drops it until the parent hands it again.
+    void setBackdrop (const juce::Image& parentPicture, juce::Point<int> tileOrigin);
+
     void paint (juce::Graphics& g) override;
-    void resized() override {}
+    void resized() override;
+    void moved() override;
     void mouseDown (const juce::MouseEvent& event) override;
     void mouseUp (const juce::MouseEvent& event) override;
 
@@ -55,11 +66,39 @@ public:
     static const juce::Colour miniWaveformColour;
 
 private:
+    // Everything the cached layers show; a paint whose look differs redraws them.
+    struct StaticLook
+    {
+        int width = 0, height = 0;
+        float scale = 0.0f; // device pixels per tile pixel
+        juce::Colour colour;
+        juce::String name;
+        bool pressed = false, dragOver = false, selected = false, hasSample = false;
+        LoadedSample::Ptr sample; // held, so a freed sample's address cannot pass for "unchanged"
+        juce::Image backdrop;
+        juce::Point<int> backdropOrigin;
+
+        bool operator== (const StaticLook& other) const noexcept;
+    };
+
+    void paintStaticLayers (juce::Graphics& g, const Layout& layout, const StaticLook& look) const;
+    StaticLook currentLook (float scale) const;
+
     DrumPad& pad;
     FileDropCallback onFileDropped;
     const int padIndex;
     bool pressed = false;
     bool dragOver = false;
+    juce::Image backdrop;
+    juce::Point<int> backdropOrigin;
+
+    StaticLook cachedLook;
+    juce::Image cachedLayers, cachedFlashLayers; // at cachedLook.scale device pixels per tile pixel
+
+    // The outline of the last sample drawn, for the area it was drawn in.
+    mutable juce::Path miniWaveformPath;
+    mutable LoadedSample::Ptr miniWaveformSample;
+    mutable juce::Rectangle<float> miniWaveformArea;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PadComponent)
 };

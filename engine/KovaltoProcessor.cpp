@@ -103,6 +103,8 @@ void KovaltoProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     // Every pad, not only the active ones: a kit or state may raise numPads at any time.
     for (auto& pad : pads)
         pad.prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock);
+
+    preparedBlockSize.store (juce::jmax (1, maximumExpectedSamplesPerBlock), std::memory_order_relaxed);
 }
 
 void KovaltoProcessor::releaseResources()
@@ -182,19 +184,29 @@ void KovaltoProcessor::renderPads (juce::AudioBuffer<float>& buffer, int startSa
     // Views on the host's own channel memory; a bus the buffer lacks falls back to the main pair.
     juce::AudioBuffer<float> mainPair (channels, juce::jmin (numChannels, 2), fullLength);
 
-    for (int i = 0; i < activePads; ++i)
-    {
-        auto& pad = pads[(size_t) i];
-        const int bus = pad.outputBus.load (std::memory_order_relaxed);
+    // A host may send a longer block than it prepared for: hand the pads pieces no longer than
+    // that, so their work buffers never have to grow (allocate) on this thread.
+    const int prepared = preparedBlockSize.load (std::memory_order_relaxed);
+    const int piece = prepared > 0 ? prepared : numSamples;
 
-        if (bus > 0 && 2 * bus + 1 < numChannels)
+    for (int offset = 0; offset < numSamples; offset += piece)
+    {
+        const int length = juce::jmin (piece, numSamples - offset);
+
+        for (int i = 0; i < activePads; ++i)
         {
-            juce::AudioBuffer<float> auxPair (channels + 2 * bus, 2, fullLength);
-            pad.renderNextBlock (auxPair, startSample, numSamples, tune);
-        }
-        else
-        {
-            pad.renderNextBlock (mainPair, startSample, numSamples, tune);
+            auto& pad = pads[(size_t) i];
+            const int bus = pad.outputBus.load (std::memory_order_relaxed);
+
+            if (bus > 0 && 2 * bus + 1 < numChannels)
+            {
+                juce::AudioBuffer<float> auxPair (channels + 2 * bus, 2, fullLength);
+                pad.renderNextBlock (auxPair, startSample + offset, length, tune);
+            }
+            else
+            {
+                pad.renderNextBlock (mainPair, startSample + offset, length, tune);
+            }
         }
     }
 }

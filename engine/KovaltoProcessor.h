@@ -81,6 +81,7 @@ private:
     void renderPads (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, int activePads, float tune) noexcept;
 
     std::atomic<int> numPads { defaultNumPads };
+    std::atomic<int> preparedBlockSize { 0 }; // 0 until prepareToPlay
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KovaltoProcessor)
 };

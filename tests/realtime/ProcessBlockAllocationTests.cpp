@@ -47,3 +47,31 @@ TEST (AudioThreadAllocations, NoneWhilePlayingABusyKitAndLoadingMeanwhile)
 
     EXPECT_GT (loader.loadsDone(), 0);
 }
+
+// Hosts may send longer blocks than the size they prepared with: still nothing allocated.
+TEST (AudioThreadAllocations, NoneWhenTheHostSendsLongerBlocksThanItPrepared)
+{
+    if (! AllocationCounter::available())
+        GTEST_SKIP() << "the sanitizer's allocator replaces the counting one";
+
+    realtime::BusyKitFiles files;
+    KovaltoProcessor processor;
+    realtime::setUpBusyKit (processor, files, 44100.0, 128);
+
+    juce::AudioBuffer<float> buffer (14, 2048);
+    juce::MidiBuffer midi;
+    midi.ensureSize (8192);
+
+    for (int block = 0; block < 20; ++block)
+    {
+        realtime::fillBusyMidi (midi, block, buffer.getNumSamples());
+
+        int allocations = 0;
+        {
+            const AllocationCounter counter;
+            processor.processBlock (buffer, midi);
+            allocations = counter.allocations();
+        }
+        ASSERT_EQ (allocations, 0) << "block " << block;
+    }
+}

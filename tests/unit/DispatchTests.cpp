@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <functional>
 #include <set>
-#include <vector>
 
 namespace
 {
@@ -69,8 +70,8 @@ TEST_F (Dispatch, NotesReachTheRightPads)
     };
 
     auto nonOneShot = [] (std::initializer_list<int> pads) {
-        // A copy: the list's own array ends with the expression that made it.
-        return [list = std::vector<int> (pads)] (KovaltoProcessor& p) { for (int i : list) p.pads[(size_t) i].oneShot = false; };
+        // A copy: the list's array dies with the full expression that made it.
+        return [indices = std::vector<int> (pads)] (KovaltoProcessor& p) { for (int i : indices) p.pads[(size_t) i].oneShot = false; };
     };
 
     const Case cases[] = {

@@ -149,6 +149,36 @@ TEST (EditorLayout, GridAlwaysHasFourColumns)
     editor->timerCallback();
 }
 
+TEST (EditorLayout, TilesShowTheWindowsBackgroundAroundTheirCornersAtEverySize)
+{
+    // Tiles paint the background under them themselves; where a tile leaves it showing, the
+    // window must look as it does with the tile hidden, also after a resize or a new grid.
+    KovaltoProcessor processor;
+    auto editor = openEditor (processor);
+
+    const auto check = [&editor]
+    {
+        for (int i : { 1, editor->padComponents.size() - 1 }) // unselected: no glow reaches the corner
+        {
+            auto& tile = *editor->padComponents[i];
+            EXPECT_TRUE (tile.isOpaque());
+            const auto corner = tile.getPosition();
+            const auto withTile = snapshot (*editor).getPixelAt (corner.x, corner.y);
+            tile.setVisible (false);
+            const auto withoutTile = snapshot (*editor).getPixelAt (corner.x, corner.y);
+            tile.setVisible (true);
+            EXPECT_EQ (withTile, withoutTile) << "tile " << i << " at " << editor->getWidth() << " x " << editor->getHeight();
+        }
+    };
+
+    check();
+    editor->setSize (1400, 900);
+    check();
+    processor.setNumPads (20);
+    editor->rebuildPadGrid();
+    check();
+}
+
 //==============================================================================
 TEST (EditorActions, SaveKitGivesTheFileTheKitExtension)
 {

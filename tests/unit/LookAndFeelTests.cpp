@@ -236,6 +236,84 @@ TEST (LookAndFeel, KnobDrawsItsValueArcOnlyAboveTheMinimum)
     }
 }
 
+namespace
+{
+    struct KnobState
+    {
+        int x = 0, y = 0, width = 60, height = 60;
+        float sliderPos = 0.5f;
+        float start = juce::MathConstants<float>::pi * 1.2f, end = juce::MathConstants<float>::pi * 2.8f;
+        const char* knobType = "";
+        float scale = 1.0f;
+    };
+
+    // The knob drawn into an 80 x 80 image (times the scale) over black.
+    juce::Image knobImage (KovaltoLookAndFeel& lookAndFeel, const KnobState& k)
+    {
+        juce::Slider slider;
+        slider.getProperties().set (KovaltoLookAndFeel::knobTypeProperty, k.knobType);
+        juce::Image image (juce::Image::ARGB, juce::roundToInt (80.0f * k.scale), juce::roundToInt (80.0f * k.scale), true);
+        juce::Graphics g (image);
+        g.fillAll (juce::Colours::black);
+        g.addTransform (juce::AffineTransform::scale (k.scale));
+        lookAndFeel.drawRotarySlider (g, k.x, k.y, k.width, k.height, k.sliderPos, k.start, k.end, slider);
+        return image;
+    }
+
+    bool samePixels (const juce::Image& a, const juce::Image& b)
+    {
+        if (a.getBounds() != b.getBounds())
+            return false;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y).getARGB() != b.getPixelAt (x, y).getARGB())
+                    return false;
+        return true;
+    }
+}
+
+TEST (LookAndFeel, AKnobsPictureFollowsEverythingThatShapesIt)
+{
+    // A look-and-feel that drew the base knob must draw each changed one as a new one would.
+    struct Case { const char* name; std::function<void (KnobState&)> change; };
+    const Case cases[] = {
+        { "turned", [] (KnobState& k) { k.sliderPos = 0.75f; } },
+        { "at the minimum", [] (KnobState& k) { k.sliderPos = 0.0f; } },
+        { "smaller", [] (KnobState& k) { k.width = k.height = 40; } },
+        { "wider", [] (KnobState& k) { k.width = 76; } },
+        { "other range", [] (KnobState& k) { k.end = juce::MathConstants<float>::pi * 2.5f; } },
+        { "dark palette", [] (KnobState& k) { k.knobType = "dark"; } },
+        { "moved", [] (KnobState& k) { k.x = 13; k.y = 7; } },
+        { "HiDPI", [] (KnobState& k) { k.scale = 2.0f; } },
+    };
+
+    KovaltoLookAndFeel lookAndFeel;
+    const KnobState base;
+    const auto basePicture = knobImage (lookAndFeel, base);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto changed = base;
+        c.change (changed);
+
+        KovaltoLookAndFeel fresh;
+        const auto picture = knobImage (lookAndFeel, changed);
+        EXPECT_TRUE (samePixels (picture, knobImage (fresh, changed)));
+        EXPECT_FALSE (samePixels (picture, basePicture));
+        EXPECT_TRUE (samePixels (knobImage (lookAndFeel, base), basePicture));
+    }
+
+    // More knob positions than are kept, then the first ones again.
+    for (size_t i = 0; i < KovaltoLookAndFeel::maxCachedKnobs + 8; ++i)
+    {
+        auto turned = base;
+        turned.sliderPos = (float) (i % (KovaltoLookAndFeel::maxCachedKnobs + 4)) / 64.0f;
+        KovaltoLookAndFeel fresh;
+        ASSERT_TRUE (samePixels (knobImage (lookAndFeel, turned), knobImage (fresh, turned))) << i;
+    }
+}
+
 TEST (LookAndFeel, TextButtonOutlineFollowsHighlightAndFillFollowsPress)
 {
     KovaltoLookAndFeel lookAndFeel;

@@ -245,3 +245,150 @@ TEST (PadComponent, ShowsTheSampleOutlineAndThePlayingFlash)
     const auto flashing = images::paint (f.tile).getPixelAt (12, 115);
     EXPECT_GT (flashing.getBrightness(), idle.getBrightness());
 }
+
+namespace
+{
+    // The component painted into an image `scale` times its size, as on a HiDPI screen.
+    juce::Image paintAtScale (juce::Component& component, float scale)
+    {
+        juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) component.getWidth() * scale),
+                           juce::roundToInt ((float) component.getHeight() * scale), true);
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        component.paintEntireComponent (g, true);
+        return image;
+    }
+
+    juce::Image solidImage (int width, int height, juce::Colour colour)
+    {
+        juce::Image image (juce::Image::RGB, width, height, false);
+        image.clear (image.getBounds(), colour);
+        return image;
+    }
+
+    bool samePixels (const juce::Image& a, const juce::Image& b)
+    {
+        if (a.getBounds() != b.getBounds())
+            return false;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y).getARGB() != b.getPixelAt (x, y).getARGB())
+                    return false;
+        return true;
+    }
+}
+
+TEST (PadComponent, EveryShownChangeReachesTheNextPaint)
+{
+    // A tile that has painted once, then sees the change, must paint what a new tile would, and
+    // that must differ from before: nothing it shows may be left stale by what it keeps.
+    struct Case
+    {
+        const char* name;
+        std::function<void (TileFixture&)> changePad;
+        std::function<void (PadComponent&)> setTileState; // applied to the new tile too
+    };
+    const Case cases[] = {
+        { "renamed", [] (TileFixture& f) { f.pad.setLabel ("Clap", f.pad.colour); }, {} },
+        { "recoloured", [] (TileFixture& f) { f.pad.setLabel ("Snare", juce::Colour (0xffff8800)); }, {} },
+        { "another sample", [] (TileFixture& f) {
+              const auto file = fixtures::writeWav (f.folder.file ("loud.wav"), fixtures::constant (1, 88200, 0.9f));
+              ASSERT_TRUE (f.pad.loadSample (file, f.formats));
+          }, {} },
+        { "selected", {}, [] (PadComponent& tile) { tile.isSelected = true; } },
+        { "drag over", {}, [] (PadComponent& tile) { tile.fileDragEnter ({}, 0, 0); } },
+        { "resized", {}, [] (PadComponent& tile) { tile.setSize (140, 120); } },
+        { "backdrop", {}, [] (PadComponent& tile) { tile.setBackdrop (solidImage (121, 155, juce::Colour (0xff203040)), {}); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TileFixture f;
+        const auto before = images::paint (f.tile);
+
+        if (c.changePad)
+            c.changePad (f);
+        if (c.setTileState)
+            c.setTileState (f.tile);
+        const auto after = images::paint (f.tile);
+
+        PadComponent fresh (f.pad, {}, 4);
+        fresh.setSize (121, 155);
+        if (c.setTileState)
+            c.setTileState (fresh);
+
+        EXPECT_TRUE (samePixels (after, images::paint (fresh)));
+        EXPECT_FALSE (samePixels (before, after));
+    }
+}
+
+TEST (PadComponent, PaintsAtTheScreensPixelScale)
+{
+    TileFixture f;
+    const auto atOne = images::paint (f.tile);
+    const auto atTwo = paintAtScale (f.tile, 2.0f);
+
+    // What a tile would show if it kept drawing its one-to-one image, stretched.
+    juce::Image stretched (juce::Image::ARGB, atTwo.getWidth(), atTwo.getHeight(), true);
+    {
+        juce::Graphics g (stretched);
+        g.addTransform (juce::AffineTransform::scale (2.0f));
+        g.drawImageAt (atOne, 0, 0);
+    }
+    EXPECT_FALSE (samePixels (atTwo, stretched));
+
+    PadComponent fresh (f.pad, {}, 4);
+    fresh.setSize (121, 155);
+    EXPECT_TRUE (samePixels (atTwo, paintAtScale (fresh, 2.0f)));
+
+    // And back at one to one, as after moving the window to another screen.
+    EXPECT_TRUE (samePixels (images::paint (f.tile), atOne));
+}
+
+TEST (PadComponent, BackdropMakesTheTileOpaqueWithTheSameLook)
+{
+    TileFixture f;
+    const auto alone = images::paint (f.tile);
+
+    // A parent's picture that differs everywhere, with the tile sitting at (30, 20) in it.
+    juce::Image picture (juce::Image::RGB, 200, 200, false);
+    {
+        juce::Graphics g (picture);
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff102030), 0.0f, 0.0f, juce::Colour (0xff80a0c0), 200.0f, 200.0f, false));
+        g.fillAll();
+    }
+    const juce::Point<int> origin (30, 20);
+
+    f.tile.setBackdrop (picture, origin);
+    EXPECT_TRUE (f.tile.isOpaque());
+    const auto onBackdrop = images::paint (f.tile);
+
+    // The tile drawn over the same pixels by its parent, as without a backdrop.
+    auto expected = picture.getClippedImage (f.tile.getLocalBounds() + origin).convertedToFormat (juce::Image::ARGB);
+    {
+        juce::Graphics g (expected);
+        g.drawImageAt (alone, 0, 0);
+    }
+    for (int y = 0; y < expected.getHeight(); ++y)
+        for (int x = 0; x < expected.getWidth(); ++x)
+            ASSERT_TRUE (images::near (onBackdrop.getPixelAt (x, y), expected.getPixelAt (x, y), 2)) << x << ", " << y;
+
+    // A picture that does not cover the tile would leave part of it unpainted: it is refused.
+    for (const auto& at : { juce::Point<int> (80, 0), juce::Point<int> (-1, 0), juce::Point<int> (0, 46) })
+    {
+        f.tile.setBackdrop (picture, at);
+        EXPECT_FALSE (f.tile.isOpaque());
+        EXPECT_TRUE (samePixels (images::paint (f.tile), alone));
+    }
+
+    // Moving or resizing the tile drops it: the old spot in the picture no longer lies under it.
+    for (const auto& bounds : { juce::Rectangle<int> (0, 0, 130, 155), juce::Rectangle<int> (5, 0, 121, 155) })
+    {
+        f.tile.setBounds (0, 0, 121, 155);
+        f.tile.setBackdrop (picture, origin);
+        f.tile.setBounds (bounds);
+        EXPECT_FALSE (f.tile.isOpaque());
+        EXPECT_EQ (images::paint (f.tile).getPixelAt (0, 0).getAlpha(), 0);
+    }
+}

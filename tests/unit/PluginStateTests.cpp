@@ -322,7 +322,6 @@ TEST (PluginState, ForeignAndDamagedChunksChangeNothing)
 
     auto withMagic = [&] (juce::uint32 magic) {
         auto block = good;
-        juce::ByteOrder::littleEndianInt (block.getData()); // (documents the layout)
         static_cast<juce::uint32*> (block.getData())[0] = juce::ByteOrder::swapIfBigEndian (magic);
         return block;
     };

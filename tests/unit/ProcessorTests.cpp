@@ -186,3 +186,34 @@ TEST (Processor, ReleasingResourcesSilencesEveryPad)
         EXPECT_FALSE (processor.pads[(size_t) i].playing);
     EXPECT_EQ (harness::channelPeaks (harness::renderBlock (processor, 14, 256)), std::vector<float> (14, 0.0f));
 }
+
+TEST (Processor, ABlockLongerThanPreparedSoundsLikeThePreparedOnes)
+{
+    fixtures::TempFolder folder;
+    juce::Random random (5);
+    const auto noise = fixtures::makeBuffer (2, 8192, [&random] (int) { return random.nextFloat() - 0.5f; });
+    const auto file = fixtures::writeWav (folder.file ("noise.wav"), noise, 44100.0, 32);
+
+    auto render = [&file] (const std::vector<int>& blockSizes) {
+        KovaltoProcessor processor;
+        processor.pads[0].loadSample (file, processor.formatManager);
+        processor.pads[0].outputBus = 0;
+        processor.pads[0].filterCutoff = 2500.0f;
+        processor.prepareToPlay (44100.0, 256);
+
+        std::vector<float> left;
+        bool first = true;
+        for (const int size : blockSizes)
+        {
+            juce::MidiBuffer midi;
+            if (first)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100), 10);
+            first = false;
+            const auto out = harness::renderBlock (processor, 2, size, midi);
+            left.insert (left.end(), out.getReadPointer (0), out.getReadPointer (0) + size);
+        }
+        return left;
+    };
+
+    EXPECT_EQ (render ({ 2048, 1000 }), render ({ 256, 256, 256, 256, 256, 256, 256, 256, 1000 - 744, 256, 256, 232 }));
+}
