@@ -88,12 +88,13 @@ std::unique_ptr<juce::XmlElement> PadXml::write (const DrumPad& pad, int index, 
     XmlValues::setArgb (e, "colour", label.colour.getARGB());
 
     // Only a path that still leads somewhere: a deleted sample is not worth remembering.
-    if (pad.samplePath != juce::File() && pad.samplePath.exists())
+    const auto samplePath = pad.getSamplePath();
+    if (samplePath != juce::File() && samplePath.exists())
     {
-        e.setAttribute (samplePathAttribute, pad.samplePath.getFullPathName());
+        e.setAttribute (samplePathAttribute, samplePath.getFullPathName());
 
         if (format.relativePathBase != juce::File())
-            e.setAttribute (sampleRelativePathAttribute, pad.samplePath.getRelativePathFrom (format.relativePathBase));
+            e.setAttribute (sampleRelativePathAttribute, samplePath.getRelativePathFrom (format.relativePathBase));
     }
 
     for (const auto& tone : toneFields)

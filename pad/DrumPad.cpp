@@ -97,7 +97,10 @@ bool DrumPad::loadLayersFromFolder (const juce::File& folder, juce::AudioFormatM
 void DrumPad::publishSampleSet (SampleSet::Ptr set, const juce::File& path)
 {
     handover.publish (std::move (set));
-    samplePath = path;
+    {
+        const juce::ScopedLock lock (labelLock);
+        samplePath = path;
+    }
     // The audio thread stops the voice when it picks the new set up; say so at once as well.
     playing = false;
 }
@@ -113,6 +116,12 @@ void DrumPad::setLabel (const juce::String& newName, juce::Colour newColour)
     const juce::ScopedLock lock (labelLock);
     name = newName;
     colour = newColour;
+}
+
+juce::File DrumPad::getSamplePath() const
+{
+    const juce::ScopedLock lock (labelLock);
+    return samplePath;
 }
 
 bool DrumPad::hasSample() const

@@ -59,7 +59,7 @@ public:
     std::atomic<float> compressorGainReduction { 0.0f }; // dB, 0 or below; written by the audio thread
     std::atomic<bool> playing { false };                 // written by the audio thread
 
-    juce::File samplePath;                      // the file or folder last loaded; loading side only
+    juce::File samplePath;                      // the file or folder last loaded; see getSamplePath
 
     // The name and colour together. A host may restore a kit on its own thread while the editor
     // draws the pad, so code that can meet another thread reads and writes them through these (a
@@ -72,6 +72,9 @@ public:
     };
     Label getLabel() const;
     void setLabel (const juce::String& newName, juce::Colour newColour);
+
+    // samplePath under the same lock: a host may save state on its own thread while the editor loads.
+    juce::File getSamplePath() const;
 
     //==== Lifecycle (host thread, audio stopped) ====
     void prepareToPlay (double newSampleRate, int samplesPerBlock);
@@ -159,7 +162,7 @@ private:
 
     static float readInterpolated (const LoadedSample& sample, int channel, double position) noexcept;
 
-    mutable juce::CriticalSection labelLock;
+    mutable juce::CriticalSection labelLock; // name, colour and samplePath; never taken by the audio thread
     SampleSetHandover handover;
     PadCommandQueue commands;
     std::atomic<const LoadedSample*> displayedSample { nullptr };
