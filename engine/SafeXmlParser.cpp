@@ -46,9 +46,29 @@ namespace
     }
 }
 
+namespace
+{
+    // After the root element starts, JUCE's parser can loop for ever on a "<?" (it skips it as
+    // whitespace, then rolls back to it as text), wherever it sits, even inside a damaged
+    // attribute. Our documents carry only the declaration, before the root, and escape '<'
+    // in values.
+    bool hasInstructionAfterTheRoot (const std::string& text)
+    {
+        size_t root = 0;
+        while ((root = text.find ('<', root)) != std::string::npos
+               && (startsWithAt (text, root, "<?") || startsWithAt (text, root, "<!")))
+            ++root;
+
+        return root != std::string::npos && text.find ("<?", root) != std::string::npos;
+    }
+}
+
 bool SafeXmlParser::isWithinLimits (const juce::String& text)
 {
     const auto utf8 = text.toStdString();
+
+    if (hasInstructionAfterTheRoot (utf8))
+        return false;
     int depth = 0;
 
     for (size_t i = 0; i < utf8.size(); ++i)
@@ -63,14 +83,7 @@ bool SafeXmlParser::isWithinLimits (const juce::String& text)
         else if (startsWithAt (utf8, i, "<!"))
             return false;
         else if (startsWithAt (utf8, i, "<?"))
-        {
-            // Inside an element JUCE's parser can loop for ever on one (it skips it as
-            // whitespace, then rolls back to it as text); our documents only have the
-            // declaration before the root.
-            if (depth > 0)
-                return false;
             i = skipPast (utf8, i + 2, "?>");
-        }
         else if (startsWithAt (utf8, i, "</"))
         {
             depth = juce::jmax (0, depth - 1);
