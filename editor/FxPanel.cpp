@@ -1,6 +1,7 @@
 #include "FxPanel.h"
 
 #include "Palette.h"
+#include "RotaryKnob.h"
 
 #include <cmath>
 
@@ -68,17 +69,9 @@ void FxPanel::setupTitle (juce::Label& title, const juce::String& text)
 void FxPanel::setupKnob (juce::Slider& slider, juce::Label& caption, const juce::String& text,
                          double minimum, double maximum, double defaultValue, double step)
 {
-    slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    slider.setRange (minimum, maximum, step);
-    slider.setValue (defaultValue, juce::dontSendNotification);
-    slider.setDoubleClickReturnValue (true, defaultValue);
+    RotaryKnob::configure (slider, caption, text, minimum, maximum, defaultValue, step);
     slider.getProperties().set ("knobType", "dark");
     addAndMakeVisible (slider);
-
-    caption.setText (text, juce::dontSendNotification);
-    caption.setColour (juce::Label::textColourId, Palette::textDim);
-    caption.setJustificationType (juce::Justification::centred);
     addAndMakeVisible (caption);
 }
 

@@ -1,6 +1,7 @@
 #include "MasterPanel.h"
 
 #include "Palette.h"
+#include "RotaryKnob.h"
 
 namespace
 {
@@ -31,16 +32,8 @@ MasterPanel::MasterPanel()
 void MasterPanel::setupKnob (juce::Slider& slider, juce::Label& caption, const juce::String& text,
                              double minimum, double maximum, double defaultValue, double step)
 {
-    slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    slider.setRange (minimum, maximum, step);
-    slider.setValue (defaultValue, juce::dontSendNotification);
-    slider.setDoubleClickReturnValue (true, defaultValue);
+    RotaryKnob::configure (slider, caption, text, minimum, maximum, defaultValue, step);
     addAndMakeVisible (slider);
-
-    caption.setText (text, juce::dontSendNotification);
-    caption.setColour (juce::Label::textColourId, Palette::textDim);
-    caption.setJustificationType (juce::Justification::centred);
     addAndMakeVisible (caption);
 }
 

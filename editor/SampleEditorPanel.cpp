@@ -2,6 +2,7 @@
 
 #include "KovaltoLookAndFeel.h"
 #include "Palette.h"
+#include "RotaryKnob.h"
 
 #include "pad/DrumPad.h"
 
@@ -50,18 +51,9 @@ SampleEditorPanel::~SampleEditorPanel()
 void SampleEditorPanel::setupKnob (juce::Slider& slider, juce::Label& label, const juce::String& caption,
                                    double minimum, double maximum, double defaultValue, double step)
 {
-    slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    slider.setRange (minimum, maximum, step);
-    slider.setValue (defaultValue, juce::dontSendNotification);
-    slider.setDoubleClickReturnValue (true, defaultValue);
-    slider.setTitle (caption); // the knob's name for screen readers; the caption label shows it
+    RotaryKnob::configure (slider, label, caption, minimum, maximum, defaultValue, step);
     slider.addListener (this);
     addAndMakeVisible (slider);
-
-    label.setText (caption, juce::dontSendNotification);
-    label.setColour (juce::Label::textColourId, Palette::textDim);
-    label.setJustificationType (juce::Justification::centred);
     addAndMakeVisible (label);
 }
 

@@ -1,0 +1,18 @@
+#include "RotaryKnob.h"
+
+#include "Palette.h"
+
+void RotaryKnob::configure (juce::Slider& slider, juce::Label& caption, const juce::String& text,
+                            double minimum, double maximum, double defaultValue, double step)
+{
+    slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    slider.setRange (minimum, maximum, step);
+    slider.setValue (defaultValue, juce::dontSendNotification);
+    slider.setDoubleClickReturnValue (true, defaultValue);
+    slider.setTitle (text); // the knob's name for screen readers; the caption shows it
+
+    caption.setText (text, juce::dontSendNotification);
+    caption.setColour (juce::Label::textColourId, Palette::textDim);
+    caption.setJustificationType (juce::Justification::centred);
+}
