@@ -1,9 +1,9 @@
 #include "editor/KovaltoEditor.h"
 #include "engine/KovaltoProcessor.h"
+#include "BenchSupport.h"
+#include "support/WavFixtures.h"
 
 #include <benchmark/benchmark.h>
-
-#include <cmath>
 
 // The window at 960 x 600 with twelve pads holding two-second samples. One refresh tick: the
 // timer's work, then painting what it marked dirty the way the window's peer paints a dirty
@@ -17,21 +17,7 @@ namespace
 
     juce::File writeDecayingNoise (const juce::File& file)
     {
-        juce::AudioBuffer<float> hit (2, (int) (2.0 * rate));
-        juce::Random random (3);
-        for (int i = 0; i < hit.getNumSamples(); ++i)
-        {
-            const auto value = (float) (std::exp (-3.0 * i / rate) * (2.0 * random.nextDouble() - 1.0));
-            hit.setSample (0, i, value);
-            hit.setSample (1, i, value);
-        }
-
-        file.deleteFile();
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (file.createOutputStream().release(), rate, 2, 24, {}, 0));
-        writer->writeFromAudioSampleBuffer (hit, 0, hit.getNumSamples());
-        return file;
+        return fixtures::writeWav (file, benchsupport::noise (2, (int) (2.0 * rate), rate, 3, 1.0f, 3.0), rate, 24);
     }
 
     struct LoadedWindow

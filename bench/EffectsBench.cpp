@@ -1,4 +1,5 @@
-#include "engine/KovaltoProcessor.h"
+#include "BenchSupport.h"
+#include "support/WavFixtures.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,18 +24,7 @@ namespace
 
     juce::File writeNoiseSample (const juce::File& file)
     {
-        juce::AudioBuffer<float> noise (2, (int) (2.0 * rate));
-        juce::Random random (1);
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < noise.getNumSamples(); ++i)
-                noise.setSample (c, i, 0.5f * (random.nextFloat() * 2.0f - 1.0f));
-
-        file.deleteFile();
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (file.createOutputStream().release(), rate, 2, 24, {}, 0));
-        writer->writeFromAudioSampleBuffer (noise, 0, noise.getNumSamples());
-        return file;
+        return fixtures::writeWav (file, benchsupport::noise (2, (int) (2.0 * rate), rate, 1), rate, 24);
     }
 
     void setStages (DrumPad& pad, int stages)
@@ -76,18 +66,7 @@ static void BM_SixtyFourPadsWithEffects (benchmark::State& state)
     for (int i = 0; i < KovaltoProcessor::maxPads; ++i)
         hitAll.addEvent (juce::MidiMessage::noteOn (1, i, (juce::uint8) 100), 0);
 
-    juce::AudioBuffer<float> buffer (2 * KovaltoProcessor::numOutputBuses, blockSize);
-    juce::MidiBuffer noMidi;
-    int block = 0;
-
-    for (auto _ : state)
-    {
-        processor.processBlock (buffer, block++ % retriggerEveryBlocks == 0 ? hitAll : noMidi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-
-    state.counters["realtime"] = benchmark::Counter ((double) state.iterations() * blockSize / rate,
-                                                     benchmark::Counter::kIsRate);
+    benchsupport::renderBlocks (state, processor, hitAll, blockSize, rate, retriggerEveryBlocks);
 }
 
 BENCHMARK (BM_SixtyFourPadsWithEffects)

@@ -1,4 +1,5 @@
-#include "engine/KovaltoProcessor.h"
+#include "BenchSupport.h"
+#include "support/WavFixtures.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -14,23 +15,7 @@ namespace
 
     void writeWav (const juce::File& file, int channels, int frames, int seed)
     {
-        juce::AudioBuffer<float> noise (channels, frames);
-        juce::Random random (seed);
-        for (int c = 0; c < channels; ++c)
-            for (int i = 0; i < frames; ++i)
-                noise.setSample (c, i, 0.5f * (random.nextFloat() * 2.0f - 1.0f));
-
-        file.deleteFile();
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (file.createOutputStream().release(), rate, (unsigned int) channels, 24, {}, 0));
-        writer->writeFromAudioSampleBuffer (noise, 0, frames);
-    }
-
-    void reportRealtime (benchmark::State& state)
-    {
-        state.counters["realtime"] = benchmark::Counter ((double) state.iterations() * blockSize / rate,
-                                                         benchmark::Counter::kIsRate);
+        fixtures::writeWav (file, benchsupport::noise (channels, frames, rate, seed), rate, 24);
     }
 }
 
@@ -60,17 +45,7 @@ static void BM_PadsSounding (benchmark::State& state)
         hitAll.addEvent (juce::MidiMessage::noteOn (1, 30 + i, (juce::uint8) 100), i % blockSize);
     }
 
-    juce::AudioBuffer<float> buffer (2 * KovaltoProcessor::numOutputBuses, blockSize);
-    juce::MidiBuffer noMidi;
-    int block = 0;
-
-    for (auto _ : state)
-    {
-        processor.processBlock (buffer, block++ % retriggerEveryBlocks == 0 ? hitAll : noMidi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-
-    reportRealtime (state);
+    benchsupport::renderBlocks (state, processor, hitAll, blockSize, rate, retriggerEveryBlocks);
 }
 BENCHMARK (BM_PadsSounding)
     ->ArgNames ({ "pads", "pitched" })
@@ -93,16 +68,7 @@ static void BM_IdleBlock (benchmark::State& state)
     for (int i = 0; i < KovaltoProcessor::maxPads; ++i)
         processor.loadSampleIntoPad (i, sample.getFile());
 
-    juce::AudioBuffer<float> buffer (2 * KovaltoProcessor::numOutputBuses, blockSize);
-    juce::MidiBuffer midi;
-
-    for (auto _ : state)
-    {
-        processor.processBlock (buffer, midi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-
-    reportRealtime (state);
+    benchsupport::renderBlocks (state, processor, {}, blockSize, rate, 0);
 }
 BENCHMARK (BM_IdleBlock)->Unit (benchmark::kMicrosecond);
 

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "engine/KovaltoProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+// What several benchmarks share: test samples and the render loop that reports a real-time factor.
+namespace benchsupport
+{
+    // White noise at `level`, the same on every channel, from a fixed seed; `decayPerSecond`
+    // above 0 makes it fall away exponentially like a drum hit.
+    juce::AudioBuffer<float> noise (int channels, int frames, double sampleRate, int seed,
+                                    float level = 0.5f, double decayPerSecond = 0.0);
+
+    // Renders one block per iteration, sending `hits` every `retriggerEveryBlocks` blocks (0:
+    // never), and reports "realtime": seconds of audio rendered per second of CPU, above 1 keeps
+    // up with playback.
+    void renderBlocks (benchmark::State& state, KovaltoProcessor& processor, const juce::MidiBuffer& hits,
+                       int blockSize, double sampleRate, int retriggerEveryBlocks);
+}
