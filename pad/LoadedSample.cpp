@@ -1,6 +1,7 @@
 #include "LoadedSample.h"
 
 #include "ChunkSizeCheck.h"
+#include "VorbisHeaderCheck.h"
 
 #include <cmath>
 #include <limits>
@@ -90,7 +91,9 @@ namespace
 
 LoadedSample::Ptr LoadedSample::decode (const juce::File& file, juce::AudioFormatManager& formatManager)
 {
-    if (! ChunkSizeCheck::chunksFitInFile (file))
+    // Both look at the bytes, not the file name: a format manager tries every reader on a file
+    // whose own reader refuses it.
+    if (! ChunkSizeCheck::chunksFitInFile (file) || ! VorbisHeaderCheck::headersAreSound (file))
         return nullptr;
 
     std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));

@@ -80,9 +80,7 @@ thread_sanitizer() {
 fuzz() {
   local seconds=${KOVALTO_FUZZ_SECONDS:-60}
   local out="$asan_build_dir/fuzz" bin="$asan_build_dir/tests/fuzz"
-  # Ogg is left out: Debian's libvorbis 1.3.7 divides by zero on a setup header with a codebook
-  # of dimension 0, within seconds of fuzzing; it needs a header check of its own first.
-  local targets=(state kit wav aiff flac mp3)
+  local targets=(state kit wav aiff flac ogg mp3)
   rm -rf "$out"
   mkdir -p "$out/artifacts"
   "$bin/kovalto_fuzz_seeds" "$out/seeds"
