@@ -21,13 +21,24 @@ setup() {
 }
 
 # Editor tests and the hosted editor need an X display; start a private one when there is none.
+# Xvfb picks a free display number itself, so runs side by side on one machine never share one.
 start_display() {
   if [ -z "${DISPLAY:-}" ]; then
-    Xvfb :97 -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+    local display_file
+    display_file=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
     xvfb_pid=$!
     trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
-    export DISPLAY=:97
-    sleep 1
+    for _ in $(seq 100); do
+      [ -s "$display_file" ] && break
+      sleep 0.1
+    done
+    if [ ! -s "$display_file" ]; then
+      echo "test.sh: Xvfb did not start" >&2
+      return 1
+    fi
+    export DISPLAY=":$(head -n 1 "$display_file")"
+    rm -f "$display_file"
   fi
 }
 
@@ -65,9 +76,10 @@ address_sanitizer() {
 }
 
 # The sample hand-over and the audio thread under ThreadSanitizer: only the real-time test
-# program is built, with one plug-in format configured and no benchmarks.
+# program is built (clang at -O1 like the ASan stage, one plug-in format, no benchmarks).
 thread_sanitizer() {
-  cmake -S . -B "$tsan_build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  CC=clang CXX=clang++ cmake -S . -B "$tsan_build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
     -DKOVALTO_SANITIZER=thread -DKOVALTO_BUILD_BENCH=OFF -DKOVALTO_FORMATS=VST3
   cmake --build "$tsan_build_dir" --parallel "$jobs" --target kovalto_realtime_tests
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}" \

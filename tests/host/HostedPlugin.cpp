@@ -118,10 +118,7 @@ namespace host
         if (! instance->enableAllBuses())
             return false;
 
-        sampleRate = newSampleRate;
-        blockSize = newBlockSize;
-        instance->setRateAndBufferSizeDetails (sampleRate, blockSize);
-        instance->prepareToPlay (sampleRate, blockSize);
+        prepare (newSampleRate, newBlockSize);
         return true;
     }
 
@@ -130,11 +127,16 @@ namespace host
         if (! instance->setBusesLayout (layout))
             return false;
 
+        prepare (newSampleRate, newBlockSize);
+        return true;
+    }
+
+    void HostedPlugin::prepare (double newSampleRate, int newBlockSize)
+    {
         sampleRate = newSampleRate;
         blockSize = newBlockSize;
         instance->setRateAndBufferSizeDetails (sampleRate, blockSize);
         instance->prepareToPlay (sampleRate, blockSize);
-        return true;
     }
 
     //==========================================================================

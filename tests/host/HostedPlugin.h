@@ -45,6 +45,7 @@ namespace host
                                                    const juce::String& fileOrIdentifier,
                                                    const juce::FileSearchPath& searchPath,
                                                    double sampleRate, int blockSize, juce::String& error);
+        void prepare (double newSampleRate, int newBlockSize);
 
         std::unique_ptr<juce::AudioPluginFormat> format; // outlives the instance
         std::unique_ptr<juce::AudioPluginInstance> instance;
