@@ -89,6 +89,10 @@ namespace
     // position after the page, or -1 when there is none within reach.
     juce::int64 findNextPage (juce::InputStream& in, juce::int64 from, juce::int64 reach, OggPage& page)
     {
+        // Pages follow one another in any file that is not damaged.
+        if (readPageAt (in, from, page))
+            return in.getPosition();
+
         const auto total = in.getTotalLength();
         const auto limit = juce::jmin (total, from + reach);
         std::vector<char> chunk (64 * 1024);
