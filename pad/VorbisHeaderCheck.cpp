@@ -18,25 +18,6 @@ namespace
 
     constexpr int oggHeaderBytes = 27;
 
-    juce::uint32 oggCrc (const juce::uint8* data, size_t size, juce::uint32 crc)
-    {
-        static const auto table = [] {
-            std::vector<juce::uint32> t (256);
-            for (juce::uint32 i = 0; i < 256; ++i)
-            {
-                juce::uint32 r = i << 24;
-                for (int b = 0; b < 8; ++b)
-                    r = (r & 0x80000000u) != 0 ? (r << 1) ^ 0x04c11db7u : r << 1;
-                t[i] = r;
-            }
-            return t;
-        }();
-
-        for (size_t i = 0; i < size; ++i)
-            crc = (crc << 8) ^ table[((crc >> 24) ^ data[i]) & 0xff];
-        return crc;
-    }
-
     struct OggPage
     {
         bool continued = false, beginsStream = false;
@@ -72,9 +53,9 @@ namespace
 
         const auto statedCrc = littleEndian32 (header + 22);
         std::memset (header + 22, 0, 4);
-        auto crc = oggCrc (header, oggHeaderBytes, 0);
-        crc = oggCrc (page.lacing.data(), page.lacing.size(), crc);
-        crc = oggCrc (page.body.data(), page.body.size(), crc);
+        auto crc = VorbisHeaderCheck::oggChecksum (header, oggHeaderBytes, 0);
+        crc = VorbisHeaderCheck::oggChecksum (page.lacing.data(), page.lacing.size(), crc);
+        crc = VorbisHeaderCheck::oggChecksum (page.body.data(), page.body.size(), crc);
         if (crc != statedCrc)
             return false;
 
@@ -411,4 +392,24 @@ bool VorbisHeaderCheck::headersAreSound (const void* data, size_t size)
 {
     juce::MemoryInputStream in (data, size, false);
     return ::headersAreSound (in);
+}
+
+juce::uint32 VorbisHeaderCheck::oggChecksum (const void* bytes, size_t size, juce::uint32 crc)
+{
+    const auto* data = static_cast<const juce::uint8*> (bytes);
+    static const auto table = [] {
+        std::vector<juce::uint32> t (256);
+        for (juce::uint32 i = 0; i < 256; ++i)
+        {
+            juce::uint32 r = i << 24;
+            for (int b = 0; b < 8; ++b)
+                r = (r & 0x80000000u) != 0 ? (r << 1) ^ 0x04c11db7u : r << 1;
+            t[i] = r;
+        }
+        return t;
+    }();
+
+    for (size_t i = 0; i < size; ++i)
+        crc = (crc << 8) ^ table[((crc >> 24) ^ data[i]) & 0xff];
+    return crc;
 }

@@ -17,4 +17,8 @@ public:
 
     // The same, for the bytes of a file.
     static bool headersAreSound (const void* data, size_t size);
+
+    // The Ogg page checksum (CRC-32, polynomial 0x04c11db7, no reflection) of `size` bytes,
+    // continuing from `crc`; a page's checksum is taken with its own checksum field zeroed.
+    static juce::uint32 oggChecksum (const void* data, size_t size, juce::uint32 crc = 0);
 };

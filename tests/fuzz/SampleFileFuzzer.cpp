@@ -1,6 +1,7 @@
 // Sample files of one format (KOVALTO_FUZZ_EXTENSION), loaded onto a pad and played.
 
 #include "FuzzSupport.h"
+#include "pad/VorbisHeaderCheck.h"
 
 #include <cmath>
 #include <cstring>
@@ -14,26 +15,6 @@ namespace
 {
     // Ogg pages carry a CRC that a mutated page almost never matches, so the Ogg reader would
     // see nothing past the first damaged page: recompute it so mutations reach the decoder.
-    juce::uint32 oggCrc (const std::uint8_t* data, size_t size)
-    {
-        static const auto table = [] {
-            std::vector<juce::uint32> t (256);
-            for (juce::uint32 i = 0; i < 256; ++i)
-            {
-                juce::uint32 r = i << 24;
-                for (int b = 0; b < 8; ++b)
-                    r = (r & 0x80000000u) != 0 ? (r << 1) ^ 0x04c11db7u : r << 1;
-                t[i] = r;
-            }
-            return t;
-        }();
-
-        juce::uint32 crc = 0;
-        for (size_t i = 0; i < size; ++i)
-            crc = (crc << 8) ^ table[((crc >> 24) ^ data[i]) & 0xff];
-        return crc;
-    }
-
     void fixOggChecksums (std::vector<std::uint8_t>& bytes)
     {
         size_t pos = 0;
@@ -49,7 +30,7 @@ namespace
 
             const size_t pageSize = juce::jmin (27 + segments + bodySize, bytes.size() - pos);
             std::memset (&bytes[pos + 22], 0, 4);
-            const auto crc = oggCrc (&bytes[pos], pageSize);
+            const auto crc = VorbisHeaderCheck::oggChecksum (&bytes[pos], pageSize);
             for (int b = 0; b < 4; ++b)
                 bytes[pos + 22 + (size_t) b] = (std::uint8_t) (crc >> (8 * b));
 

@@ -26,4 +26,15 @@ namespace images
             && std::abs ((int) actual.getGreen() - (int) expected.getGreen()) <= tolerance
             && std::abs ((int) actual.getBlue() - (int) expected.getBlue()) <= tolerance;
     }
+
+    bool samePixels (const juce::Image& a, const juce::Image& b)
+    {
+        if (a.getBounds() != b.getBounds())
+            return false;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y).getARGB() != b.getPixelAt (x, y).getARGB())
+                    return false;
+        return true;
+    }
 }

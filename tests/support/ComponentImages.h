@@ -11,6 +11,9 @@ namespace images
     // A press or release at the component's centre with the given buttons held.
     juce::MouseEvent mouseEvent (juce::Component& component, juce::ModifierKeys buttons);
 
+    // Same size and every pixel identical.
+    bool samePixels (const juce::Image& a, const juce::Image& b);
+
     // The colour's channels each within `tolerance` of the expected colour.
     bool near (juce::Colour actual, juce::Colour expected, int tolerance);
 }

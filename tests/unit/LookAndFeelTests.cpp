@@ -259,17 +259,6 @@ namespace
         lookAndFeel.drawRotarySlider (g, k.x, k.y, k.width, k.height, k.sliderPos, k.start, k.end, slider);
         return image;
     }
-
-    bool samePixels (const juce::Image& a, const juce::Image& b)
-    {
-        if (a.getBounds() != b.getBounds())
-            return false;
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (a.getPixelAt (x, y).getARGB() != b.getPixelAt (x, y).getARGB())
-                    return false;
-        return true;
-    }
 }
 
 TEST (LookAndFeel, AKnobsPictureFollowsEverythingThatShapesIt)
@@ -299,9 +288,9 @@ TEST (LookAndFeel, AKnobsPictureFollowsEverythingThatShapesIt)
 
         KovaltoLookAndFeel fresh;
         const auto picture = knobImage (lookAndFeel, changed);
-        EXPECT_TRUE (samePixels (picture, knobImage (fresh, changed)));
-        EXPECT_FALSE (samePixels (picture, basePicture));
-        EXPECT_TRUE (samePixels (knobImage (lookAndFeel, base), basePicture));
+        EXPECT_TRUE (images::samePixels (picture, knobImage (fresh, changed)));
+        EXPECT_FALSE (images::samePixels (picture, basePicture));
+        EXPECT_TRUE (images::samePixels (knobImage (lookAndFeel, base), basePicture));
     }
 
     // More knob positions than are kept, then the first ones again.
@@ -310,7 +299,7 @@ TEST (LookAndFeel, AKnobsPictureFollowsEverythingThatShapesIt)
         auto turned = base;
         turned.sliderPos = (float) (i % (KovaltoLookAndFeel::maxCachedKnobs + 4)) / 64.0f;
         KovaltoLookAndFeel fresh;
-        ASSERT_TRUE (samePixels (knobImage (lookAndFeel, turned), knobImage (fresh, turned))) << i;
+        ASSERT_TRUE (images::samePixels (knobImage (lookAndFeel, turned), knobImage (fresh, turned))) << i;
     }
 }
 

@@ -265,17 +265,6 @@ namespace
         image.clear (image.getBounds(), colour);
         return image;
     }
-
-    bool samePixels (const juce::Image& a, const juce::Image& b)
-    {
-        if (a.getBounds() != b.getBounds())
-            return false;
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (a.getPixelAt (x, y).getARGB() != b.getPixelAt (x, y).getARGB())
-                    return false;
-        return true;
-    }
 }
 
 TEST (PadComponent, EveryShownChangeReachesTheNextPaint)
@@ -318,8 +307,8 @@ TEST (PadComponent, EveryShownChangeReachesTheNextPaint)
         if (c.setTileState)
             c.setTileState (fresh);
 
-        EXPECT_TRUE (samePixels (after, images::paint (fresh)));
-        EXPECT_FALSE (samePixels (before, after));
+        EXPECT_TRUE (images::samePixels (after, images::paint (fresh)));
+        EXPECT_FALSE (images::samePixels (before, after));
     }
 }
 
@@ -336,14 +325,14 @@ TEST (PadComponent, PaintsAtTheScreensPixelScale)
         g.addTransform (juce::AffineTransform::scale (2.0f));
         g.drawImageAt (atOne, 0, 0);
     }
-    EXPECT_FALSE (samePixels (atTwo, stretched));
+    EXPECT_FALSE (images::samePixels (atTwo, stretched));
 
     PadComponent fresh (f.pad, {}, 4);
     fresh.setSize (121, 155);
-    EXPECT_TRUE (samePixels (atTwo, paintAtScale (fresh, 2.0f)));
+    EXPECT_TRUE (images::samePixels (atTwo, paintAtScale (fresh, 2.0f)));
 
     // And back at one to one, as after moving the window to another screen.
-    EXPECT_TRUE (samePixels (images::paint (f.tile), atOne));
+    EXPECT_TRUE (images::samePixels (images::paint (f.tile), atOne));
 }
 
 TEST (PadComponent, BackdropMakesTheTileOpaqueWithTheSameLook)
@@ -379,7 +368,7 @@ TEST (PadComponent, BackdropMakesTheTileOpaqueWithTheSameLook)
     {
         f.tile.setBackdrop (picture, at);
         EXPECT_FALSE (f.tile.isOpaque());
-        EXPECT_TRUE (samePixels (images::paint (f.tile), alone));
+        EXPECT_TRUE (images::samePixels (images::paint (f.tile), alone));
     }
 
     // Moving or resizing the tile drops it: the old spot in the picture no longer lies under it.
