@@ -52,8 +52,11 @@ without_aslr() {
   fi
 }
 
+# Optimised as shipped; line tables only (-g1) keep backtraces readable at a fraction of the
+# build time of full debug information.
 build_and_test() {
-  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
   cmake --build "$build_dir" --parallel "$jobs"
   start_display
   ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs"
