@@ -59,6 +59,19 @@ namespace
         }
     }
 
+    // After a damaged input: a refused one left the kit exactly as `before`, and whatever got in
+    // keeps the pad count in range, every number finite and every pad playable.
+    void expectKitSurvived (KovaltoProcessor& processor, bool refused, const juce::String& before)
+    {
+        if (refused)
+            EXPECT_EQ (describeKit (processor, SampleIdentity::exactObjects), before);
+
+        EXPECT_GE (processor.getNumPads(), 0);
+        EXPECT_LE (processor.getNumPads(), KovaltoProcessor::maxPads);
+        EXPECT_TRUE (everyNumberIsFinite (processor));
+        playEveryPad (processor);
+    }
+
     juce::MemoryBlock containerFor (const juce::String& text)
     {
         // Built by hand so that documents the framework could not build (or parse) can be wrapped.
@@ -258,13 +271,7 @@ TEST (DamagedInput, DamagedStateChunksNeverCrashOrPoisonThePads)
             const auto xml = juce::AudioProcessor::getXmlFromBinary (input.chunk.getData(), (int) input.chunk.getSize());
             refused = xml == nullptr || ! xml->hasTagName ("KovaltoState");
         }
-        if (refused)
-            EXPECT_EQ (describeKit (processor, SampleIdentity::exactObjects), before);
-
-        EXPECT_GE (processor.getNumPads(), 0);
-        EXPECT_LE (processor.getNumPads(), KovaltoProcessor::maxPads);
-        EXPECT_TRUE (everyNumberIsFinite (processor));
-        playEveryPad (processor);
+        expectKitSurvived (processor, refused, before);
     }
 }
 
@@ -319,13 +326,7 @@ TEST (DamagedInput, DamagedKitFilesNeverCrashOrPoisonThePads)
             const auto xml = juce::parseXML (damagedFile);
             refused = xml == nullptr || ! xml->hasTagName ("KovaltoKit");
         }
-        if (refused)
-            EXPECT_EQ (describeKit (processor, SampleIdentity::exactObjects), before);
-
-        EXPECT_GE (processor.getNumPads(), 0);
-        EXPECT_LE (processor.getNumPads(), KovaltoProcessor::maxPads);
-        EXPECT_TRUE (everyNumberIsFinite (processor));
-        playEveryPad (processor);
+        expectKitSurvived (processor, refused, before);
     }
 }
 
