@@ -24,6 +24,7 @@ public:
     std::atomic<float> masterPan { 0.0f };
     std::atomic<float> masterTune { 0.0f }; // semitones, added to every pad's pitch
     std::atomic<bool> limiterEnabled { true };
+    std::atomic<bool> multiOut { false }; // off: every pad plays through the main pair
     std::atomic<float> levelLeft { 0.0f };
     std::atomic<float> levelRight { 0.0f };
 

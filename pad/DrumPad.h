@@ -35,6 +35,8 @@ public:
     std::atomic<bool> oneShot { true };
     std::atomic<int> chokeGroup { -1 };         // negative: none
     std::atomic<int> outputBus { 0 };           // 0 main, 1..6 auxiliary
+    static constexpr int minVoices = 1, maxVoices = 16, defaultVoices = 8;
+    std::atomic<int> voices { defaultVoices };  // hits of this pad sounding at once
     juce::Colour colour { 0xff00ff88 };         // see getLabel
     std::atomic<float> attack { 0.001f };       // seconds
     std::atomic<float> decay { 0.1f };          // seconds
@@ -60,6 +62,7 @@ public:
     std::atomic<bool> playing { false };                 // written by the audio thread
 
     juce::File samplePath;                      // the file or folder last loaded; see getSamplePath
+    std::atomic<bool> sampleMissing { false };  // the kit names samples that could not be loaded
 
     // The name and colour together. A host may restore a kit on its own thread while the editor
     // draws the pad, so code that can meet another thread reads and writes them through these (a

@@ -12,6 +12,8 @@ public:
     juce::AudioBuffer<float> buffer;
     double sampleRate = 44100.0;
     juce::File file;
+    float gain = 1.0f;        // linear: the kit's own level for this sample
+    float pitchOffset = 0.0f; // semitones: the kit's own tuning for this sample
 
     // Decodes the whole file. Returns null when no registered format can read it, or when it has
     // no channels or more than 64, no frames, more frames than fit in an int, no usable sample
