@@ -1,0 +1,21 @@
+#pragma once
+
+#include "KitDescription.h"
+
+// What a kit reader gives back: the kit it read, or why it could not read one (a sentence naming
+// the file and, where it has one, the line), and what it read past without failing.
+struct KitReadResult
+{
+    KitDescription kit;
+    juce::String error;        // empty on success
+    juce::StringArray warnings; // one line each, e.g. the opcodes a kit uses that Kovalto ignores
+
+    bool succeeded() const noexcept { return error.isEmpty(); }
+
+    static KitReadResult failure (const juce::String& why)
+    {
+        KitReadResult result;
+        result.error = why;
+        return result;
+    }
+};
