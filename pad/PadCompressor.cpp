@@ -52,36 +52,42 @@ void PadCompressor::update() noexcept
 
 void PadCompressor::process (float* left, float* right, int numSamples) noexcept
 {
-    processChannel (left, numSamples, envelope[0]);
-    processChannel (right, numSamples, envelope[1]);
-}
-
-void PadCompressor::processChannel (float* data, int numSamples, float& channelEnvelope) const noexcept
-{
     constexpr int chunk = 256;
-    float levels[chunk];
-    float level = channelEnvelope;
+    float levels[2][chunk];
+    float levelLeft = envelope[0], levelRight = envelope[1];
+
+    const auto follow = [this] (float x, float level) noexcept {
+        const float input = std::abs (x);
+        return input + (input > level ? attackCoefficient : releaseCoefficient) * (level - input);
+    };
 
     for (int start = 0; start < numSamples; start += chunk)
     {
         const int n = std::min (chunk, numSamples - start);
-        float* x = data + start;
+        float* l = left + start;
+        float* r = right + start;
 
+        // The followers are recursions: both channels in one loop keep two in flight.
         for (int i = 0; i < n; ++i)
         {
-            const float input = std::abs (x[i]);
-            const float coefficient = input > level ? attackCoefficient : releaseCoefficient;
-            level = input + coefficient * (level - input);
-            levels[i] = level;
+            levelLeft = levels[0][i] = follow (l[i], levelLeft);
+            levelRight = levels[1][i] = follow (r[i], levelRight);
         }
 
-        // Both sides computed, one chosen: no branch, so the loop vectorises.
-        for (int i = 0; i < n; ++i)
-        {
-            const float above = fastmath::powAboveOne (fastmath::greater (1.0f, levels[i] * thresholdInverse), gainExponent);
-            x[i] *= levels[i] < threshold ? 1.0f : above;
-        }
+        applyGains (l, levels[0], n);
+        applyGains (r, levels[1], n);
     }
 
-    channelEnvelope = level;
+    envelope[0] = levelLeft;
+    envelope[1] = levelRight;
+}
+
+void PadCompressor::applyGains (float* data, const float* levels, int n) const noexcept
+{
+    // Both sides computed, one chosen: no branch, so the loop vectorises.
+    for (int i = 0; i < n; ++i)
+    {
+        const float above = fastmath::powAboveOne (fastmath::greater (1.0f, levels[i] * thresholdInverse), gainExponent);
+        data[i] *= levels[i] < threshold ? 1.0f : above;
+    }
 }

@@ -20,7 +20,7 @@ public:
 
 private:
     void update() noexcept;
-    void processChannel (float* data, int numSamples, float& envelope) const noexcept;
+    void applyGains (float* data, const float* levels, int numSamples) const noexcept;
 
     double sampleRate = 44100.0;
     float thresholdDb = 0.0f, ratio = 1.0f, attackMs = 1.0f, releaseMs = 100.0f;

@@ -26,36 +26,35 @@ void PadEqualiser::reset() noexcept
 
 void PadEqualiser::process (float* left, float* right, int numSamples) noexcept
 {
-    const auto c = bands;
-    auto l = state[0];
-    auto r = state[1];
+    // Left and right side by side in one two-lane vector: the same coefficients, two signals.
+    using Pair = float __attribute__ ((vector_size (8)));
 
-    const auto stage = [] (const Coefficients& k, State& s, float input) noexcept {
-        const float output = input * k.b0 + s.s1;
-        s.s1 = input * k.b1 - output * k.a1 + s.s2;
-        s.s2 = input * k.b2 - output * k.a2;
-        return output;
-    };
+    Pair s1[numBands], s2[numBands];
+    for (int b = 0; b < numBands; ++b)
+    {
+        s1[b] = Pair { state[0][(size_t) b].s1, state[1][(size_t) b].s1 };
+        s2[b] = Pair { state[0][(size_t) b].s2, state[1][(size_t) b].s2 };
+    }
+    const auto c = bands;
 
     for (int i = 0; i < numSamples; ++i)
     {
-        float x = left[i], y = right[i];
+        Pair x = { left[i], right[i] };
         for (int b = 0; b < numBands; ++b)
         {
-            x = stage (c[(size_t) b], l[(size_t) b], x);
-            y = stage (c[(size_t) b], r[(size_t) b], y);
+            const auto& k = c[(size_t) b];
+            const Pair y = x * k.b0 + s1[b];
+            s1[b] = x * k.b1 - y * k.a1 + s2[b];
+            s2[b] = x * k.b2 - y * k.a2;
+            x = y;
         }
-        left[i] = x;
-        right[i] = y;
+        left[i] = x[0];
+        right[i] = x[1];
     }
 
     // Tails must not linger in the denormal range between blocks.
-    for (auto* channel : { &l, &r })
-        for (auto& s : *channel)
-            for (auto* v : { &s.s1, &s.s2 })
-                if (std::abs (*v) < std::numeric_limits<float>::min())
-                    *v = 0.0f;
-
-    state[0] = l;
-    state[1] = r;
+    const auto flushed = [] (float v) { return std::abs (v) < std::numeric_limits<float>::min() ? 0.0f : v; };
+    for (int b = 0; b < numBands; ++b)
+        for (int ch = 0; ch < 2; ++ch)
+            state[(size_t) ch][(size_t) b] = { flushed (s1[b][ch]), flushed (s2[b][ch]) };
 }

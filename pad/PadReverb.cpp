@@ -140,31 +140,36 @@ void PadReverb::renderChannel (Channel& channel, const float* __restrict input, 
                                float* __restrict wet, int n) noexcept
 {
     // No line wraps inside the run, so each line is a plain array here: read the sample from one
-    // delay ago, write the new one in its place.
-    float* comb[numCombs];
-    for (int j = 0; j < numCombs; ++j)
-        comb[j] = channel.combs[(size_t) j].here();
+    // delay ago, write the new one in its place. Four combs side by side in one vector.
+    using Lanes = float __attribute__ ((vector_size (16)));
+    static_assert (numCombs == 8);
 
-    auto lowPass = channel.combLowPass;
+    float* c[numCombs];
+    for (int j = 0; j < numCombs; ++j)
+        c[j] = channel.combs[(size_t) j].here();
+
+    const auto& low = channel.combLowPass;
+    Lanes lowA = { low[0], low[1], low[2], low[3] }, lowB = { low[4], low[5], low[6], low[7] };
 
     for (int i = 0; i < n; ++i)
     {
         const float damp = run.damping[i], undamped = 1.0f - damp, feedbackLevel = run.feedback[i];
-        float sum = 0.0f;
 
-#pragma GCC unroll 8
-        for (int j = 0; j < numCombs; ++j)
-        {
-            const float delayed = comb[j][i];
-            lowPass[(size_t) j] = delayed * undamped + lowPass[(size_t) j] * damp;
-            comb[j][i] = input[i] + lowPass[(size_t) j] * feedbackLevel;
-            sum += delayed;
-        }
+        const Lanes delayedA = { c[0][i], c[1][i], c[2][i], c[3][i] };
+        const Lanes delayedB = { c[4][i], c[5][i], c[6][i], c[7][i] };
+        lowA = delayedA * undamped + lowA * damp;
+        lowB = delayedB * undamped + lowB * damp;
+        const Lanes inA = input[i] + lowA * feedbackLevel;
+        const Lanes inB = input[i] + lowB * feedbackLevel;
 
-        wet[i] = sum;
+        c[0][i] = inA[0], c[1][i] = inA[1], c[2][i] = inA[2], c[3][i] = inA[3];
+        c[4][i] = inB[0], c[5][i] = inB[1], c[6][i] = inB[2], c[7][i] = inB[3];
+
+        const Lanes sum = delayedA + delayedB;
+        wet[i] = (sum[0] + sum[1]) + (sum[2] + sum[3]);
     }
 
-    channel.combLowPass = lowPass;
+    channel.combLowPass = { lowA[0], lowA[1], lowA[2], lowA[3], lowB[0], lowB[1], lowB[2], lowB[3] };
 
     for (auto& line : channel.allPasses)
     {
