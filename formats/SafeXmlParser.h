@@ -12,7 +12,7 @@ class SafeXmlParser
 public:
     static constexpr int maxDepth = 32;
 
-    // Null when the text is refused or does not parse.
+    // Null when the text is refused, is cut off before its closing tags, or does not parse.
     static std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
 
     // The same for raw bytes, which must be valid UTF-8: a damaged byte is refused rather than
