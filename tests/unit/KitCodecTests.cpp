@@ -12,18 +12,9 @@
 
 namespace
 {
-    juce::MemoryBlock chunkOf (const juce::String& xmlText)
-    {
-        auto xml = juce::parseXML (xmlText);
-        jassert (xml != nullptr);
-        juce::MemoryBlock block;
-        juce::AudioProcessor::copyXmlToBinary (*xml, block);
-        return block;
-    }
-
     KitReadResult readState (const juce::String& xmlText, const KitDescription& current = {})
     {
-        const auto block = chunkOf (xmlText);
+        const auto block = fixtures::chunkFromText (xmlText);
         return StateChunk::read (block.getData(), (int) block.getSize(), current);
     }
 
@@ -35,37 +26,9 @@ namespace
 
     KitPadDescription padWithEverySetting (int seed)
     {
-        const auto s = (float) seed;
-        KitPadDescription pad;
-        pad.name = "Pad " + juce::String (seed) + " <\"&\">";
-        pad.colour = 0x80123456u + (juce::uint32) seed;
-        pad.midiNote = 40 + seed;
-        pad.volume = 0.3f + 0.01f * s;
-        pad.pan = -0.7f + 0.03f * s;
-        pad.pitch = -3.3f + 0.7f * s;
-        pad.oneShot = seed % 2 == 0;
-        pad.chokeGroup = seed % 5;
+        auto pad = fixtures::padWithEverySetting (seed);
         pad.outputBus = seed % 7;
         pad.voices = 1 + seed % 16;
-        pad.attack = 0.011f * (s + 1.0f);
-        pad.decay = 0.37f + 0.03f * s;
-        pad.sustain = 0.6f - 0.01f * s;
-        pad.release = 0.21f + 0.03f * s;
-        pad.filterCutoff = 1234.5f + s;
-        pad.filterResonance = 2.2f + 0.1f * s;
-        pad.compressorEnabled = true;
-        pad.compressorThreshold = -20.5f + s;
-        pad.compressorRatio = 6.1f + 0.1f * s;
-        pad.eqEnabled = true;
-        pad.eqLowGain = 3.1f + 0.1f * s;
-        pad.eqMidGain = -4.7f + 0.1f * s;
-        pad.eqHighGain = 1.9f + 0.1f * s;
-        pad.distortionEnabled = true;
-        pad.distortionDrive = 0.33f + 0.01f * s;
-        pad.distortionMix = 0.44f + 0.01f * s;
-        pad.reverbEnabled = true;
-        pad.reverbSize = 0.71f + 0.01f * s;
-        pad.reverbDecay = 0.29f + 0.01f * s;
         return pad;
     }
 

@@ -7,6 +7,7 @@
 
 namespace
 {
+    using fixtures::chunkFromText;
     using fixtures::describeKit;
     using fixtures::SampleIdentity;
 
@@ -21,15 +22,6 @@ namespace
     {
         const auto block = stateOf (processor);
         return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
-    }
-
-    juce::MemoryBlock chunkFromText (const juce::String& xmlText)
-    {
-        auto xml = juce::parseXML (xmlText);
-        jassert (xml != nullptr);
-        juce::MemoryBlock block;
-        juce::AudioProcessor::copyXmlToBinary (*xml, block);
-        return block;
     }
 
     void restore (KovaltoProcessor& processor, const juce::MemoryBlock& block)
