@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LastNoteOn.h"
 #include "pad/DrumPad.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -27,6 +28,7 @@ public:
     std::atomic<bool> multiOut { false }; // off: every pad plays through the main pair
     std::atomic<float> levelLeft { 0.0f };
     std::atomic<float> levelRight { 0.0f };
+    LastNoteOn lastNoteOn; // every note-on received, for the editor's MIDI learn
 
     std::array<DrumPad, maxPads> pads;
     juce::AudioFormatManager formatManager;

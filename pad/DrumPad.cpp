@@ -94,6 +94,12 @@ bool DrumPad::loadLayersFromFolder (const juce::File& folder, juce::AudioFormatM
     return true;
 }
 
+void DrumPad::clearSample()
+{
+    publishSampleSet (nullptr, {});
+    sampleMissing = false;
+}
+
 void DrumPad::publishSampleSet (SampleSet::Ptr set, const juce::File& path)
 {
     handover.publish (std::move (set));

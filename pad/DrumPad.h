@@ -87,6 +87,7 @@ public:
     // Both decode everything first and leave the pad exactly as it was when nothing decodes.
     bool loadSample (const juce::File& file, juce::AudioFormatManager& formatManager);
     bool loadLayersFromFolder (const juce::File& folder, juce::AudioFormatManager& formatManager);
+    void clearSample(); // no audio, no path, nothing missing
 
     bool hasSample() const;
     SampleSet::Ptr getSampleSet() const;
