@@ -242,6 +242,8 @@ void KovaltoProcessor::handleMidiEvent (const juce::uint8* data, int numBytes, i
 
     if (status == 0x90 && velocity > 0)
     {
+        lastNoteOn.record (note); // also notes no pad plays yet: the editor may be learning one
+
         const int index = findPadForNote (note, activePads);
         if (index < 0)
             return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KitSampleDecoder.h"
+#include "LastNoteOn.h"
 #include "pad/DrumPad.h"
 
 #include "kit/KitDescription.h"
@@ -30,6 +31,7 @@ public:
     std::atomic<bool> multiOut { false }; // off: every pad plays through the main pair
     std::atomic<float> levelLeft { 0.0f };
     std::atomic<float> levelRight { 0.0f };
+    LastNoteOn lastNoteOn; // every note-on received, for the editor's MIDI learn
 
     std::array<DrumPad, maxPads> pads;
     juce::AudioFormatManager formatManager;

@@ -94,6 +94,11 @@ bool DrumPad::loadLayersFromFolder (const juce::File& folder, juce::AudioFormatM
     return true;
 }
 
+void DrumPad::clearSample()
+{
+    setSamples (nullptr, {}, false);
+}
+
 void DrumPad::setSamples (SampleSet::Ptr set, const KitSampleSource& source, bool someMissing)
 {
     handover.publish (std::move (set));

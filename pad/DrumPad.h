@@ -93,6 +93,7 @@ public:
     // Both decode everything first and leave the pad exactly as it was when nothing decodes.
     bool loadSample (const juce::File& file, juce::AudioFormatManager& formatManager);
     bool loadLayersFromFolder (const juce::File& folder, juce::AudioFormatManager& formatManager);
+    void clearSample(); // no audio, no path, nothing missing
 
     // Publishes samples decoded elsewhere, built from `source`; null publishes none. `someMissing`:
     // samples the source names could not be loaded (the set holds the rest).
