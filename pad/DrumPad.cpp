@@ -1,5 +1,6 @@
 #include "DrumPad.h"
 
+#include "SampleRateConverter.h"
 #include "SampleSetLoader.h"
 
 #include <algorithm>
@@ -62,6 +63,14 @@ void DrumPad::prepareToPlay (double newSampleRate, int samplesPerBlock)
     effects.prepare (sampleRate, samplesPerBlock);
     effectTailRunning = false;
     clearFadingTails();
+
+    // Audio is stopped: bring the samples to the new rate now rather than interpolating forever.
+    const std::lock_guard<std::mutex> lock (publishLock);
+    conversionRate = sampleRate;
+    auto current = handover.current();
+    auto converted = SampleRateConverter::toRate (current, sampleRate);
+    if (converted != current)
+        handover.publish (std::move (converted));
 }
 
 void DrumPad::reset()
@@ -101,7 +110,10 @@ void DrumPad::clearSample()
 
 void DrumPad::setSamples (SampleSet::Ptr set, const KitSampleSource& source, bool someMissing)
 {
-    handover.publish (std::move (set));
+    {
+        const std::lock_guard<std::mutex> lock (publishLock);
+        handover.publish (SampleRateConverter::toRate (std::move (set), conversionRate.load()));
+    }
     recordSource (source, someMissing);
     // The audio thread stops the voice when it picks the new set up; say so at once as well.
     playing = false;

@@ -14,6 +14,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <atomic>
+#include <mutex>
 
 // One playable pad: its settings, its samples and its single voice with envelope, pitch, low-pass,
 // pan and insert effects.
@@ -183,6 +184,11 @@ private:
     mutable juce::CriticalSection labelLock; // name, colour, samplePath and sampleLayers; never taken by the audio thread
     std::vector<KitLayerDescription> sampleLayers; // the explicit layers the samples came from, if any
     SampleSetHandover handover;
+    // The rate samples are converted to before they are published: the host's, from the first
+    // prepareToPlay on (0 before it: samples keep their own rate). The lock keeps a load and a
+    // rate change from publishing over each other.
+    std::atomic<double> conversionRate { 0.0 };
+    std::mutex publishLock;
     PadCommandQueue commands;
     std::atomic<const LoadedSample*> displayedSample { nullptr };
 
