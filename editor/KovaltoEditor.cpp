@@ -338,7 +338,7 @@ void KovaltoEditor::repaintChangedTiles()
     {
         const auto& pad = processorRef.pads[(size_t) i];
         auto& shown = tileLooks[(size_t) i];
-        const bool playing = pad.playing.load();
+        const bool playing = pad.isPlaying();
         auto sample = pad.getDisplaySample();
 
         if (playing != shown.playing || sample != shown.sample)

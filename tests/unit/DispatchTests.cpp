@@ -44,12 +44,12 @@ namespace
 
         bool sounding (int pad) const
         {
-            return processor.pads[(size_t) pad].playing && processor.pads[(size_t) pad].envelope.stage != EnvelopeStage::Release;
+            return processor.pads[(size_t) pad].playing && processor.pads[(size_t) pad].newestVoice().envelope.stage != EnvelopeStage::Release;
         }
 
         bool releasing (int pad) const
         {
-            return processor.pads[(size_t) pad].playing && processor.pads[(size_t) pad].envelope.stage == EnvelopeStage::Release;
+            return processor.pads[(size_t) pad].playing && processor.pads[(size_t) pad].newestVoice().envelope.stage == EnvelopeStage::Release;
         }
 
         fixtures::TempFolder folder;
@@ -145,7 +145,7 @@ TEST_F (Dispatch, RetriggerRestartsTheSampleAtTheNoteFrame)
     play ({ { 0, on (36) } });
     play ({ { 100, on (36) } });
     // Restarted at frame 100 of the second block: 156 frames played since.
-    EXPECT_DOUBLE_EQ (processor.pads[0].playPosition, blockSize - 100);
+    EXPECT_DOUBLE_EQ (processor.pads[0].newestVoice().position, blockSize - 100);
 }
 
 TEST_F (Dispatch, VelocityIsTheMidiVelocityOver127)
@@ -154,9 +154,9 @@ TEST_F (Dispatch, VelocityIsTheMidiVelocityOver127)
     {
         SCOPED_TRACE (velocity);
         play ({ { 0, on (36, velocity) } });
-        EXPECT_EQ (processor.pads[0].velocity, (float) velocity * (1.0f / 127.0f));
+        EXPECT_EQ (processor.pads[0].newestVoice().velocity, (float) velocity * (1.0f / 127.0f));
     }
-    EXPECT_EQ (processor.pads[0].velocity, 1.0f);
+    EXPECT_EQ (processor.pads[0].newestVoice().velocity, 1.0f);
 }
 
 TEST_F (Dispatch, PassesEveryMidiEventThroughUnchanged)
@@ -213,8 +213,8 @@ TEST_F (Dispatch, EditorPressesReachTheVoiceAtTheStartOfTheNextBlock)
     pad.requestStop();
     play ({});
     EXPECT_FALSE (pad.playing);
-    EXPECT_EQ (pad.velocity, 0.5f);
-    EXPECT_NE (pad.currentSample, nullptr);
+    EXPECT_EQ (pad.newestVoice().velocity, 0.5f);
+    EXPECT_NE (pad.newestVoice().sample, nullptr);
 }
 
 TEST_F (Dispatch, AFlurryOfEditorPressesNeitherBlocksNorBreaksTheQueue)
@@ -230,5 +230,5 @@ TEST_F (Dispatch, AFlurryOfEditorPressesNeitherBlocksNorBreaksTheQueue)
     pad.requestTrigger (0.75f);
     play ({});
     EXPECT_TRUE (sounding (0));
-    EXPECT_EQ (pad.velocity, 0.75f);
+    EXPECT_EQ (pad.newestVoice().velocity, 0.75f);
 }
