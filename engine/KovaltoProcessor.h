@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OutputBusMap.h"
 #include "pad/DrumPad.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -8,13 +9,13 @@
 #include <atomic>
 
 // The plug-in: 64 pads (the first numPads active) played from MIDI into a main stereo pair with
-// a master section, or into six auxiliary pairs.
+// a master section, or, with multiOut on, each into the auxiliary pair of its bus.
 class KovaltoProcessor : public juce::AudioProcessor
 {
 public:
     static constexpr int maxPads = 64;
     static constexpr int defaultNumPads = 12;
-    static constexpr int numOutputBuses = 7;
+    static constexpr int numOutputBuses = OutputBusMap::numBuses;
 
     KovaltoProcessor();
     ~KovaltoProcessor() override;
@@ -24,7 +25,7 @@ public:
     std::atomic<float> masterPan { 0.0f };
     std::atomic<float> masterTune { 0.0f }; // semitones, added to every pad's pitch
     std::atomic<bool> limiterEnabled { true };
-    std::atomic<bool> multiOut { false }; // off: every pad plays through the main pair
+    std::atomic<bool> multiOut { false }; // off: every pad plays through the main pair and the master
     std::atomic<float> levelLeft { 0.0f };
     std::atomic<float> levelRight { 0.0f };
 
@@ -70,6 +71,7 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    void processorLayoutsChanged() override;
 
     // The first of the first `activePads` pads whose note is `note`, or -1.
     int findPadForNote (int note, int activePads) const noexcept;
@@ -82,6 +84,7 @@ private:
     void renderPads (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, int activePads, float tune) noexcept;
 
     std::atomic<int> numPads { defaultNumPads };
+    OutputBusMap busMap;
     std::atomic<int> preparedBlockSize { 0 }; // 0 until prepareToPlay
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KovaltoProcessor)

@@ -44,12 +44,13 @@ namespace
         return fixtures::writeWav (file, buffer, rate, 24);
     }
 
-    // A state naming samples and playing settings for six pads: pads 0..4 play through the
-    // auxiliary buses of the default kit, pad 12 through the main pair.
+    // A state naming samples and playing settings for six pads: with separate outputs on, pads
+    // 0..4 play through the auxiliary buses of the default kit, pad 12 through the main pair.
     juce::MemoryBlock kitState (const fixtures::TempFolder& folder)
     {
         juce::XmlElement root ("KovaltoState");
         root.setAttribute ("numPads", 13);
+        root.setAttribute ("multiOut", 1);
 
         struct PadSetup
         {
