@@ -172,5 +172,9 @@ void PadXml::readPads (KovaltoProcessor& processor, const juce::XmlElement& pare
 
         if (sample != juce::File())
             processor.loadSampleIntoPad (index, sample);
+
+        auto& pad = processor.pads[(size_t) index];
+        const bool named = element->hasAttribute (samplePathAttribute) || element->hasAttribute (sampleRelativePathAttribute);
+        pad.sampleMissing = named && (sample == juce::File() || pad.getSamplePath() != sample);
     }
 }
