@@ -121,16 +121,16 @@ namespace
             if (type != AE_IFREG && type != AE_IFDIR)
                 return "the entry \"" + parts.joinIntoString ("/") + "\" is neither a file nor a folder";
 
-            if (parts[0].startsWithChar ('.'))
-                return "the kit folder \"" + parts[0] + "\" is hidden";
+            if (type == AE_IFREG && parts.size() == 1)
+                return "the archive holds the file \"" + parts[0] + "\" outside a kit folder";
+
+            if (parts[0].startsWithChar ('.') || parts[0].startsWithChar ('~'))
+                return "\"" + parts[0] + "\" is no name for a kit folder";
 
             if (topFolder.isEmpty())
                 topFolder = parts[0];
             else if (parts[0] != topFolder)
                 return "the archive holds more than one folder (\"" + topFolder + "\" and \"" + parts[0] + "\")";
-
-            if (type == AE_IFREG && parts.size() == 1)
-                return "the archive holds the file \"" + parts[0] + "\" outside a kit folder";
 
             const auto target = childOf (staging, parts);
             if (! target.isAChildOf (staging))
@@ -188,7 +188,7 @@ namespace
                                           const juce::String& sourceName)
     {
         if (openStatus != ARCHIVE_OK)
-            return refuse (sourceName, "not a kit archive (a compressed tar file)");
+            return refuse (sourceName, "damaged, or not a kit archive (a compressed tar file)");
 
         const bool hadKitsFolder = kitsFolder.isDirectory();
         const auto staging = kitsFolder.getNonexistentChildFile (".unpacking", "", false);
