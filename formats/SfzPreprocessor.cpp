@@ -50,18 +50,22 @@ namespace
             juce::StringArray rawLines;
             rawLines.addLines (text);
             bool inBlockComment = false;
+            int commentOpened = 0;
 
             for (int i = 0; i < rawLines.size(); ++i)
             {
                 const auto where = fileName + ":" + juce::String (i + 1);
+                const bool wasInComment = inBlockComment;
                 auto line = stripComments (rawLines[i], inBlockComment);
+                if (inBlockComment && ! wasInComment)
+                    commentOpened = i + 1;
 
                 if (! expandLine (line, fileName, i + 1, where))
                     return false;
             }
 
             if (inBlockComment)
-                return fail (fileName + ":" + juce::String (rawLines.size()), "a /* comment is never closed");
+                return fail (fileName + ":" + juce::String (commentOpened), "a /* comment is never closed");
 
             return true;
         }
