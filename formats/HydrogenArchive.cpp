@@ -72,7 +72,7 @@ namespace
     class Unpacker
     {
     public:
-        explicit Unpacker (const juce::File& stagingFolder) : staging (stagingFolder) {}
+        Unpacker (const juce::File& stagingFolder, juce::int64 limit) : staging (stagingFolder), byteLimit (limit) {}
 
         // Empty on success.
         juce::String unpackAll (archive* reader)
@@ -162,8 +162,8 @@ namespace
                     return "the archive is damaged inside \"" + name + "\"";
 
                 written += (juce::int64) got;
-                if (written > HydrogenArchive::maxUnpackedBytes)
-                    return "the archive unpacks to more than " + juce::File::descriptionOfSizeInBytes (HydrogenArchive::maxUnpackedBytes);
+                if (written > byteLimit)
+                    return "the archive unpacks to more than " + juce::File::descriptionOfSizeInBytes (byteLimit);
 
                 if (! out.write (buffer, (size_t) got))
                     return "cannot write \"" + name + "\" (disk full?)";
@@ -174,6 +174,7 @@ namespace
         }
 
         const juce::File staging;
+        const juce::int64 byteLimit;
         juce::int64 written = 0;
     };
 
@@ -185,7 +186,7 @@ namespace
     // Unpacks into a hidden folder beside the kits and moves the kit into place only once all of
     // it is out, so a refused or damaged archive leaves nothing behind.
     HydrogenArchive::Unpacked unpackFrom (archive* reader, int openStatus, const juce::File& kitsFolder,
-                                          const juce::String& sourceName)
+                                          const juce::String& sourceName, juce::int64 byteLimit)
     {
         if (openStatus != ARCHIVE_OK)
             return refuse (sourceName, "damaged, or not a kit archive (a compressed tar file)");
@@ -196,7 +197,7 @@ namespace
         if (! staging.createDirectory())
             return refuse (sourceName, "cannot write to " + kitsFolder.getFullPathName());
 
-        Unpacker unpacker (staging);
+        Unpacker unpacker (staging, byteLimit);
         auto error = unpacker.unpackAll (reader);
         juce::File kitFolder;
 
@@ -239,18 +240,18 @@ HydrogenArchive::Unpacked HydrogenArchive::unpack (const juce::File& archiveFile
         return refuse (name, "out of memory");
 
     const int status = archive_read_open_filename (reader.get(), name.toRawUTF8(), 65536);
-    return unpackFrom (reader.get(), status, kitsFolder, name);
+    return unpackFrom (reader.get(), status, kitsFolder, name, maxUnpackedBytes);
 }
 
 HydrogenArchive::Unpacked HydrogenArchive::unpack (const void* data, size_t numBytes, const juce::File& kitsFolder,
-                                                   const juce::String& sourceName)
+                                                   const juce::String& sourceName, juce::int64 byteLimit)
 {
     auto reader = openReader();
     if (reader == nullptr)
         return refuse (sourceName, "out of memory");
 
     const int status = archive_read_open_memory (reader.get(), data, numBytes);
-    return unpackFrom (reader.get(), status, kitsFolder, sourceName);
+    return unpackFrom (reader.get(), status, kitsFolder, sourceName, byteLimit);
 }
 
 KitReadResult HydrogenArchive::read (const juce::File& archiveFile, const juce::File& kitsFolder)

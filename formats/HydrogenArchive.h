@@ -21,13 +21,14 @@ public:
     // ~/.local/share/Kovalto/Kits
     static juce::File defaultKitsFolder();
 
-    static Unpacked unpack (const juce::File& archive, const juce::File& kitsFolder);
-    static Unpacked unpack (const void* data, size_t numBytes, const juce::File& kitsFolder, const juce::String& sourceName);
-
-    // Unpacks, then reads the kit's drumkit.xml.
-    static KitReadResult read (const juce::File& archive, const juce::File& kitsFolder);
-
     // No drum kit comes near these; a larger archive is taken for a decompression bomb.
     static constexpr juce::int64 maxUnpackedBytes = (juce::int64) 4 << 30;
     static constexpr int maxEntries = 20000;
+
+    static Unpacked unpack (const juce::File& archive, const juce::File& kitsFolder);
+    static Unpacked unpack (const void* data, size_t numBytes, const juce::File& kitsFolder, const juce::String& sourceName,
+                            juce::int64 byteLimit = maxUnpackedBytes);
+
+    // Unpacks, then reads the kit's drumkit.xml.
+    static KitReadResult read (const juce::File& archive, const juce::File& kitsFolder);
 };

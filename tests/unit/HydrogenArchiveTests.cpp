@@ -117,4 +117,10 @@ TEST (HydrogenArchive, DamagedArchivesAreRefusedAndLeaveNoFolderBehind)
         EXPECT_TRUE (result.error.contains (c.expected)) << result.error;
         EXPECT_FALSE (kits.exists()) << "a refused archive leaves not even the folder of kits";
     }
+
+    fixtures::TempFolder folder;
+    const auto kits = folder.file ("Kits");
+    const auto bomb = HydrogenArchive::unpack (good.getData(), good.getSize(), kits, "bomb.h2drumkit", 50000);
+    EXPECT_TRUE (bomb.error.contains ("unpacks to more than")) << bomb.error;
+    EXPECT_FALSE (kits.exists());
 }
