@@ -4,7 +4,6 @@
 #include "KitFormatFuzzChecks.h"
 
 #include "formats/HydrogenArchive.h"
-#include "support/TarFixtures.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,42 +28,51 @@ namespace
         earlierKit().replaceWithText ("earlier");
     }
 
-    bool hasLinks (const juce::File& folder)
+    struct Tree
     {
+        juce::StringArray paths; // relative to the sandbox, sorted
+        bool hasLinks = false;
+    };
+
+    Tree treeOf (const juce::File& folder)
+    {
+        Tree tree;
         for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
         {
             struct stat info {};
-            if (lstat (entry.getFile().getFullPathName().toRawUTF8(), &info) != 0 || S_ISLNK (info.st_mode))
-                return true;
+            const auto file = entry.getFile();
+            tree.hasLinks = tree.hasLinks || lstat (file.getFullPathName().toRawUTF8(), &info) != 0 || S_ISLNK (info.st_mode);
+            tree.paths.add (file.getRelativePathFrom (folder) + (S_ISDIR (info.st_mode) ? "/" : ""));
         }
-        return false;
+        tree.paths.sort (false);
+        return tree;
     }
 }
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    if (! earlierKit().existsAsFile())
-        resetSandbox();
+    static const auto fresh = [] { resetSandbox(); return treeOf (sandbox()); }();
 
-    const auto before = fixtures::listTree (sandbox());
     // A small limit keeps decompression bombs from filling the disk while fuzzing.
     const auto result = HydrogenArchive::unpack (data, size, kitsFolder(), "input.h2drumkit", 16 * 1024 * 1024);
-    const auto after = fixtures::listTree (sandbox());
+    const auto after = treeOf (sandbox());
 
-    fuzz::check (! hasLinks (sandbox()), "the archive made a link");
-    for (const auto& path : after)
-        fuzz::check (path == "outer" || path.startsWith ("outer/Kits"), "something was written outside the folder of kits");
+    fuzz::check (! after.hasLinks, "the archive made a link");
+    for (const auto& path : after.paths)
+        fuzz::check (path == "outer/" || path.startsWith ("outer/Kits/"), "something was written outside the folder of kits");
+    fuzz::check (earlierKit().loadFileAsString() == "earlier" || result.kitFolder == earlierKit().getParentDirectory(),
+                 "a kit of another name was changed");
 
     if (! result.succeeded())
     {
         fuzz::check (result.error.startsWith ("input.h2drumkit: "), "the error does not name the archive");
-        fuzz::check (after == before, "a refused archive changed the folder of kits");
+        fuzz::check (after.paths == fresh.paths, "a refused archive changed the folder of kits");
         return 0;
     }
 
     fuzz::check (result.kitFolder.getParentDirectory() == kitsFolder(), "the kit was not unpacked into the folder of kits");
     fuzz::check (result.kitFolder.getChildFile ("drumkit.xml").existsAsFile(), "an unpacked kit without drumkit.xml");
-    for (const auto& path : after)
+    for (const auto& path : after.paths)
         fuzz::check (! path.contains (".unpacking"), "the staging folder was left behind");
 
     resetSandbox();

@@ -38,9 +38,10 @@ namespace fuzz
         hydrogen.createDirectory();
         hydrogen.getChildFile ("small.xml").replaceWithText (smallHydrogenKit);
 
-        int installed = 0;
-        for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/usr/share/hydrogen/data/drumkits"), true, "drumkit.xml"))
-            entry.getFile().copyFileTo (hydrogen.getChildFile ("debian-" + juce::String (++installed) + ".xml"));
+        // The smallest installed kit: larger seeds would slow every input down.
+        const juce::File debianKit ("/usr/share/hydrogen/data/drumkits/Audiophob/drumkit.xml");
+        if (debianKit.existsAsFile())
+            debianKit.copyFileTo (hydrogen.getChildFile ("audiophob.xml"));
 
         const auto archives = out.getChildFile ("h2drumkit");
         archives.createDirectory();

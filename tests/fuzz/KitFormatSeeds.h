@@ -5,6 +5,6 @@
 namespace fuzz
 {
     // Seeds of the Hydrogen, .h2drumkit and SFZ targets, in out/hydrogen, out/h2drumkit, out/sfz:
-    // small kits written here, and the installed Debian Hydrogen kits' drumkit.xml files.
+    // small kits written here, and the smallest of the installed Debian Hydrogen kits.
     void writeKitFormatSeeds (const juce::File& out);
 }
