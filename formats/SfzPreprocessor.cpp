@@ -132,8 +132,11 @@ namespace
                     return fail (where, "#include needs a \"path\" in quotes");
 
                 const auto included = substitute (line.substring (open + 1, close), where);
-                if (! included.has_value()
-                    || ! expandFile (KitReaderSupport::resolve (folder, *included), included->replaceCharacter ('\\', '/'), where))
+                if (! included.has_value())
+                    return false;
+
+                const auto file = KitReaderSupport::resolve (folder, *included);
+                if (! expandFile (file, file.getRelativePathFrom (folder), where))
                     return false;
 
                 from = close + 1;

@@ -47,7 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     }
     else
     {
-        fuzz::check (result.error.startsWith ("kit.sfz") || result.error.contains (".sfz:"), "the error names no file");
+        bool namesAFile = false;
+        for (const auto* name : names)
+            namesAFile = namesAFile || result.error.startsWith (juce::String (name) + ":");
+        fuzz::check (namesAFile, "the error names no file of the kit");
     }
 
     return 0;
