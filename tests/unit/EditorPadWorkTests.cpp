@@ -236,7 +236,8 @@ TEST (EditorBanks, TwentyPadsFillBankAAndShowSeventeenToTwentyInBankB)
     EXPECT_EQ (shownPads (*editor), range (16, 19));
     EXPECT_EQ (editor->getSelectedPad(), 16);
     EXPECT_TRUE (editor->padComponents[0]->isSelected);
-    EXPECT_EQ (editor->padComponents[3]->getBounds().getWidth(), editor->padComponents[0]->getBounds().getWidth());
+    // The four tiles take the first row of a grid the size of bank A's.
+    EXPECT_EQ (editor->padComponents[3]->getBounds(), juce::Rectangle<int> (6 + 3 * 121, 62, 121, 397 / 4));
 
     // A dimmed bank cannot be shown.
     editor->showBank (2);
