@@ -51,15 +51,7 @@ namespace
         return values;
     }
 
-    // Counts the repaints a component asks for, without a window on the screen.
-    struct RepaintCounter : juce::CachedComponentImage
-    {
-        void paint (juce::Graphics&) override {}
-        bool invalidateAll() override { ++repaints; return true; }
-        bool invalidate (const juce::Rectangle<int>&) override { ++repaints; return true; }
-        void releaseResources() override {}
-        int repaints = 0;
-    };
+    using images::RepaintCounter;
 
     // A WAV reader held back until the test lets it go: a decode that takes as long as the test
     // wants. Installed as the processor's only format.
