@@ -120,7 +120,7 @@ void PadEffectsChain::process (juce::AudioBuffer<float>& buffer, int numSamples,
         && ! (allFinite (buffer.getReadPointer (0), numSamples) && allFinite (buffer.getReadPointer (1), numSamples)))
     {
         buffer.clear (0, numSamples);
-        clearState();
+        reset();
     }
 }
 
@@ -189,6 +189,15 @@ void PadEffectsChain::applyReverb (juce::AudioBuffer<float>& buffer, int numSamp
     reverb.processStereo (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);
 }
 
+double PadEffectsChain::reverbRingSeconds (float size) noexcept
+{
+    // juce::Reverb's longest comb filter (1617 + 23 frames at 44.1 kHz, scaled with the rate) feeds
+    // back 0.28 x room + 0.7; its damping only takes highs away sooner, so the lows set the ring.
+    constexpr double longestCombSeconds = (1617.0 + 23.0) / 44100.0;
+    const double feedback = 0.28 * (double) juce::jlimit (0.0f, 1.0f, size) + 0.7;
+    return longestCombSeconds * std::log (1000.0) / -std::log (feedback);
+}
+
 juce::Reverb::Parameters PadEffectsChain::reverbParameters (float size, float decay) noexcept
 {
     // Size sets both the room and the wet share; Decay is the inverse of the damping.
@@ -204,7 +213,7 @@ juce::Reverb::Parameters PadEffectsChain::reverbParameters (float size, float de
     return p;
 }
 
-void PadEffectsChain::clearState() noexcept
+void PadEffectsChain::reset() noexcept
 {
     eq.reset();
     compressor.reset();

@@ -25,6 +25,13 @@ public:
     // True when some stage is switched on, so the chain may still ring after the voice ends.
     static bool anyStageOn (const PadEffectSettings& settings) noexcept;
 
+    // Clears every stage's state (delay lines, envelopes, filter memories): the chain falls
+    // silent at once. Audio thread; allocates nothing.
+    void reset() noexcept;
+
+    // How long the reverb at this Size rings after its input stops until it is 60 dB down.
+    static double reverbRingSeconds (float size) noexcept;
+
     // Processes frames [0, numSamples) of both channels in place and updates the gain-reduction
     // meter value. Audio thread; allocates nothing.
     void process (juce::AudioBuffer<float>& buffer, int numSamples, const PadEffectSettings& settings,
@@ -47,7 +54,6 @@ private:
     void applyCompressor (juce::AudioBuffer<float>& buffer, int numSamples, const PadEffectSettings& settings,
                           std::atomic<float>& compressorGainReduction) noexcept;
     void applyReverb (juce::AudioBuffer<float>& buffer, int numSamples, const PadEffectSettings& settings) noexcept;
-    void clearState() noexcept;
 
     static juce::Reverb::Parameters reverbParameters (float size, float decay) noexcept;
 
