@@ -22,8 +22,8 @@ TEST (RenderControllers, AllSoundOffAndAllNotesOffInAMidiFile)
     };
 
     const Case cases[] = {
-        { "all sound off silences both", 120, false, false },
-        { "all notes off releases the held gate hit only", 123, true, false },
+        { "all sound off silences both", 120, false },
+        { "all notes off releases the held gate hit only", 123, true },
     };
 
     for (const auto& c : cases)
@@ -57,7 +57,9 @@ TEST (RenderControllers, AllSoundOffAndAllNotesOffInAMidiFile)
         ASSERT_GT (both, 0.1f);
 
         if (c.controller == 120)
+        {
             EXPECT_EQ (audio.getMagnitude (0, (int) controllerFrame + (int) (0.005 * rate), (int) rate), 0.0f) << "within 5 ms";
+        }
 
         const float later = levelAround (controllerFrame + (juce::int64) rate);
         EXPECT_NEAR (later, c.oneShotSounds ? 0.5f * both : 0.0f, 1.0e-4f);
