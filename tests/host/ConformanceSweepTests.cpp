@@ -412,3 +412,33 @@ TEST_P (ConformanceSweep, HundredInstancesCreatedAndDestroyed)
 
 INSTANTIATE_TEST_SUITE_P (Bundles, ConformanceSweep, ::testing::ValuesIn (formats),
                           [] (const ::testing::TestParamInfo<PluginFormat>& info) { return std::string (info.param.name); });
+
+// The host's panic: all sound off arrives as MIDI in LV2; a VST3 host passes no controllers and
+// stops processing instead. Either way nothing sounds 5 ms on.
+TEST_P (ConformanceSweep, TheHostsPanicSilencesEveryPadWithin5ms)
+{
+    auto& plugin = hosted->plugin();
+    constexpr double rate = 44100.0;
+    const int at = 2 * referenceBlockSize; // after the groove's last note, while its hits still sound
+    const int within5ms = (int) (0.005 * rate);
+    const auto blocks = [] { return referenceBlockSize; };
+
+    restart (*hosted, rate, referenceBlockSize);
+    const auto untouched = render (plugin, at + within5ms, groove (rate), blocks);
+    ASSERT_GT (host::peak (untouched), 0.01f);
+    ASSERT_GT (untouched.getMagnitude (0, at, within5ms) + untouched.getMagnitude (2, at, within5ms), 0.001f)
+        << "still sounding when the panic comes";
+
+    restart (*hosted, rate, referenceBlockSize);
+    render (plugin, at, groove (rate), blocks);
+
+    std::vector<host::TimedMidi> panic;
+    if (isLv2())
+        panic.push_back ({ 0, juce::MidiMessage::allSoundOff (1) });
+    else
+        plugin.reset();
+
+    const auto after = render (plugin, 4 * referenceBlockSize, panic, blocks);
+    for (int c = 0; c < after.getNumChannels(); ++c)
+        EXPECT_EQ (after.getMagnitude (c, within5ms, after.getNumSamples() - within5ms), 0.0f) << "channel " << c;
+}
