@@ -2,7 +2,7 @@
 
 #include "GeneralMidiDrums.h"
 #include "KitPadLimits.h"
-#include "engine/SafeXmlParser.h"
+#include "SafeXmlParser.h"
 
 #include <cmath>
 #include <map>
