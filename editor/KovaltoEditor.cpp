@@ -224,10 +224,12 @@ void KovaltoEditor::resized()
 
     if (! padComponents.isEmpty())
     {
-        // Always four columns; the pixels the divisions leave over stay empty.
+        // Always four columns, and as many rows as the fullest bank needs, so every bank's tiles
+        // have the same size; the pixels the divisions leave over stay empty.
         const int n = padComponents.size();
+        const int rows = (juce::jmin (gridNumPads, PadBankBar::padsPerBank) + 3) / 4;
         const int cellW = grid.getWidth() / 4;
-        const int cellH = grid.getHeight() / ((n + 3) / 4);
+        const int cellH = grid.getHeight() / juce::jmax (1, rows);
 
         for (int i = 0; i < n; ++i)
             padComponents[i]->setBounds (grid.getX() + (i % 4) * cellW, grid.getY() + (i / 4) * cellH, cellW, cellH);

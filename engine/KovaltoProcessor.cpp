@@ -21,6 +21,7 @@ KovaltoProcessor::KovaltoProcessor()
 {
     formatManager.registerBasicFormats();
     applyDefaultKit();
+    busMap.update (*this);
     reportedTailSeconds = getTailLengthSeconds();
     startTimerHz (4);
 }
@@ -203,6 +204,7 @@ void KovaltoProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
         pad.prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock);
 
     preparedBlockSize.store (juce::jmax (1, maximumExpectedSamplesPerBlock), std::memory_order_relaxed);
+    busMap.update (*this);
 }
 
 void KovaltoProcessor::releaseResources()
@@ -256,6 +258,11 @@ bool KovaltoProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
     }
 
     return true;
+}
+
+void KovaltoProcessor::processorLayoutsChanged()
+{
+    busMap.update (*this);
 }
 
 int KovaltoProcessor::findPadForNote (int note, int activePads) const noexcept
@@ -352,10 +359,9 @@ void KovaltoProcessor::renderPads (juce::AudioBuffer<float>& buffer, int startSa
 
     const int numChannels = buffer.getNumChannels();
     const int fullLength = buffer.getNumSamples();
+    const int mainChannels = juce::jmin (numChannels, 2);
+    const bool separateOutputs = multiOut.load (std::memory_order_relaxed);
     auto* const* channels = buffer.getArrayOfWritePointers();
-
-    // Views on the host's own channel memory; a bus the buffer lacks falls back to the main pair.
-    juce::AudioBuffer<float> mainPair (channels, juce::jmin (numChannels, 2), fullLength);
 
     // A host may send a longer block than it prepared for: hand the pads pieces no longer than
     // that, so their work buffers never have to grow (allocate) on this thread.
@@ -369,17 +375,11 @@ void KovaltoProcessor::renderPads (juce::AudioBuffer<float>& buffer, int startSa
         for (int i = 0; i < activePads; ++i)
         {
             auto& pad = pads[(size_t) i];
-            const int bus = pad.outputBus.load (std::memory_order_relaxed);
+            const int first = busMap.firstChannelFor (pad.outputBus.load (std::memory_order_relaxed), separateOutputs, numChannels);
 
-            if (bus > 0 && 2 * bus + 1 < numChannels)
-            {
-                juce::AudioBuffer<float> auxPair (channels + 2 * bus, 2, fullLength);
-                pad.renderNextBlock (auxPair, startSample + offset, length, tune);
-            }
-            else
-            {
-                pad.renderNextBlock (mainPair, startSample + offset, length, tune);
-            }
+            // A view on the host's own channel memory: the pad's bus pair, or the main pair.
+            juce::AudioBuffer<float> target (channels + first, first > 0 ? 2 : mainChannels, fullLength);
+            pad.renderNextBlock (target, startSample + offset, length, tune);
         }
     }
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "PadCompressor.h"
 #include "PadEffectSettings.h"
+#include "PadEqualiser.h"
+#include "PadReverb.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -56,9 +59,9 @@ private:
 
     double sampleRate = 44100.0;
 
-    juce::dsp::IIR::Filter<float> eqLowLeft, eqLowRight, eqMidLeft, eqMidRight, eqHighLeft, eqHighRight;
-    juce::dsp::Compressor<float> compressor;
-    juce::Reverb reverb;
+    PadEqualiser eq;
+    PadCompressor compressor;
+    PadReverb reverb;
 
     // What the EQ coefficients were last designed for; a change of any of these redesigns them.
     struct EqDesign

@@ -108,6 +108,7 @@ namespace realtime
         processor.masterPan = 1.0f - 2.0f * wobble;
         processor.masterVolume = 2.0f * wobble;
         processor.limiterEnabled = blockIndex % 2 == 0;
+        processor.multiOut = blockIndex % 3 != 0; // pads on their own buses, then all on main
     }
 
     bool allFinite (const juce::AudioBuffer<float>& buffer)

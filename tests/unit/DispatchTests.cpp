@@ -199,7 +199,7 @@ TEST_F (Dispatch, EditorPressesReachTheVoiceAtTheStartOfTheNextBlock)
     juce::MidiBuffer none;
     const auto out = harness::renderBlock (processor, 14, blockSize, none);
     EXPECT_TRUE (sounding (1));
-    EXPECT_EQ (harness::firstSoundingFrame (out, 4), 0); // the Snare's pair
+    EXPECT_EQ (harness::firstSoundingFrame (out, 0), 0); // the main pair, as multiOut is off
 
     pad.requestStop();
     EXPECT_TRUE (sounding (1));

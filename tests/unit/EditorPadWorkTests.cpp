@@ -51,15 +51,7 @@ namespace
         return values;
     }
 
-    // Counts the repaints a component asks for, without a window on the screen.
-    struct RepaintCounter : juce::CachedComponentImage
-    {
-        void paint (juce::Graphics&) override {}
-        bool invalidateAll() override { ++repaints; return true; }
-        bool invalidate (const juce::Rectangle<int>&) override { ++repaints; return true; }
-        void releaseResources() override {}
-        int repaints = 0;
-    };
+    using images::RepaintCounter;
 
     // A WAV reader held back until the test lets it go: a decode that takes as long as the test
     // wants. Installed as the processor's only format.
@@ -236,7 +228,8 @@ TEST (EditorBanks, TwentyPadsFillBankAAndShowSeventeenToTwentyInBankB)
     EXPECT_EQ (shownPads (*editor), range (16, 19));
     EXPECT_EQ (editor->getSelectedPad(), 16);
     EXPECT_TRUE (editor->padComponents[0]->isSelected);
-    EXPECT_EQ (editor->padComponents[3]->getBounds().getWidth(), editor->padComponents[0]->getBounds().getWidth());
+    // The four tiles take the first row of a grid the size of bank A's.
+    EXPECT_EQ (editor->padComponents[3]->getBounds(), juce::Rectangle<int> (6 + 3 * 121, 62, 121, 397 / 4));
 
     // A dimmed bank cannot be shown.
     editor->showBank (2);
