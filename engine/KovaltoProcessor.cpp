@@ -352,7 +352,7 @@ int KovaltoProcessor::updateActivePads (int activePads) noexcept
 }
 
 void KovaltoProcessor::renderPads (juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
-                                   int activePads, float tune) noexcept
+                                   int padsToRender, float tune) noexcept
 {
     if (numSamples <= 0)
         return;
@@ -372,7 +372,7 @@ void KovaltoProcessor::renderPads (juce::AudioBuffer<float>& buffer, int startSa
     {
         const int length = juce::jmin (piece, numSamples - offset);
 
-        for (int i = 0; i < activePads; ++i)
+        for (int i = 0; i < padsToRender; ++i)
         {
             auto& pad = pads[(size_t) i];
             const int first = busMap.firstChannelFor (pad.outputBus.load (std::memory_order_relaxed), separateOutputs, numChannels);

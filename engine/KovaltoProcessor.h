@@ -122,7 +122,7 @@ private:
     static bool changesPlayback (const juce::uint8* data, int numBytes) noexcept;
     int updateActivePads (int activePads) noexcept;
     void notifyKitChanged();
-    void renderPads (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, int activePads, float tune) noexcept;
+    void renderPads (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, int padsToRender, float tune) noexcept;
 
     std::atomic<int> numPads { defaultNumPads };
     OutputBusMap busMap;
