@@ -405,6 +405,36 @@ TEST (EditorMissingSamples, AMissingSampleMarksItsTileAndTheHeaderCountsThem)
     EXPECT_TRUE (images::samePixels (before, tile.createComponentSnapshot (tile.getLocalBounds())));
 }
 
+TEST (EditorMissingSamples, ARestoredProjectWhoseSampleIsGoneMarksThatTileAndKeepsThePath)
+{
+    fixtures::TempFolder folder;
+    KovaltoProcessor saved;
+    const auto gone = harness::loadInto (saved.pads[2], saved.formatManager, folder, "snare.wav", fixtures::constant (1, 100, 0.5f));
+    harness::loadInto (saved.pads[4], saved.formatManager, folder, "tom.wav", fixtures::constant (1, 100, 0.5f));
+    juce::MemoryBlock state;
+    saved.getStateInformation (state);
+    ASSERT_TRUE (gone.deleteFile());
+
+    KovaltoProcessor processor;
+    auto editor = std::make_unique<KovaltoEditor> (processor);
+    restoreOnHostThread (processor, state);
+    editor->timerCallback();
+
+    EXPECT_TRUE (processor.pads[2].sampleMissing.load());
+    EXPECT_EQ (processor.pads[2].getSamplePath(), gone);
+    EXPECT_TRUE (processor.pads[4].hasSample());
+    EXPECT_EQ (editor->missingSamplesLabel.getText(), "1 SAMPLE MISSING");
+    EXPECT_EQ (editor->padComponents[2]->getTooltip(), "Missing: " + gone.getFullPathName());
+    EXPECT_EQ (editor->padComponents[4]->getTooltip(), folder.file ("tom.wav").getFullPathName());
+
+    // Saved again, the project still names the file.
+    juce::MemoryBlock again;
+    processor.getStateInformation (again);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (again.getData(), (int) again.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xml->toString().contains (gone.getFullPathName()));
+}
+
 //==============================================================================
 TEST (EditorLoading, ALoadFromTheWindowDecodesInTheBackgroundWhileTheWindowRepaints)
 {
