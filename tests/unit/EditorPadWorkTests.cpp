@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -68,14 +70,22 @@ namespace
             return *format;
         }
 
-        juce::WaitableEvent entered { true }, release { true };
+        juce::WaitableEvent entered { true };
+
+        // Lets this many more decodes through.
+        void allow (int decodes)
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            allowed += decodes;
+            allowedChanged.notify_all();
+        }
 
         // Lets every decode go when the test ends, however it ends: a window closing waits for
         // the load that is running.
         struct OpenAtExit
         {
             GatedWavFormat& gate;
-            ~OpenAtExit() { gate.release.signal(); }
+            ~OpenAtExit() { gate.allow (1000); }
         };
 
         juce::Array<int> getPossibleSampleRates() override { return { 44100 }; }
@@ -86,10 +96,21 @@ namespace
         juce::AudioFormatReader* createReaderFor (juce::InputStream* stream, bool deleteStreamIfOpeningFails) override
         {
             entered.signal();
-            release.wait (20000); // a decode on the message thread would end the test here, not hang it
+            {
+                // A decode on the message thread ends the test here after a while, not hang it.
+                std::unique_lock<std::mutex> lock (mutex);
+                if (allowedChanged.wait_for (lock, std::chrono::seconds (20), [this] { return allowed > 0; }))
+                    --allowed;
+            }
             return juce::WavAudioFormat().createReaderFor (stream, deleteStreamIfOpeningFails);
         }
 
+    private:
+        std::mutex mutex;
+        std::condition_variable allowedChanged;
+        int allowed = 0;
+
+    public:
         juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, unsigned int, int,
                                                   const juce::StringPairArray&, int) override
         {
@@ -470,7 +491,7 @@ TEST (EditorLoading, ALoadFromTheWindowDecodesInTheBackgroundWhileTheWindowRepai
     EXPECT_TRUE (editor->createComponentSnapshot (editor->getLocalBounds()).isValid());
     EXPECT_FALSE (processor.pads[1].hasSample());
 
-    gate->release.signal();
+    gate->allow (1);
     editor->waitForLoads();
     editor->timerCallback();
     EXPECT_FALSE (editor->isLoading (1));
@@ -481,7 +502,7 @@ TEST (EditorLoading, ALoadFromTheWindowDecodesInTheBackgroundWhileTheWindowRepai
     EXPECT_GT (harness::channelPeaks (output)[0], 0.1f);
 }
 
-TEST (EditorLoading, AFolderImportRunsInTheBackgroundAndThenShowsTheNewKit)
+TEST (EditorLoading, AFolderImportRunsInTheBackgroundShowsHowFarItIsAndThenTheNewKit)
 {
     fixtures::TempFolder folder;
     for (const char* name : { "Kick 01.wav", "Snare 01.wav" })
@@ -501,7 +522,19 @@ TEST (EditorLoading, AFolderImportRunsInTheBackgroundAndThenShowsTheNewKit)
     EXPECT_EQ (editor->getSelectedPad(), 4);
     EXPECT_EQ (KovaltoEditor::getChooserStartFolder(), folder.path());
 
-    gate->release.signal();
+    // The tiles show how many of the files are decoded.
+    EXPECT_EQ (editor->padComponents[0]->loadProgress, 0.0f);
+    gate->allow (1);
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+    while (editor->padComponents[0]->loadProgress < 0.5f && juce::Time::getMillisecondCounter() < deadline)
+    {
+        juce::Thread::sleep (2);
+        editor->timerCallback();
+    }
+    EXPECT_FLOAT_EQ (editor->padComponents[0]->loadProgress, 0.5f);
+    EXPECT_FLOAT_EQ (editor->padComponents[5]->loadProgress, 0.5f);
+
+    gate->allow (1);
     editor->waitForLoads();
     editor->timerCallback();
     EXPECT_EQ (editor->getSelectedPad(), 0);
