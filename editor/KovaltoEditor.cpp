@@ -536,7 +536,7 @@ void KovaltoEditor::repaintChangedTiles()
         auto& tile = *padComponents[i];
         const auto& pad = processorRef.pads[(size_t) tile.getPadIndex()];
         auto& shown = tileLooks[(size_t) i];
-        const bool playing = pad.playing.load();
+        const bool playing = pad.isPlaying();
         const bool missing = pad.sampleMissing.load();
         const bool loading = loader.isLoading (tile.getPadIndex());
         auto sample = pad.getDisplaySample();

@@ -128,7 +128,7 @@ void PadComponent::paint (juce::Graphics& g)
             miniWaveformSample = nullptr; // let a removed sample's audio go
     }
 
-    g.drawImageTransformed (pad.playing.load() ? cachedFlashLayers : cachedLayers,
+    g.drawImageTransformed (pad.isPlaying() ? cachedFlashLayers : cachedLayers,
                             juce::AffineTransform::scale (1.0f / scale));
 
     if (isLoading)
