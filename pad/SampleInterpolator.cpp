@@ -1,14 +1,11 @@
 #include "SampleInterpolator.h"
 
-#include <array>
 #include <cmath>
+#include <vector>
 
 namespace
 {
-    // The prototype kernel h(d) for d in [0, zeroCrossings], sampled at this many points per
-    // frame, made once at start-up (never on the audio thread).
-    constexpr int pointsPerFrame = 512;
-    constexpr int tableSize = SampleInterpolator::zeroCrossings * pointsPerFrame + 2;
+    constexpr int phasesPerFrame = 64;
     constexpr double kaiserBeta = 9.0; // about -90 dB side lobes
 
     double besselI0 (double x)
@@ -22,66 +19,88 @@ namespace
         return sum;
     }
 
-    struct Prototype
+    // The unstretched kernel at distance d frames from the read position.
+    double prototype (double d)
     {
-        std::array<float, tableSize> table {};
+        const double n = SampleInterpolator::zeroCrossings;
+        if (std::abs (d) >= n)
+            return 0.0;
+        const double x = juce::MathConstants<double>::pi * d;
+        const double sinc = d == 0.0 ? 1.0 : std::sin (x) / x;
+        return sinc * besselI0 (kaiserBeta * std::sqrt (1.0 - (d / n) * (d / n))) / besselI0 (kaiserBeta);
+    }
 
-        Prototype()
+    // One stretch's kernel for every phase: row p holds the taps for a read position p / 64 of a
+    // frame past a whole frame, tap t at frame (whole frame - taps / 2 + 1 + t).
+    struct PolyphaseTable
+    {
+        int taps = 0;
+        double stretch = 1.0;
+        std::vector<float> rows;
+
+        explicit PolyphaseTable (int step)
         {
-            const double n = SampleInterpolator::zeroCrossings;
-            for (int i = 0; i < tableSize; ++i)
+            stretch = std::pow (2.0, (double) step / SampleInterpolator::stepsPerOctave);
+            taps = 2 * (int) std::ceil (SampleInterpolator::zeroCrossings * stretch);
+            rows.resize ((size_t) (phasesPerFrame + 1) * (size_t) taps);
+
+            for (int p = 0; p <= phasesPerFrame; ++p)
             {
-                const double d = (double) i / pointsPerFrame;
-                if (d >= n)
-                    continue;
-                const double sinc = d == 0.0 ? 1.0 : std::sin (juce::MathConstants<double>::pi * d) / (juce::MathConstants<double>::pi * d);
-                const double w = besselI0 (kaiserBeta * std::sqrt (1.0 - (d / n) * (d / n))) / besselI0 (kaiserBeta);
-                table[(size_t) i] = (float) (sinc * w);
+                const double frac = (double) p / phasesPerFrame;
+                float* row = rows.data() + (size_t) p * (size_t) taps;
+                double sum = 0.0;
+                for (int t = 0; t < taps; ++t)
+                    sum += prototype (((double) (t - taps / 2 + 1) - frac) / stretch);
+                for (int t = 0; t < taps; ++t)
+                    row[t] = (float) (prototype (((double) (t - taps / 2 + 1) - frac) / stretch) / sum);
             }
-        }
-
-        float at (float d) const noexcept // d >= 0, in prototype frames
-        {
-            const float scaled = d * (float) pointsPerFrame;
-            const int i = (int) scaled;
-            if (i >= tableSize - 1)
-                return 0.0f;
-            const float frac = scaled - (float) i;
-            return table[(size_t) i] + frac * (table[(size_t) i + 1] - table[(size_t) i]);
         }
     };
 
-    const Prototype prototype;
+    struct Tables
+    {
+        std::vector<PolyphaseTable> byStretch;
+
+        Tables()
+        {
+            for (int step = 0; step < SampleInterpolator::numStretches; ++step)
+                byStretch.emplace_back (step);
+        }
+
+        // The smallest stretch at least the ratio, so the cutoff never lies above the output's
+        // Nyquist frequency; the largest one beyond.
+        const PolyphaseTable& forRatio (double ratio) const noexcept
+        {
+            for (const auto& table : byStretch)
+                if (table.stretch >= ratio * (1.0 - 1.0e-9))
+                    return table;
+            return byStretch.back();
+        }
+    };
+
+    // Made at start-up, never on the audio thread.
+    const Tables tables;
 }
 
 void SampleInterpolator::prepare (Kernel& kernel, double position, double ratio, int frames) noexcept
 {
-    const double stretch = juce::jlimit (1.0, (double) maxStretch, ratio);
-    const double halfWidth = zeroCrossings * stretch;
-    const auto base = (juce::int64) std::floor (position);
-    const double frac = position - (double) base;
+    const auto& table = tables.forRatio (ratio);
+    const int taps = table.taps;
 
-    // Taps within the kernel's reach on either side of the position.
-    const int reach = (int) std::ceil (halfWidth);
-    auto first = base - reach + 1;
-    auto last = base + reach; // inclusive
+    const double whole = std::floor (position);
+    const double phase = (position - whole) * phasesPerFrame;
+    const int p = juce::jlimit (0, phasesPerFrame - 1, (int) phase);
+    const float blend = (float) (phase - p);
+    const float* below = table.rows.data() + (size_t) p * (size_t) taps;
+    const float* above = below + taps;
 
-    const auto scale = (float) (1.0 / stretch);
-    float sum = 0.0f;
+    // Taps outside the sample read silence: leave them out.
+    const auto firstFrame = (juce::int64) whole - taps / 2 + 1;
+    const int skip = (int) juce::jlimit<juce::int64> (0, taps, -firstFrame);
+    const int end = (int) juce::jlimit<juce::int64> (skip, taps, (juce::int64) frames - firstFrame);
 
-    // The full kernel is summed for the normalisation, also where it reaches past the sample.
-    int count = 0;
-    kernel.first = (int) juce::jlimit<juce::int64> (0, frames, first);
-    for (auto k = first; k <= last; ++k)
-    {
-        const float w = prototype.at ((float) std::abs ((double) (k - base) - frac) * scale);
-        sum += w;
-        if (k >= 0 && k < frames)
-            kernel.weights[count++] = w;
-    }
-    kernel.count = count;
-
-    const float normalise = sum != 0.0f ? 1.0f / sum : 0.0f;
-    for (int t = 0; t < count; ++t)
-        kernel.weights[t] *= normalise;
+    kernel.first = (int) (firstFrame + skip);
+    kernel.count = end - skip;
+    for (int t = 0; t < kernel.count; ++t)
+        kernel.weights[t] = below[skip + t] + blend * (above[skip + t] - below[skip + t]);
 }

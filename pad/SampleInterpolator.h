@@ -10,19 +10,22 @@
 // dulls less but needs a separate, steep low-pass for pitching up. A windowed sinc is both at
 // once: at ratios up to 1 (pitched down) it is a 16-zero-crossing Kaiser-windowed sinc at the
 // source's Nyquist frequency, which passes every frame through unchanged at whole positions; at
-// ratios above 1 the same kernel is stretched by the ratio, which moves its cutoff to the
-// output's Nyquist frequency and keeps what would alias 80 dB down. The kernel comes from one
-// table made at start-up, read with linear interpolation between its points; its weights are
-// normalised so a constant passes unchanged. Frames outside the sample count as silence.
+// ratios above 1 the kernel is stretched, which lowers its cutoff to the output's Nyquist
+// frequency and keeps what would alias some 80 dB down. Stretches come in quarter-octave steps,
+// each rounded up from the ratio (the cutoff is at most a quarter octave low, never high), up to
+// two octaves; beyond that the cutoff stays there.
 //
-// Pitch 0 at the host's rate never comes here: the voice then copies frames as they are.
+// Cost: the kernels are polyphase tables made once at start-up (64 phases per frame, blended
+// linearly between neighbours, each phase normalised so a constant passes unchanged), so a read
+// is one blend of two table rows and one dot product per channel. Frames outside the sample
+// count as silence. Pitch 0 at the host's rate never comes here: the voice copies frames then.
 class SampleInterpolator
 {
 public:
-    // Kernels wider than this (ratios above maxStretch) are capped there and alias above it.
     static constexpr int zeroCrossings = 16;
-    static constexpr int maxStretch = 4;
-    static constexpr int maxTaps = 2 * zeroCrossings * maxStretch;
+    static constexpr int stepsPerOctave = 4, maxOctaves = 2;
+    static constexpr int numStretches = stepsPerOctave * maxOctaves + 1;
+    static constexpr int maxTaps = 2 * zeroCrossings * (1 << maxOctaves);
 
     // The weights for one read position, shared by every channel of the frame.
     struct Kernel
@@ -37,10 +40,21 @@ public:
 
     static float apply (const Kernel& kernel, const float* channel) noexcept
     {
+        // Four running sums, so the additions do not wait on each other.
         const float* x = channel + kernel.first;
-        float sum = 0.0f;
-        for (int t = 0; t < kernel.count; ++t)
-            sum += kernel.weights[t] * x[t];
-        return sum;
+        const float* w = kernel.weights;
+        const int n = kernel.count;
+        float a0 = 0.0f, a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
+        int t = 0;
+        for (; t + 4 <= n; t += 4)
+        {
+            a0 += w[t] * x[t];
+            a1 += w[t + 1] * x[t + 1];
+            a2 += w[t + 2] * x[t + 2];
+            a3 += w[t + 3] * x[t + 3];
+        }
+        for (; t < n; ++t)
+            a0 += w[t] * x[t];
+        return (a0 + a1) + (a2 + a3);
     }
 };

@@ -274,9 +274,13 @@ TEST (Voice, AppliesTheSamplesOwnLevelAndTuning)
         out.clear();
         p.pad.renderNextBlock (out, 0, 256, c.masterTune);
 
-        const double ratio = std::pow (2.0, (c.pitchOffset + c.padPitch + c.masterTune) / 12.0);
+        // Transposed, the band-limited read rings a little where the ramp starts from silence,
+        // within a fifth of a frame's step.
+        const double transpose = c.pitchOffset + c.padPitch + c.masterTune;
+        const double ratio = std::pow (2.0, transpose / 12.0);
+        const float tolerance = transpose == 0.0 ? 2.0e-6f : 5.0e-5f * c.gain;
         for (int i = 0; i < 256; ++i)
-            ASSERT_NEAR (out.getSample (0, i), c.gain * centreGain * (float) (i * ratio / sampleFrames), 2.0e-6f) << "frame " << i;
+            ASSERT_NEAR (out.getSample (0, i), c.gain * centreGain * (float) (i * ratio / sampleFrames), tolerance) << "frame " << i;
     }
 }
 
