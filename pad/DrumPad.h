@@ -174,6 +174,7 @@ public:
 
 private:
     void syncWithPublished (const SampleSetHandover::AudioScope& scope) noexcept;
+    void decayIdleMeter() noexcept;
     void triggerVoice (float newVelocity) noexcept;
     void stopVoices() noexcept;
     void silenceVoices() noexcept;
