@@ -457,11 +457,9 @@ double DrumPad::tailSeconds() const noexcept
 //==============================================================================
 void DrumPad::renderNextBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples, float transposeSemitones)
 {
-    // Silent with nothing asked of it: no need to look at the samples at all. New samples are
-    // picked up by the next hit, which syncs before it plays.
-    if (isSilent() && commands.isEmpty())
+    if (! hasWork())
     {
-        decayIdleMeter();
+        skipBlock();
         return;
     }
 
@@ -484,6 +482,16 @@ void DrumPad::renderNextBlock (juce::AudioBuffer<float>& output, int startSample
         renderPiece (output, startSample + done, piece, transposeSemitones);
         done += piece;
     }
+}
+
+bool DrumPad::hasWork() const noexcept
+{
+    return ! isSilent() || ! commands.isEmpty();
+}
+
+void DrumPad::skipBlock() noexcept
+{
+    decayIdleMeter();
 }
 
 void DrumPad::decayIdleMeter() noexcept
