@@ -77,6 +77,7 @@ KovaltoEditor::KovaltoEditor (KovaltoProcessor& processor)
     addAndMakeVisible (fxPanel);
     addAndMakeVisible (masterPanel);
 
+    connectMasterControls();
     showProcessorMasterSettings();
     rebuildPadGrid();
     selectPad (0);
@@ -232,7 +233,7 @@ void KovaltoEditor::selectPad (int index)
     if (index >= 0 && index < processorRef.getNumPads())
     {
         auto* pad = &processorRef.pads[(size_t) index];
-        sampleEditorPanel.setPad (pad);
+        sampleEditorPanel.setPad (pad, &processorRef.hostParameters.forPad (index));
         fxPanel.setPad (pad);
     }
 }
@@ -303,30 +304,85 @@ void KovaltoEditor::showKitChangedElsewhere()
     showProcessorMasterSettings();
 }
 
+void KovaltoEditor::connectMasterControls()
+{
+    // Each drag is a host gesture; values are stored as they change (and by the timer, for
+    // changes that arrive without a notification).
+    const auto& parameters = processorRef.hostParameters;
+    const std::pair<juce::Slider*, SettingParameter*> knobs[] {
+        { &masterPanel.masterVolumeSlider, &parameters.masterVolume() },
+        { &masterPanel.masterTuneSlider, &parameters.masterTune() },
+        { &masterPanel.masterPanSlider, &parameters.masterPan() },
+    };
+
+    for (auto [knob, parameter] : knobs)
+    {
+        knob->onDragStart = [this, parameter = parameter] { masterGesture.begin (parameter); };
+        knob->onValueChange = [this] { storeChangedMasterSettings(); };
+        knob->onDragEnd = [this] { storeChangedMasterSettings(); masterGesture.end(); };
+    }
+
+    masterPanel.limiterToggle.onClick = [this] {
+        masterGesture.begin (&processorRef.hostParameters.limiter());
+        storeChangedMasterSettings();
+        masterGesture.end();
+    };
+}
+
+MasterPanel::Settings KovaltoEditor::processorMasterSettings() const
+{
+    return { processorRef.masterVolume.load(), processorRef.masterTune.load(),
+             processorRef.masterPan.load(), processorRef.limiterEnabled.load() };
+}
+
 void KovaltoEditor::showProcessorMasterSettings()
 {
-    masterPanel.showSettings ({ processorRef.masterVolume.load(), processorRef.masterTune.load(),
-                                processorRef.masterPan.load(), processorRef.limiterEnabled.load() });
+    shownProcessorMasterSettings = processorMasterSettings();
+    masterPanel.showSettings (shownProcessorMasterSettings);
 
     // What the knobs show after snapping: a value the knobs cannot show stays in the processor
     // until the user moves that knob.
     knownMasterSettings = masterPanel.getSettings();
 }
 
+void KovaltoEditor::followProcessorMasterSettings()
+{
+    const auto now = processorMasterSettings();
+    if (now == shownProcessorMasterSettings)
+        return;
+
+    shownProcessorMasterSettings = now;
+
+    // A knob the user is holding keeps what the user set.
+    auto shown = masterPanel.getSettings();
+    if (! masterPanel.masterVolumeSlider.isMouseButtonDown())
+        shown.volume = now.volume;
+    if (! masterPanel.masterTuneSlider.isMouseButtonDown())
+        shown.tune = now.tune;
+    if (! masterPanel.masterPanSlider.isMouseButtonDown())
+        shown.pan = now.pan;
+    shown.limiterEnabled = now.limiterEnabled;
+
+    masterPanel.showSettings (shown);
+    knownMasterSettings = masterPanel.getSettings();
+}
+
 void KovaltoEditor::storeChangedMasterSettings()
 {
     const auto current = masterPanel.getSettings();
+    const auto& parameters = processorRef.hostParameters;
 
     if (current.volume != knownMasterSettings.volume)
-        processorRef.masterVolume.store (current.volume);
+        parameters.masterVolume().setPlainValueNotifyingHost (current.volume);
     if (current.pan != knownMasterSettings.pan)
-        processorRef.masterPan.store (current.pan);
+        parameters.masterPan().setPlainValueNotifyingHost (current.pan);
     if (current.tune != knownMasterSettings.tune)
-        processorRef.masterTune.store (current.tune);
+        parameters.masterTune().setPlainValueNotifyingHost (current.tune);
     if (current.limiterEnabled != knownMasterSettings.limiterEnabled)
-        processorRef.limiterEnabled.store (current.limiterEnabled);
+        parameters.limiter().setPlainValueNotifyingHost (current.limiterEnabled ? 1.0f : 0.0f);
 
     knownMasterSettings = current;
+    shownProcessorMasterSettings = processorMasterSettings();
 }
 
 void KovaltoEditor::repaintChangedTiles()
@@ -365,6 +421,11 @@ void KovaltoEditor::timerCallback()
     }
 
     storeChangedMasterSettings();
+    followProcessorMasterSettings();
+    sampleEditorPanel.followPad();
+
+    // Settings a control wrote into a pad itself reach the host here.
+    processorRef.hostParameters.notifyHostOfChanges();
 
     masterPanel.levelMeter.applyLevels (processorRef.levelLeft.load(), processorRef.levelRight.load());
     masterPanel.levelMeter.repaint();

@@ -17,8 +17,9 @@ class KovaltoProcessor;
 
 // The plug-in window: header with the file buttons, the pad grid, the selected pad's sample
 // editor and effects panels, and the master strip. A 30 Hz timer repaints the meters and the
-// tiles whose pad changed, and copies the controls the user changed into the pads and the
-// processor.
+// tiles whose pad changed, copies the controls the user changed into the pads and the
+// processor, and moves the controls whose settings the host changed. Controls that are host
+// parameters change them as host gestures.
 class KovaltoEditor : public juce::AudioProcessorEditor,
                       public juce::Timer
 {
@@ -77,7 +78,10 @@ private:
     void launchChooser (const juce::String& title, const juce::String& pattern, int flags, Completion completion);
     void padFileDropped (int padIndex, const juce::File& file);
     void showKitChangedElsewhere();
+    void connectMasterControls();
+    MasterPanel::Settings processorMasterSettings() const;
     void showProcessorMasterSettings();
+    void followProcessorMasterSettings();
     void storeChangedMasterSettings();
 
     int selectedPad = 0;
@@ -89,6 +93,10 @@ private:
     // The master settings as last shown or stored: only controls that differ are stored, so
     // opening the window or a state restore never resets the sound.
     MasterPanel::Settings knownMasterSettings;
+    // The processor's master settings when the panel last showed them: the panel follows
+    // changes made elsewhere (host automation).
+    MasterPanel::Settings shownProcessorMasterSettings;
+    RotaryKnob::Gesture masterGesture;
 
     // Set by the processor after a state restore or kit load, on whatever thread did it.
     std::atomic<bool> kitChangedPending { false };

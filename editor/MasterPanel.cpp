@@ -14,9 +14,9 @@ MasterPanel::MasterPanel()
     addAndMakeVisible (masterTitleLabel);
 
     const Settings defaults;
-    setupKnob (masterVolumeSlider, volumeLabel, "Volume", 0.0, 2.0, defaults.volume, 0.01);
-    setupKnob (masterTuneSlider, tuneLabel, "Tune", -12.0, 12.0, defaults.tune, 0.1);
-    setupKnob (masterPanSlider, panLabel, "Pan", -1.0, 1.0, defaults.pan, 0.01);
+    setupKnob (masterVolumeSlider, volumeLabel, "Volume", SettingRanges::masterVolume);
+    setupKnob (masterTuneSlider, tuneLabel, "Tune", SettingRanges::masterTune);
+    setupKnob (masterPanSlider, panLabel, "Pan", SettingRanges::masterPan);
 
     limiterToggle.setToggleState (defaults.limiterEnabled, juce::dontSendNotification);
     limiterToggle.setButtonText ({});
@@ -30,9 +30,9 @@ MasterPanel::MasterPanel()
 }
 
 void MasterPanel::setupKnob (juce::Slider& slider, juce::Label& caption, const juce::String& text,
-                             double minimum, double maximum, double defaultValue, double step)
+                             const SettingRange& range)
 {
-    RotaryKnob::configure (slider, caption, text, minimum, maximum, defaultValue, step);
+    RotaryKnob::configure (slider, caption, text, range);
     addAndMakeVisible (slider);
     addAndMakeVisible (caption);
 }

@@ -1,21 +1,29 @@
 #pragma once
 
 #include "VuMeter.h"
+#include "kit/SettingRanges.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The strip along the bottom of the window: master Volume, Tune and Pan, the limiter switch and
-// the output level meter. The panel has no listeners and touches no shared data: the editor
-// shows the processor's settings in it and copies changed controls back on its timer.
+// the output level meter. The panel touches no shared data: the editor shows the processor's
+// settings in it and copies changed controls back.
 class MasterPanel : public juce::Component
 {
 public:
     struct Settings
     {
-        float volume = 1.0f; // linear gain
-        float tune = 0.0f;   // semitones
-        float pan = 0.0f;    // -1 .. +1
+        float volume = (float) SettingRanges::masterVolume.defaultValue; // linear gain
+        float tune = (float) SettingRanges::masterTune.defaultValue;     // semitones
+        float pan = (float) SettingRanges::masterPan.defaultValue;       // -1 .. +1
         bool limiterEnabled = true;
+
+        bool operator== (const Settings& other) const noexcept
+        {
+            return volume == other.volume && tune == other.tune && pan == other.pan
+                && limiterEnabled == other.limiterEnabled;
+        }
+        bool operator!= (const Settings& other) const noexcept { return ! operator== (other); }
     };
 
     MasterPanel();
@@ -35,8 +43,7 @@ public:
     VuMeter levelMeter;
 
 private:
-    void setupKnob (juce::Slider& slider, juce::Label& caption, const juce::String& text,
-                    double minimum, double maximum, double defaultValue, double step);
+    void setupKnob (juce::Slider& slider, juce::Label& caption, const juce::String& text, const SettingRange& range);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MasterPanel)
 };

@@ -16,3 +16,27 @@ void RotaryKnob::configure (juce::Slider& slider, juce::Label& caption, const ju
     caption.setColour (juce::Label::textColourId, Palette::textDim);
     caption.setJustificationType (juce::Justification::centred);
 }
+
+void RotaryKnob::configure (juce::Slider& slider, juce::Label& caption, const juce::String& text,
+                            const SettingRange& range)
+{
+    configure (slider, caption, text, range.minimum, range.maximum, range.defaultValue, range.step);
+
+    if (range.isSkewed())
+        slider.setSkewFactorFromMidPoint (range.midPoint);
+}
+
+void RotaryKnob::Gesture::begin (juce::AudioProcessorParameter* parameter)
+{
+    end();
+    active = parameter;
+
+    if (active != nullptr)
+        active->beginChangeGesture();
+}
+
+void RotaryKnob::Gesture::end()
+{
+    if (active != nullptr)
+        std::exchange (active, nullptr)->endChangeGesture();
+}

@@ -91,6 +91,8 @@ void KovaltoProcessor::setStateInformation (const void* data, int sizeInBytes)
 
 void KovaltoProcessor::notifyKitChanged()
 {
+    hostParameters.notifyHostOfChanges();
+
     const juce::ScopedLock lock (kitChangedLock);
 
     if (onKitChanged)

@@ -193,4 +193,16 @@ namespace host
             layout.outputBuses.add (juce::AudioChannelSet::stereo());
         return layout;
     }
+
+    juce::MemoryBlock vst3HostState (const juce::XmlElement& pluginState)
+    {
+        juce::MemoryBlock chunk;
+        juce::AudioProcessor::copyXmlToBinary (pluginState, chunk);
+
+        juce::XmlElement hostState ("VST3PluginState");
+        hostState.createNewChildElement ("IComponent")->addTextElement (chunk.toBase64Encoding());
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (hostState, block);
+        return block;
+    }
 }

@@ -75,6 +75,11 @@ namespace host
     // Peak magnitude of a channel range of a rendered buffer (all channels when numChannels < 0).
     float peak (const juce::AudioBuffer<float>& audio, int firstChannel = 0, int numChannels = -1);
 
+    // A plug-in chunk wrapped the way JUCE's VST3 host wraps a component state, for
+    // setStateInformation on a hosted VST3 instance: how a test hands the plug-in a kit (a host
+    // cannot load samples itself).
+    juce::MemoryBlock vst3HostState (const juce::XmlElement& pluginState);
+
     // A layout with every output bus stereo, to be changed bus by bus.
     juce::AudioProcessor::BusesLayout allStereo (const juce::AudioProcessor& plugin);
 }

@@ -17,9 +17,7 @@ namespace
         return hosted;
     }
 
-    // A kit with a sample on pad 12, as the editor would leave it: the host cannot load samples
-    // itself, so the first instance gets it as a state in the plug-in's own chunk format, wrapped
-    // the way JUCE's VST3 host wraps a component state.
+    // A kit with a sample on pad 12, as the editor would leave it.
     juce::MemoryBlock hostStateWithSample (const juce::File& sample)
     {
         juce::XmlElement root ("KovaltoState");
@@ -31,14 +29,7 @@ namespace
         pad->setAttribute ("pan", -1.0);
         pad->setAttribute ("pitch", 12.0);
         pad->setAttribute ("samplePath", sample.getFullPathName());
-        juce::MemoryBlock chunk;
-        juce::AudioProcessor::copyXmlToBinary (root, chunk);
-
-        juce::XmlElement hostState ("VST3PluginState");
-        hostState.createNewChildElement ("IComponent")->addTextElement (chunk.toBase64Encoding());
-        juce::MemoryBlock block;
-        juce::AudioProcessor::copyXmlToBinary (hostState, block);
-        return block;
+        return host::vst3HostState (root);
     }
 
     int framesAbove (const juce::AudioBuffer<float>& audio, int channel, float level)

@@ -1,0 +1,113 @@
+#include "SettingParameter.h"
+
+namespace
+{
+    // Saved automation is found again by its parameter's ID: version 1 since these first appeared.
+    constexpr int firstVersion = 1;
+}
+
+juce::NormalisableRange<float> SettingParameter::makeRange (const SettingRange& r)
+{
+    // Hosts move a parameter freely; only the knob snaps to the step (a stepped parameter is
+    // shown by hosts as a list of steps).
+    juce::NormalisableRange<float> normalisable ((float) r.minimum, (float) r.maximum);
+
+    if (r.isSkewed())
+        normalisable.setSkewForCentre ((float) r.midPoint);
+
+    return normalisable;
+}
+
+SettingParameter::SettingParameter (const juce::String& parameterId, const juce::String& name,
+                                    const SettingRange& settingRange, ValueUnit valueUnit, std::atomic<float>& setting)
+    : RangedAudioParameter ({ parameterId, firstVersion }, name),
+      range (makeRange (settingRange)),
+      defaultPlainValue ((float) settingRange.defaultValue),
+      unit (valueUnit),
+      floatSetting (&setting),
+      valueHostKnows (0.0f)
+{
+    valueHostKnows = getValue(); // what the host reads when it first lists the parameters
+}
+
+SettingParameter::SettingParameter (const juce::String& parameterId, const juce::String& name, bool defaultValue,
+                                    std::atomic<bool>& setting)
+    : RangedAudioParameter ({ parameterId, firstVersion }, name),
+      range (0.0f, 1.0f, 1.0f),
+      defaultPlainValue (defaultValue ? 1.0f : 0.0f),
+      unit (ValueUnit::onOff),
+      boolSetting (&setting),
+      valueHostKnows (0.0f)
+{
+    valueHostKnows = getValue();
+}
+
+float SettingParameter::getPlainValue() const noexcept
+{
+    const float value = floatSetting != nullptr ? floatSetting->load (std::memory_order_relaxed)
+                                                : (boolSetting->load (std::memory_order_relaxed) ? 1.0f : 0.0f);
+    return range.snapToLegalValue (value);
+}
+
+void SettingParameter::store (float plainValue) noexcept
+{
+    if (floatSetting != nullptr)
+        floatSetting->store (plainValue, std::memory_order_relaxed);
+    else
+        boolSetting->store (plainValue >= 0.5f, std::memory_order_relaxed);
+}
+
+float SettingParameter::getValue() const
+{
+    return range.convertTo0to1 (getPlainValue());
+}
+
+void SettingParameter::setValue (float newValue)
+{
+    // The host's own change: on its audio thread during playback, so one store and nothing else.
+    // The setting first, so notifyHostIfChanged never sends the host an older value than this.
+    store (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, newValue)));
+    valueHostKnows.store (getValue());
+}
+
+void SettingParameter::setPlainValueNotifyingHost (float plainValue)
+{
+    store (range.snapToLegalValue (plainValue));
+    const float normalised = getValue();
+    valueHostKnows.store (normalised);
+    sendValueChangedMessageToListeners (normalised);
+}
+
+void SettingParameter::notifyHostIfChanged()
+{
+    // The known value first: a host change between the two loads then shows as a change to its
+    // own value, which the host takes without harm.
+    const float known = valueHostKnows.load();
+    const float normalised = getValue();
+
+    if (normalised == known)
+        return;
+
+    valueHostKnows.store (normalised);
+    sendValueChangedMessageToListeners (normalised);
+}
+
+float SettingParameter::getDefaultValue() const
+{
+    return range.convertTo0to1 (defaultPlainValue);
+}
+
+juce::String SettingParameter::getText (float normalisedValue, int maximumStringLength) const
+{
+    return ParameterText::format (unit, range.convertFrom0to1 (normalisedValue)).substring (0, maximumStringLength);
+}
+
+float SettingParameter::getValueForText (const juce::String& text) const
+{
+    return range.convertTo0to1 (range.snapToLegalValue (ParameterText::parse (unit, text)));
+}
+
+int SettingParameter::getNumSteps() const
+{
+    return unit == ValueUnit::onOff ? 2 : juce::AudioProcessor::getDefaultNumParameterSteps();
+}
