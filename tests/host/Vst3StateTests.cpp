@@ -10,10 +10,8 @@ namespace
     std::unique_ptr<HostedPlugin> loadPreparedVst3()
     {
         juce::String error;
-        auto hosted = HostedPlugin::loadVst3 (error);
+        auto hosted = HostedPlugin::loadPreparedVst3 (error);
         EXPECT_NE (hosted, nullptr) << error;
-        if (hosted != nullptr)
-            EXPECT_TRUE (hosted->enableAllBusesAndPrepare());
         return hosted;
     }
 
@@ -30,14 +28,6 @@ namespace
         pad->setAttribute ("pitch", 12.0);
         pad->setAttribute ("samplePath", sample.getFullPathName());
         return host::vst3HostState (root);
-    }
-
-    int framesAbove (const juce::AudioBuffer<float>& audio, int channel, float level)
-    {
-        int count = 0;
-        for (int i = 0; i < audio.getNumSamples(); ++i)
-            count += std::abs (audio.getSample (channel, i)) > level ? 1 : 0;
-        return count;
     }
 }
 
@@ -70,7 +60,7 @@ TEST (Vst3HostState, ASavedStateRestoredIntoAFreshInstancePlaysTheSameSampleTheS
     const float expectedPeak = 0.8f * 0.5f * std::sqrt (0.5f);
     EXPECT_NEAR (host::peak (audio, 0, 1), expectedPeak, 0.01f);
     EXPECT_LT (host::peak (audio, 1, 1), 1.0e-6f);
-    EXPECT_NEAR (framesAbove (audio, 0, 0.5f * expectedPeak), 1000, 50);
+    EXPECT_NEAR (host::framesAbove (audio, 0, 0.5f * expectedPeak), 1000, 50);
     EXPECT_LT (host::peak (audio, 2), 1.0e-6f) << "pad 12 plays on the main pair";
 
     ASSERT_EQ (fromFirst.audio.getNumChannels(), audio.getNumChannels());
