@@ -372,17 +372,31 @@ void KovaltoEditor::storeChangedMasterSettings()
     const auto current = masterPanel.getSettings();
     const auto& parameters = processorRef.hostParameters;
 
+    auto& shown = shownProcessorMasterSettings;
+
+    // What is stored counts as shown: the panel follows only changes made elsewhere.
     if (current.volume != knownMasterSettings.volume)
+    {
         parameters.masterVolume().setPlainValueNotifyingHost (current.volume);
+        shown.volume = processorRef.masterVolume.load();
+    }
     if (current.pan != knownMasterSettings.pan)
+    {
         parameters.masterPan().setPlainValueNotifyingHost (current.pan);
+        shown.pan = processorRef.masterPan.load();
+    }
     if (current.tune != knownMasterSettings.tune)
+    {
         parameters.masterTune().setPlainValueNotifyingHost (current.tune);
+        shown.tune = processorRef.masterTune.load();
+    }
     if (current.limiterEnabled != knownMasterSettings.limiterEnabled)
+    {
         parameters.limiter().setPlainValueNotifyingHost (current.limiterEnabled ? 1.0f : 0.0f);
+        shown.limiterEnabled = processorRef.limiterEnabled.load();
+    }
 
     knownMasterSettings = current;
-    shownProcessorMasterSettings = processorMasterSettings();
 }
 
 void KovaltoEditor::repaintChangedTiles()
