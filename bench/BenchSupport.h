@@ -13,8 +13,10 @@ namespace benchsupport
                                     float level = 0.5f, double decayPerSecond = 0.0);
 
     // Renders one block per iteration, sending `hits` every `retriggerEveryBlocks` blocks (0:
-    // never), and reports "realtime": seconds of audio rendered per second of CPU, above 1 keeps
-    // up with playback.
+    // never) and, before each block, `parameterChanges` host automation changes to the settings
+    // of the first `automatedPads` pads, and reports "realtime": seconds of audio rendered per
+    // second of CPU, above 1 keeps up with playback.
     void renderBlocks (benchmark::State& state, KovaltoProcessor& processor, const juce::MidiBuffer& hits,
-                       int blockSize, double sampleRate, int retriggerEveryBlocks);
+                       int blockSize, double sampleRate, int retriggerEveryBlocks,
+                       int parameterChanges = 0, int automatedPads = 12);
 }

@@ -20,11 +20,13 @@ namespace
 }
 
 // Pads sounding at once (stereo samples, low-pass on), with the pitch at 0 or transposed so
-// every frame is interpolated between two source frames.
+// every frame is interpolated between two source frames, and with or without host automation
+// changing the sounding pads' settings before every block.
 static void BM_PadsSounding (benchmark::State& state)
 {
     const int numPads = (int) state.range (0);
     const bool pitched = state.range (1) != 0;
+    const int parameterChanges = (int) state.range (2);
 
     const juce::TemporaryFile sample (".wav");
     writeWav (sample.getFile(), 2, (int) (2.0 * rate), 1);
@@ -45,20 +47,22 @@ static void BM_PadsSounding (benchmark::State& state)
         hitAll.addEvent (juce::MidiMessage::noteOn (1, 30 + i, (juce::uint8) 100), i % blockSize);
     }
 
-    benchsupport::renderBlocks (state, processor, hitAll, blockSize, rate, retriggerEveryBlocks);
+    benchsupport::renderBlocks (state, processor, hitAll, blockSize, rate, retriggerEveryBlocks, parameterChanges, numPads);
 }
 BENCHMARK (BM_PadsSounding)
-    ->ArgNames ({ "pads", "pitched" })
-    ->Args ({ 12, 0 })
-    ->Args ({ 12, 1 })
-    ->Args ({ 64, 0 })
-    ->Args ({ 64, 1 })
+    ->ArgNames ({ "pads", "pitched", "changes" })
+    ->Args ({ 12, 0, 0 })
+    ->Args ({ 12, 0, 20 })
+    ->Args ({ 12, 1, 0 })
+    ->Args ({ 64, 0, 0 })
+    ->Args ({ 64, 1, 0 })
     ->Unit (benchmark::kMicrosecond);
 
 // Nothing sounding, all 64 pads active and loaded: what an instance costs while a project plays
-// elsewhere.
+// elsewhere; with or without host automation changing pads' settings before every block.
 static void BM_IdleBlock (benchmark::State& state)
 {
+    const int parameterChanges = (int) state.range (0);
     const juce::TemporaryFile sample (".wav");
     writeWav (sample.getFile(), 2, 4410, 2);
 
@@ -68,9 +72,9 @@ static void BM_IdleBlock (benchmark::State& state)
     for (int i = 0; i < KovaltoProcessor::maxPads; ++i)
         processor.loadSampleIntoPad (i, sample.getFile());
 
-    benchsupport::renderBlocks (state, processor, {}, blockSize, rate, 0);
+    benchsupport::renderBlocks (state, processor, {}, blockSize, rate, 0, parameterChanges);
 }
-BENCHMARK (BM_IdleBlock)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_IdleBlock)->ArgName ("changes")->Arg (0)->Arg (20)->Unit (benchmark::kMicrosecond);
 
 // A velocity-layer folder of 100 one-second stereo WAV files, decoded whole onto one pad.
 static void BM_LoadFolderOfHundredFiles (benchmark::State& state)

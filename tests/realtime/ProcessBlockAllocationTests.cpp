@@ -4,8 +4,9 @@
 #include <gtest/gtest.h>
 
 // Everything the audio thread meets in a busy session: 64 pads sounding, retriggers and chokes,
-// note-offs, SysEx and other MIDI, filters, pitch and pan moving, short, long and odd blocks, a
-// mono host buffer, and samples being replaced on another thread all the while.
+// note-offs, SysEx and other MIDI, filters, pitch and pan moving, host automation changing
+// parameters before every block, short, long and odd blocks, a mono host buffer, and samples
+// being replaced on another thread all the while.
 TEST (AudioThreadAllocations, NoneWhilePlayingABusyKitAndLoadingMeanwhile)
 {
     if (! AllocationCounter::available())
@@ -36,6 +37,7 @@ TEST (AudioThreadAllocations, NoneWhilePlayingABusyKitAndLoadingMeanwhile)
         int allocations = 0, frees = 0;
         {
             const AllocationCounter counter;
+            realtime::changeHostParameters (processor, block);
             processor.processBlock (buffer, midi);
             allocations = counter.allocations();
             frees = counter.frees();
