@@ -12,19 +12,22 @@ namespace benchsupport
             void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
             void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
         };
+    }
 
-        // Automation as a host's audio thread delivers it: each change set and announced.
-        void changeParameters (KovaltoProcessor& processor, int changes, int automatedPads, int block)
+    void changeParameters (KovaltoProcessor& processor, int changes, int automatedPads, int block)
+    {
+        const auto& parameters = processor.hostParameters;
+        automatedPads = juce::jmax (1, automatedPads);
+
+        for (int n = 0; n < changes; ++n)
         {
-            const auto& parameters = processor.hostParameters;
-
-            for (int n = 0; n < changes; ++n)
-            {
-                const int pad = n % automatedPads;
-                const int setting = (n / automatedPads + block) % HostParameters::numPadSettings;
-                const float value = 0.25f + 0.5f * (float) ((block + n) % 64) / 64.0f;
-                parameters.forPad (pad)[(size_t) setting]->setValueNotifyingHost (value);
-            }
+            // Each parameter glides along a slow triangle in the middle of its range, as an
+            // automation lane does: a small step every block.
+            const int phase = (block + 7 * n) % 64;
+            const float value = 0.45f + 0.1f * (float) (phase < 32 ? phase : 64 - phase) / 32.0f;
+            const int pad = n % automatedPads;
+            const int setting = (n / automatedPads + n) % HostParameters::numPadSettings;
+            parameters.forPad (pad)[(size_t) setting]->setValueNotifyingHost (value);
         }
     }
 
@@ -57,7 +60,7 @@ namespace benchsupport
         for (auto _ : state)
         {
             const bool hit = retriggerEveryBlocks > 0 && block % retriggerEveryBlocks == 0;
-            changeParameters (processor, parameterChanges, juce::jmax (1, automatedPads), block);
+            changeParameters (processor, parameterChanges, automatedPads, block);
             processor.processBlock (buffer, hit ? const_cast<juce::MidiBuffer&> (hits) : noMidi);
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
             ++block;

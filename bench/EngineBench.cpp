@@ -12,6 +12,7 @@ namespace
     constexpr double rate = 44100.0;
     constexpr int blockSize = 512;
     constexpr int retriggerEveryBlocks = 50; // ~0.6 s, inside the 2 s sample even pitched up
+    constexpr int automatedSettings = 20;    // settings that host automation changes, in runs with changes
 
     void writeWav (const juce::File& file, int channels, int frames, int seed)
     {
@@ -21,7 +22,8 @@ namespace
 
 // Pads sounding at once (stereo samples, low-pass on), with the pitch at 0 or transposed so
 // every frame is interpolated between two source frames, and with or without host automation
-// changing the sounding pads' settings before every block.
+// changing 20 of the sounding pads' settings before every block (both runs with the same
+// settings otherwise).
 static void BM_PadsSounding (benchmark::State& state)
 {
     const int numPads = (int) state.range (0);
@@ -47,6 +49,7 @@ static void BM_PadsSounding (benchmark::State& state)
         hitAll.addEvent (juce::MidiMessage::noteOn (1, 30 + i, (juce::uint8) 100), i % blockSize);
     }
 
+    benchsupport::changeParameters (processor, automatedSettings, numPads, 0);
     benchsupport::renderBlocks (state, processor, hitAll, blockSize, rate, retriggerEveryBlocks, parameterChanges, numPads);
 }
 BENCHMARK (BM_PadsSounding)
@@ -59,7 +62,7 @@ BENCHMARK (BM_PadsSounding)
     ->Unit (benchmark::kMicrosecond);
 
 // Nothing sounding, all 64 pads active and loaded: what an instance costs while a project plays
-// elsewhere; with or without host automation changing pads' settings before every block.
+// elsewhere; with or without host automation changing 20 settings before every block.
 static void BM_IdleBlock (benchmark::State& state)
 {
     const int parameterChanges = (int) state.range (0);
@@ -72,6 +75,7 @@ static void BM_IdleBlock (benchmark::State& state)
     for (int i = 0; i < KovaltoProcessor::maxPads; ++i)
         processor.loadSampleIntoPad (i, sample.getFile());
 
+    benchsupport::changeParameters (processor, automatedSettings, 12, 0);
     benchsupport::renderBlocks (state, processor, {}, blockSize, rate, 0, parameterChanges);
 }
 BENCHMARK (BM_IdleBlock)->ArgName ("changes")->Arg (0)->Arg (20)->Unit (benchmark::kMicrosecond);

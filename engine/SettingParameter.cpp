@@ -27,7 +27,7 @@ SettingParameter::SettingParameter (const juce::String& parameterId, const juce:
       floatSetting (&setting),
       valueHostKnows (0.0f)
 {
-    valueHostKnows = getValue(); // what the host reads when it first lists the parameters
+    valueHostKnows = getPlainValue(); // what the host reads when it first lists the parameters
 }
 
 SettingParameter::SettingParameter (const juce::String& parameterId, const juce::String& name, bool defaultValue,
@@ -39,7 +39,7 @@ SettingParameter::SettingParameter (const juce::String& parameterId, const juce:
       boolSetting (&setting),
       valueHostKnows (0.0f)
 {
-    valueHostKnows = getValue();
+    valueHostKnows = getPlainValue();
 }
 
 float SettingParameter::getPlainValue() const noexcept
@@ -49,12 +49,24 @@ float SettingParameter::getPlainValue() const noexcept
     return range.snapToLegalValue (value);
 }
 
-void SettingParameter::store (float plainValue) noexcept
+float SettingParameter::legalValue (float plainValue) const noexcept
+{
+    if (unit == ValueUnit::onOff)
+        return plainValue >= 0.5f ? 1.0f : 0.0f;
+
+    return range.snapToLegalValue (plainValue);
+}
+
+void SettingParameter::store (float legalPlainValue) noexcept
 {
     if (floatSetting != nullptr)
-        floatSetting->store (plainValue, std::memory_order_relaxed);
+        floatSetting->store (legalPlainValue, std::memory_order_relaxed);
     else
-        boolSetting->store (plainValue >= 0.5f, std::memory_order_relaxed);
+        boolSetting->store (legalPlainValue >= 0.5f, std::memory_order_relaxed);
+
+    // After the setting: whoever sees this value known also sees the setting it describes, so
+    // notifyHostIfChanged never sends the host an older value than the one it set.
+    valueHostKnows.store (legalPlainValue, std::memory_order_release);
 }
 
 float SettingParameter::getValue() const
@@ -64,32 +76,29 @@ float SettingParameter::getValue() const
 
 void SettingParameter::setValue (float newValue)
 {
-    // The host's own change: on its audio thread during playback, so one store and nothing else.
-    // The setting first, so notifyHostIfChanged never sends the host an older value than this.
-    store (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, newValue)));
-    valueHostKnows.store (getValue());
+    // The host's own change: on its audio thread during playback, so two stores and nothing
+    // else. A clamped proportion gives a value in the range.
+    const float plainValue = range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, newValue));
+    store (unit == ValueUnit::onOff ? legalValue (plainValue) : plainValue);
 }
 
 void SettingParameter::setPlainValueNotifyingHost (float plainValue)
 {
-    store (range.snapToLegalValue (plainValue));
-    const float normalised = getValue();
-    valueHostKnows.store (normalised);
-    sendValueChangedMessageToListeners (normalised);
+    const float legal = legalValue (plainValue);
+    store (legal);
+    sendValueChangedMessageToListeners (range.convertTo0to1 (legal));
 }
 
 void SettingParameter::notifyHostIfChanged()
 {
-    // The known value first: a host change between the two loads then shows as a change to its
-    // own value, which the host takes without harm.
-    const float known = valueHostKnows.load();
-    const float normalised = getValue();
+    const float known = valueHostKnows.load (std::memory_order_acquire);
+    const float value = getPlainValue();
 
-    if (normalised == known)
+    if (value == known)
         return;
 
-    valueHostKnows.store (normalised);
-    sendValueChangedMessageToListeners (normalised);
+    valueHostKnows.store (value, std::memory_order_relaxed);
+    sendValueChangedMessageToListeners (range.convertTo0to1 (value));
 }
 
 float SettingParameter::getDefaultValue() const

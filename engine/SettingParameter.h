@@ -46,7 +46,8 @@ public:
 
 private:
     static juce::NormalisableRange<float> makeRange (const SettingRange& range);
-    void store (float plainValue) noexcept;
+    float legalValue (float plainValue) const noexcept; // clamped; a switch's 0 or 1
+    void store (float legalPlainValue) noexcept;
 
     const juce::NormalisableRange<float> range;
     const float defaultPlainValue;
@@ -54,7 +55,7 @@ private:
     std::atomic<float>* const floatSetting = nullptr;
     std::atomic<bool>* const boolSetting = nullptr;
 
-    // The normalised value the host last set or was told.
+    // The setting's value as the host last set it or was told it (clamped like getPlainValue).
     std::atomic<float> valueHostKnows;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingParameter)
