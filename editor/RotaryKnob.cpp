@@ -17,13 +17,21 @@ void RotaryKnob::configure (juce::Slider& slider, juce::Label& caption, const ju
     caption.setJustificationType (juce::Justification::centred);
 }
 
-void RotaryKnob::configure (juce::Slider& slider, juce::Label& caption, const juce::String& text,
-                            const SettingRange& range)
+double RotaryKnob::knobValue (float value)
 {
-    configure (slider, caption, text, range.minimum, range.maximum, range.defaultValue, range.step);
+    // The decimal the float was written as: 0.01f widened directly would make the knob snap to
+    // multiples of 0.0099999998.
+    return juce::String (value).getDoubleValue();
+}
+
+void RotaryKnob::configure (juce::Slider& slider, juce::Label& caption, const juce::String& text,
+                            const FloatSettingRange& range)
+{
+    configure (slider, caption, text, knobValue (range.minimum), knobValue (range.maximum),
+               knobValue (range.defaultValue), knobValue (range.step));
 
     if (range.isSkewed())
-        slider.setSkewFactorFromMidPoint (range.midPoint);
+        slider.setSkewFactorFromMidPoint (knobValue (range.midPoint));
 }
 
 void RotaryKnob::Gesture::begin (juce::AudioProcessorParameter* parameter)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kit/SettingRanges.h"
+#include "kit/PadSettingRanges.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -15,7 +15,10 @@ public:
 
     // The same for a setting with a shared range, skewed where the range is.
     static void configure (juce::Slider& slider, juce::Label& caption, const juce::String& text,
-                           const SettingRange& range);
+                           const FloatSettingRange& range);
+
+    // A range's float as the knob's double.
+    static double knobValue (float value);
 
     // A knob's drag (a double-click reset and a wheel turn are drags too) as one host gesture,
     // ended on the parameter it began on even if the knob was pointed elsewhere meanwhile.

@@ -13,14 +13,14 @@ namespace
 
 SampleEditorPanel::SampleEditorPanel()
     : knobs {
-          { attackSlider,  attackLabel,  "Attack",  SettingRanges::padAttack,    &DrumPad::attack,          HostParameters::attack },
-          { decaySlider,   decayLabel,   "Decay",   SettingRanges::padDecay,     &DrumPad::decay,           HostParameters::decay },
-          { sustainSlider, sustainLabel, "Sustain", SettingRanges::padSustain,   &DrumPad::sustain,         HostParameters::sustain },
-          { releaseSlider, releaseLabel, "Release", SettingRanges::padRelease,   &DrumPad::release,         HostParameters::release },
-          { pitchSlider,   pitchLabel,   "Pitch",   SettingRanges::padPitch,     &DrumPad::pitch,           HostParameters::pitch },
-          { panSlider,     panLabel,     "Pan",     SettingRanges::padPan,       &DrumPad::pan,             HostParameters::pan },
-          { cutoffSlider,  cutoffLabel,  "Cutoff",  SettingRanges::padCutoff,    &DrumPad::filterCutoff,    HostParameters::cutoff },
-          { resoSlider,    resoLabel,    "Reso",    SettingRanges::padResonance, &DrumPad::filterResonance, HostParameters::resonance } },
+          { attackSlider,  attackLabel,  "Attack",  PadSettingRanges::attack,    &DrumPad::attack,          HostParameters::attack },
+          { decaySlider,   decayLabel,   "Decay",   PadSettingRanges::decay,     &DrumPad::decay,           HostParameters::decay },
+          { sustainSlider, sustainLabel, "Sustain", PadSettingRanges::sustain,   &DrumPad::sustain,         HostParameters::sustain },
+          { releaseSlider, releaseLabel, "Release", PadSettingRanges::release,   &DrumPad::release,         HostParameters::release },
+          { pitchSlider,   pitchLabel,   "Pitch",   PadSettingRanges::pitch,     &DrumPad::pitch,           HostParameters::pitch },
+          { panSlider,     panLabel,     "Pan",     PadSettingRanges::pan,       &DrumPad::pan,             HostParameters::pan },
+          { cutoffSlider,  cutoffLabel,  "Cutoff",  PadSettingRanges::filterCutoff,    &DrumPad::filterCutoff,    HostParameters::cutoff },
+          { resoSlider,    resoLabel,    "Reso",    PadSettingRanges::filterResonance, &DrumPad::filterResonance, HostParameters::resonance } },
       shownValues (knobs.size(), 0.0f)
 {
     titleLabel.setColour (juce::Label::textColourId, Palette::textDim);

@@ -52,7 +52,7 @@ private:
         juce::Slider& slider;
         juce::Label& label;
         const char* caption;
-        const SettingRange& range;
+        const FloatSettingRange& range;
         std::atomic<float> DrumPad::* field;
         HostParameters::PadSetting setting;
     };

@@ -8,22 +8,22 @@ namespace
     {
         const char* idSuffix;
         const char* nameSuffix;
-        const SettingRange& range;
+        const FloatSettingRange& range;
         ValueUnit unit;
         std::atomic<float> DrumPad::* field;
     };
 
     // In HostParameters::PadSetting order. The IDs never change: hosts find saved automation by them.
     const PadSettingInfo padSettings[] = {
-        { "volume",    "Volume",    SettingRanges::padVolume,    ValueUnit::gainDecibels, &DrumPad::volume },
-        { "pan",       "Pan",       SettingRanges::padPan,       ValueUnit::pan,          &DrumPad::pan },
-        { "pitch",     "Pitch",     SettingRanges::padPitch,     ValueUnit::semitones,    &DrumPad::pitch },
-        { "cutoff",    "Cutoff",    SettingRanges::padCutoff,    ValueUnit::hertz,        &DrumPad::filterCutoff },
-        { "resonance", "Resonance", SettingRanges::padResonance, ValueUnit::factor,       &DrumPad::filterResonance },
-        { "attack",    "Attack",    SettingRanges::padAttack,    ValueUnit::seconds,      &DrumPad::attack },
-        { "decay",     "Decay",     SettingRanges::padDecay,     ValueUnit::seconds,      &DrumPad::decay },
-        { "sustain",   "Sustain",   SettingRanges::padSustain,   ValueUnit::percent,      &DrumPad::sustain },
-        { "release",   "Release",   SettingRanges::padRelease,   ValueUnit::seconds,      &DrumPad::release },
+        { "volume",    "Volume",    PadSettingRanges::volume,    ValueUnit::gainDecibels, &DrumPad::volume },
+        { "pan",       "Pan",       PadSettingRanges::pan,       ValueUnit::pan,          &DrumPad::pan },
+        { "pitch",     "Pitch",     PadSettingRanges::pitch,     ValueUnit::semitones,    &DrumPad::pitch },
+        { "cutoff",    "Cutoff",    PadSettingRanges::filterCutoff,    ValueUnit::hertz,        &DrumPad::filterCutoff },
+        { "resonance", "Resonance", PadSettingRanges::filterResonance, ValueUnit::factor,       &DrumPad::filterResonance },
+        { "attack",    "Attack",    PadSettingRanges::attack,    ValueUnit::seconds,      &DrumPad::attack },
+        { "decay",     "Decay",     PadSettingRanges::decay,     ValueUnit::seconds,      &DrumPad::decay },
+        { "sustain",   "Sustain",   PadSettingRanges::sustain,   ValueUnit::percent,      &DrumPad::sustain },
+        { "release",   "Release",   PadSettingRanges::release,   ValueUnit::seconds,      &DrumPad::release },
     };
 
     static_assert (std::size (padSettings) == HostParameters::numPadSettings);
@@ -52,9 +52,9 @@ juce::String HostParameters::padParameterName (int padIndex, PadSetting setting)
 HostParameters::HostParameters (KovaltoProcessor& processor)
 {
     auto masterGroup = std::make_unique<juce::AudioProcessorParameterGroup> ("master", "Master", "|");
-    master = { addTo (*masterGroup, "masterVolume", "Master Volume", SettingRanges::masterVolume, ValueUnit::gainDecibels, processor.masterVolume),
-               addTo (*masterGroup, "masterPan", "Master Pan", SettingRanges::masterPan, ValueUnit::pan, processor.masterPan),
-               addTo (*masterGroup, "masterTune", "Master Tune", SettingRanges::masterTune, ValueUnit::semitones, processor.masterTune),
+    master = { addTo (*masterGroup, "masterVolume", "Master Volume", PadSettingRanges::masterVolume, ValueUnit::gainDecibels, processor.masterVolume),
+               addTo (*masterGroup, "masterPan", "Master Pan", PadSettingRanges::masterPan, ValueUnit::pan, processor.masterPan),
+               addTo (*masterGroup, "masterTune", "Master Tune", PadSettingRanges::masterTune, ValueUnit::semitones, processor.masterTune),
                addTo (*masterGroup, "limiter", "Limiter", true, processor.limiterEnabled) };
     processor.addParameterGroup (std::move (masterGroup));
 

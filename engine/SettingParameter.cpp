@@ -6,23 +6,23 @@ namespace
     constexpr int firstVersion = 1;
 }
 
-juce::NormalisableRange<float> SettingParameter::makeRange (const SettingRange& r)
+juce::NormalisableRange<float> SettingParameter::makeRange (const FloatSettingRange& r)
 {
     // Hosts move a parameter freely; only the knob snaps to the step (a stepped parameter is
     // shown by hosts as a list of steps).
-    juce::NormalisableRange<float> normalisable ((float) r.minimum, (float) r.maximum);
+    juce::NormalisableRange<float> normalisable (r.minimum, r.maximum);
 
     if (r.isSkewed())
-        normalisable.setSkewForCentre ((float) r.midPoint);
+        normalisable.setSkewForCentre (r.midPoint);
 
     return normalisable;
 }
 
 SettingParameter::SettingParameter (const juce::String& parameterId, const juce::String& name,
-                                    const SettingRange& settingRange, ValueUnit valueUnit, std::atomic<float>& setting)
+                                    const FloatSettingRange& settingRange, ValueUnit valueUnit, std::atomic<float>& setting)
     : RangedAudioParameter ({ parameterId, firstVersion }, name),
       range (makeRange (settingRange)),
-      defaultPlainValue ((float) settingRange.defaultValue),
+      defaultPlainValue (settingRange.defaultValue),
       unit (valueUnit),
       floatSetting (&setting),
       valueHostKnows (0.0f)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ParameterText.h"
-#include "kit/SettingRanges.h"
+#include "kit/PadSettingRanges.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -16,7 +16,7 @@ class SettingParameter : public juce::RangedAudioParameter
 {
 public:
     SettingParameter (const juce::String& parameterId, const juce::String& name,
-                      const SettingRange& range, ValueUnit unit, std::atomic<float>& setting);
+                      const FloatSettingRange& range, ValueUnit unit, std::atomic<float>& setting);
 
     // An on/off switch.
     SettingParameter (const juce::String& parameterId, const juce::String& name, bool defaultValue,
@@ -45,7 +45,7 @@ public:
     int getNumSteps() const override;
 
 private:
-    static juce::NormalisableRange<float> makeRange (const SettingRange& range);
+    static juce::NormalisableRange<float> makeRange (const FloatSettingRange& range);
     float legalValue (float plainValue) const noexcept; // clamped; a switch's 0 or 1
     void store (float legalPlainValue) noexcept;
 

@@ -123,6 +123,29 @@ TEST (HostParameters, EditorKnobDragsAreOneHostGestureEach)
     EXPECT_EQ (host.events[1].value, 0.0f);
 }
 
+TEST (HostParameters, ThePadStripsVolumeDragIsAHostGestureEndingOnTheDraggedValue)
+{
+    KovaltoProcessor processor;
+    auto editor = openEditor (processor);
+    editor->selectPad (4);
+    auto& bar = editor->padSettingsStrip.volumeSlider;
+    const auto& volume = *processor.hostParameters.forPad (4)[HostParameters::volume];
+    HostRecorder host (processor);
+
+    // The bar is in dB and starts at 0 dB; dragging left lowers it.
+    bar.mouseDown (images::mouseEvent (bar, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier)));
+    bar.mouseDrag (images::dragEvent (bar, { -30.0f, 0.0f }));
+    editor->timerCallback(); // the host hears of it while the drag goes on
+    bar.mouseDrag (images::dragEvent (bar, { -40.0f, 0.0f }));
+    bar.mouseUp (images::dragEvent (bar, { -40.0f, 0.0f }));
+
+    EXPECT_LT (processor.pads[4].volume.load(), 1.0f);
+    EXPECT_EQ (host.kinds(), "bcce");
+    for (const auto& e : host.events)
+        EXPECT_EQ (e.index, volume.getParameterIndex());
+    EXPECT_FLOAT_EQ (host.events[2].value, volume.getValue());
+}
+
 TEST (HostParameters, HostAutomationMovesTheKnobsAtTheNextTickAndIsNotEchoed)
 {
     KovaltoProcessor processor;
@@ -136,6 +159,7 @@ TEST (HostParameters, HostAutomationMovesTheKnobsAtTheNextTickAndIsNotEchoed)
     parameters.forPad (1)[HostParameters::cutoff]->setValue (0.5f);
     parameters.masterVolume().setValue (0.25f);
     parameters.limiter().setValue (0.0f);
+    parameters.forPad (1)[HostParameters::volume]->setValue (0.25f);
     parameters.forPad (5)[HostParameters::volume]->setValue (0.0f); // a pad the window does not show
 
     EXPECT_FLOAT_EQ (processor.pads[1].pitch.load(), 12.0f);
@@ -150,6 +174,7 @@ TEST (HostParameters, HostAutomationMovesTheKnobsAtTheNextTickAndIsNotEchoed)
     EXPECT_NEAR (editor->sampleEditorPanel.cutoffSlider.getValue(), 1000.0, 0.5);
     EXPECT_DOUBLE_EQ (editor->masterPanel.masterVolumeSlider.getValue(), 0.5);
     EXPECT_FALSE (editor->masterPanel.limiterToggle.getToggleState());
+    EXPECT_NEAR (editor->padSettingsStrip.volumeSlider.getValue(), -6.0, 0.05); // gain 0.5
 
     // The window stored nothing back and told the host nothing it did not know.
     editor->timerCallback();
