@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
+
 // What several benchmarks share: test samples and the render loop that reports a real-time factor.
 namespace benchsupport
 {
@@ -24,4 +26,9 @@ namespace benchsupport
     void renderBlocks (benchmark::State& state, KovaltoProcessor& processor, const juce::MidiBuffer& hits,
                        int blockSize, double sampleRate, int retriggerEveryBlocks,
                        int parameterChanges = 0, int automatedPads = 12);
+
+    // The same, with each block's MIDI made by fill (block index, empty buffer); the filling is
+    // not timed.
+    void renderBlocks (benchmark::State& state, KovaltoProcessor& processor, int blockSize, double sampleRate,
+                       const std::function<void (int, juce::MidiBuffer&)>& fill);
 }

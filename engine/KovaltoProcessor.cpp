@@ -51,24 +51,28 @@ void KovaltoProcessor::setNumPads (int newNumPads) noexcept
 }
 
 //==============================================================================
-void KovaltoProcessor::loadSampleIntoPad (int padIndex, const juce::File& file)
+void KovaltoProcessor::loadSampleIntoPad (int padIndex, const juce::File& file, LoadProgress* progress)
 {
     if (padIndex < 0 || padIndex >= getNumPads())
         return;
 
-    auto& pad = pads[(size_t) padIndex];
+    KitSampleSource source;
+    source.path = file;
+    const auto decoded = KitSampleDecoder::decode ({ source }, formatManager, progress);
 
-    if (file.isDirectory())
-        pad.loadLayersFromFolder (file, formatManager);
-    else
-        pad.loadSample (file, formatManager);
+    if (decoded.empty() || decoded.front().set == nullptr)
+        return;
+
+    // Never in the middle of a kit being published from another thread.
+    const juce::ScopedLock lock (applyLock);
+    pads[(size_t) padIndex].setSamples (decoded.front().set, source, false);
 }
 
-void KovaltoProcessor::loadKitFromFolder (const juce::File& folder)
+void KovaltoProcessor::loadKitFromFolder (const juce::File& folder, LoadProgress* progress)
 {
     const auto read = FolderKit::read (folder, describeKit());
 
-    if (read.succeeded() && applyKit (read.kit, FailedSamples::leaveThePad).padsLoaded > 0)
+    if (read.succeeded() && applyKit (read.kit, FailedSamples::leaveThePad, progress).padsLoaded > 0)
         notifyKitChanged();
 }
 
@@ -354,7 +358,7 @@ int KovaltoProcessor::updateActivePads (int activePads) noexcept
 }
 
 void KovaltoProcessor::renderPads (juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
-                                   int activePads, float tune) noexcept
+                                   int padsToRender, float tune) noexcept
 {
     if (numSamples <= 0)
         return;
@@ -374,7 +378,7 @@ void KovaltoProcessor::renderPads (juce::AudioBuffer<float>& buffer, int startSa
     {
         const int length = juce::jmin (piece, numSamples - offset);
 
-        for (int i = 0; i < activePads; ++i)
+        for (int i = 0; i < padsToRender; ++i)
         {
             auto& pad = pads[(size_t) i];
             const int first = busMap.firstChannelFor (pad.outputBus.load (std::memory_order_relaxed), separateOutputs, numChannels);

@@ -68,3 +68,28 @@ TEST (Vst3HostState, ASavedStateRestoredIntoAFreshInstancePlaysTheSameSampleTheS
         for (int i = 0; i < audio.getNumSamples(); ++i)
             ASSERT_NEAR (audio.getSample (c, i), fromFirst.audio.getSample (c, i), 1.0e-6f) << "channel " << c << " frame " << i;
 }
+
+// Hosts that trust the tail keep an export running until the kit's longest ring has ended.
+TEST (Vst3HostState, ReportsTheTailOfTheRestoredKit)
+{
+    auto hosted = loadPreparedVst3();
+    ASSERT_NE (hosted, nullptr);
+    const double rate = hosted->getSampleRate();
+    const double ln1000 = std::log (1000.0);
+    EXPECT_NEAR (hosted->plugin().getTailLengthSeconds(), 0.05 * ln1000, 1.0 / rate) << "the default release";
+
+    juce::XmlElement root ("KovaltoState");
+    root.setAttribute ("numPads", 13);
+    auto* pad = root.createNewChildElement ("Pad");
+    pad->setAttribute ("index", 12);
+    pad->setAttribute ("release", 1.5);
+    pad->setAttribute ("reverbEnabled", 1);
+    pad->setAttribute ("reverbSize", 0.7);
+    const auto state = host::vst3HostState (root);
+    hosted->plugin().setStateInformation (state.getData(), (int) state.getSize());
+
+    // The release, then the reverb's ring (a little over two seconds at this size).
+    const double tail = hosted->plugin().getTailLengthSeconds();
+    EXPECT_GT (tail, 1.5 * ln1000 + 2.0);
+    EXPECT_LT (tail, 1.5 * ln1000 + 3.0);
+}
