@@ -164,9 +164,12 @@ TEST (Voice, AdvancesAtTheFileRateOverTheHostRateTimesThePitch)
         p.pad.trigger (1.0f);
         const auto out = harness::renderPad (p.pad, 512);
 
-        // On a ramp, linear interpolation reads exactly frame i * ratio.
+        // On a ramp, linear interpolation reads exactly frame i * ratio. A file at another rate
+        // is converted to the host's first, which leaves the ramp straight to within the
+        // converter's ripple.
+        const float tolerance = c.fileRate == c.hostRate ? 2.0e-6f : 2.0e-5f;
         for (int i = 0; i < 512; ++i)
-            ASSERT_NEAR (out.getSample (0, i), centreGain * (float) (i * c.ratio / sampleFrames), 2.0e-6f) << "frame " << i;
+            ASSERT_NEAR (out.getSample (0, i), centreGain * (float) (i * c.ratio / sampleFrames), tolerance) << "frame " << i;
     }
 }
 
