@@ -51,24 +51,28 @@ void KovaltoProcessor::setNumPads (int newNumPads) noexcept
 }
 
 //==============================================================================
-void KovaltoProcessor::loadSampleIntoPad (int padIndex, const juce::File& file)
+void KovaltoProcessor::loadSampleIntoPad (int padIndex, const juce::File& file, LoadProgress* progress)
 {
     if (padIndex < 0 || padIndex >= getNumPads())
         return;
 
-    auto& pad = pads[(size_t) padIndex];
+    KitSampleSource source;
+    source.path = file;
+    const auto decoded = KitSampleDecoder::decode ({ source }, formatManager, progress);
 
-    if (file.isDirectory())
-        pad.loadLayersFromFolder (file, formatManager);
-    else
-        pad.loadSample (file, formatManager);
+    if (decoded.empty() || decoded.front().set == nullptr)
+        return;
+
+    // Never in the middle of a kit being published from another thread.
+    const juce::ScopedLock lock (applyLock);
+    pads[(size_t) padIndex].setSamples (decoded.front().set, source, false);
 }
 
-void KovaltoProcessor::loadKitFromFolder (const juce::File& folder)
+void KovaltoProcessor::loadKitFromFolder (const juce::File& folder, LoadProgress* progress)
 {
     const auto read = FolderKit::read (folder, describeKit());
 
-    if (read.succeeded() && applyKit (read.kit, FailedSamples::leaveThePad).padsLoaded > 0)
+    if (read.succeeded() && applyKit (read.kit, FailedSamples::leaveThePad, progress).padsLoaded > 0)
         notifyKitChanged();
 }
 

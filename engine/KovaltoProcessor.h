@@ -64,9 +64,11 @@ public:
     // parallel, then publishes settings and samples together; a cancelled load changes nothing.
     KitApplyResult applyKit (const KitDescription& kit, FailedSamples failed, LoadProgress* progress = nullptr);
 
-    //==== Kit and sample operations (message thread) ====
-    void loadSampleIntoPad (int padIndex, const juce::File& file);
-    void loadKitFromFolder (const juce::File& folder);
+    //==== Kit and sample operations (message thread, or the editor's loading thread) ====
+    // A file, or a folder of velocity layers; a pad whose new samples do not load stays as it
+    // was. `progress` (may be null) tells how far the decoding has come and can call it off.
+    void loadSampleIntoPad (int padIndex, const juce::File& file, LoadProgress* progress = nullptr);
+    void loadKitFromFolder (const juce::File& folder, LoadProgress* progress = nullptr);
     bool saveKit (const juce::File& file);
     bool loadKit (const juce::File& file);
 
