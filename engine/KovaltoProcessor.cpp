@@ -194,6 +194,8 @@ KovaltoProcessor::KitApplyResult KovaltoProcessor::applyKit (const KitDescriptio
 
 void KovaltoProcessor::notifyKitChanged()
 {
+    hostParameters.notifyHostOfChanges();
+
     const juce::ScopedLock lock (kitChangedLock);
 
     if (onKitChanged)
