@@ -12,6 +12,28 @@ namespace
     const char* const padSettingIds[] = { "volume", "pan", "pitch", "cutoff", "resonance",
                                           "attack", "decay", "sustain", "release" };
 
+    // Every parameter's name and string ID, in order.
+    struct ParameterList
+    {
+        juce::StringArray names, ids;
+    };
+
+    ParameterList expectedParameters()
+    {
+        ParameterList list;
+        list.names.addArray ({ "Master Volume", "Master Pan", "Master Tune", "Limiter" });
+        list.ids.addArray ({ "masterVolume", "masterPan", "masterTune", "limiter" });
+
+        for (int pad = 1; pad <= 64; ++pad)
+            for (size_t s = 0; s < std::size (padSettingNames); ++s)
+            {
+                list.names.add ("Pad " + juce::String (pad) + " " + padSettingNames[s]);
+                list.ids.add ("pad" + juce::String (pad) + "_" + padSettingIds[s]);
+            }
+
+        return list;
+    }
+
     std::unique_ptr<HostedPlugin> loadPreparedVst3()
     {
         juce::String error;
@@ -90,15 +112,7 @@ TEST (Vst3HostParameters, ListTheMasterSettingsThenEveryPadsByNameAndFixedId)
     ASSERT_NE (hosted, nullptr);
     const auto& parameters = hosted->plugin().getParameters();
 
-    juce::StringArray names, ids;
-    names.addArray ({ "Master Volume", "Master Pan", "Master Tune", "Limiter" });
-    ids.addArray ({ "masterVolume", "masterPan", "masterTune", "limiter" });
-    for (int pad = 1; pad <= 64; ++pad)
-        for (size_t s = 0; s < std::size (padSettingNames); ++s)
-        {
-            names.add ("Pad " + juce::String (pad) + " " + padSettingNames[s]);
-            ids.add ("pad" + juce::String (pad) + "_" + padSettingIds[s]);
-        }
+    const auto [names, ids] = expectedParameters();
 
     // JUCE's VST3 wrapper adds the bypass switch every VST3 plug-in must have, last.
     ASSERT_EQ (parameters.size(), names.size() + 1);
@@ -262,4 +276,30 @@ TEST (Vst3HostParameters, AStateSavedAfterParameterChangesRestoresThemInAFreshIn
     EXPECT_NEAR (host::peak (audio, 0, 1), 0.8f * 0.5f * std::sqrt (0.5f), 0.01f);
     EXPECT_LT (host::peak (audio, 1, 1), 1.0e-6f);
     EXPECT_NEAR (host::framesAbove (audio, 0, 0.1f), 1000, 20);
+}
+
+TEST (Lv2HostParameters, TheLv2BundleListsTheSameParametersUnderTheirIds)
+{
+    if (! KOVALTO_HOST_HAS_LV2)
+        GTEST_SKIP() << "this build makes no LV2 bundle";
+
+    juce::String error;
+    auto hosted = HostedPlugin::loadLv2 (error);
+    ASSERT_NE (hosted, nullptr) << error;
+    const auto& parameters = hosted->plugin().getParameters();
+    const auto [names, ids] = expectedParameters();
+
+    // LV2 names a parameter by a URI: the plug-in's, then the parameter's ID. JUCE's LV2 host
+    // lists the parameters sorted by name, after the bypass switch it makes of the plug-in's
+    // enable port.
+    std::map<juce::String, juce::String> expected, listed;
+    for (int i = 0; i < names.size(); ++i)
+        expected[names[i]] = "des:" + juce::String (host::lv2Uri) + ":" + ids[i];
+
+    for (auto* parameter : parameters)
+        if (auto* hostedParameter = dynamic_cast<const juce::HostedAudioProcessorParameter*> (parameter))
+            if (hostedParameter->getParameterID() != "sym:enabled")
+                listed[hostedParameter->getName (100)] = hostedParameter->getParameterID();
+
+    EXPECT_EQ (listed, expected);
 }
