@@ -1,11 +1,12 @@
 #include "KovaltoProcessor.h"
 
 #include "DefaultKit.h"
-#include "FolderImport.h"
-#include "KitFile.h"
 #include "MasterSection.h"
-#include "PluginState.h"
+#include "PadDescription.h"
 #include "editor/KovaltoEditor.h"
+#include "formats/DrumkitFile.h"
+#include "formats/FolderKit.h"
+#include "formats/StateChunk.h"
 
 KovaltoProcessor::BusesProperties KovaltoProcessor::makeBusesProperties()
 {
@@ -59,34 +60,126 @@ void KovaltoProcessor::loadSampleIntoPad (int padIndex, const juce::File& file)
 
 void KovaltoProcessor::loadKitFromFolder (const juce::File& folder)
 {
-    if (FolderImport::loadKitFromFolder (*this, folder))
+    const auto read = FolderKit::read (folder, describeKit());
+
+    if (read.succeeded() && applyKit (read.kit, FailedSamples::leaveThePad).padsLoaded > 0)
         notifyKitChanged();
 }
 
 bool KovaltoProcessor::saveKit (const juce::File& file)
 {
-    return KitFile::save (*this, file);
+    return DrumkitFile::write (describeKit(), file);
 }
 
 bool KovaltoProcessor::loadKit (const juce::File& file)
 {
-    const bool loaded = KitFile::load (*this, file);
+    const auto read = DrumkitFile::read (file, describeKit());
 
-    if (loaded)
-        notifyKitChanged();
+    if (! read.succeeded())
+        return false;
 
-    return loaded;
+    applyKit (read.kit, FailedSamples::keepTheirPaths);
+    notifyKitChanged();
+    return true;
 }
 
 void KovaltoProcessor::getStateInformation (juce::MemoryBlock& destination)
 {
-    PluginState::write (*this, destination);
+    StateChunk::write (describeKit(), destination);
 }
 
 void KovaltoProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (PluginState::read (*this, data, sizeInBytes))
-        notifyKitChanged();
+    const auto read = StateChunk::read (data, sizeInBytes, describeKit());
+
+    if (! read.succeeded())
+        return;
+
+    applyKit (read.kit, FailedSamples::keepTheirPaths);
+    notifyKitChanged();
+}
+
+KitDescription KovaltoProcessor::describeKit() const
+{
+    KitDescription kit;
+    kit.master = { masterVolume.load(), masterPan.load(), masterTune.load(), limiterEnabled.load() };
+    kit.multiOut = multiOut.load();
+    kit.numPads = getNumPads();
+
+    for (const auto& pad : pads)
+        kit.pads.push_back (PadDescription::of (pad));
+
+    return kit;
+}
+
+KovaltoProcessor::KitApplyResult KovaltoProcessor::applyKit (const KitDescription& description, FailedSamples failed,
+                                                             LoadProgress* progress)
+{
+    auto kit = description;
+    kit.holdToRanges();
+
+    // Only samples a pad does not hold yet are decoded (or samples it could not load before).
+    const auto count = juce::jmin (kit.pads.size(), pads.size());
+    std::vector<size_t> padsToLoad;
+    std::vector<KitSampleSource> sources;
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        const auto current = pads[i].getSampleSource();
+
+        if (kit.pads[i].sample != current || current.missing)
+        {
+            padsToLoad.push_back (i);
+            sources.push_back (kit.pads[i].sample);
+        }
+    }
+
+    const auto decoded = KitSampleDecoder::decode (sources, formatManager, progress);
+
+    KitApplyResult result;
+
+    if (progress != nullptr && progress->cancelled.load())
+    {
+        result.cancelled = true;
+        return result;
+    }
+
+    const juce::ScopedLock lock (applyLock);
+
+    setNumPads (kit.numPads);
+    masterVolume = kit.master.volume;
+    masterPan = kit.master.pan;
+    masterTune = kit.master.tune;
+    limiterEnabled = kit.master.limiterEnabled;
+    multiOut = kit.multiOut;
+
+    for (size_t i = 0; i < count; ++i)
+        PadDescription::applySettings (kit.pads[i], pads[i]);
+
+    for (size_t k = 0; k < padsToLoad.size(); ++k)
+    {
+        auto& pad = pads[padsToLoad[k]];
+        const auto& source = sources[k];
+        const auto& samples = decoded[k];
+
+        if (source.isEmpty())
+        {
+            pad.setSamples (nullptr, source, false);
+        }
+        else if (samples.set != nullptr)
+        {
+            pad.setSamples (samples.set, source, samples.someMissing);
+            ++result.padsLoaded;
+            result.padsMissing += samples.someMissing ? 1 : 0;
+        }
+        else if (failed == FailedSamples::keepTheirPaths)
+        {
+            pad.nameMissingSamples (source);
+            ++result.padsMissing;
+        }
+    }
+
+    return result;
 }
 
 void KovaltoProcessor::notifyKitChanged()
@@ -149,6 +242,8 @@ void KovaltoProcessor::handleMidiEvent (const juce::uint8* data, int numBytes, i
 
     if (status == 0x90 && velocity > 0)
     {
+        lastNoteOn.record (note); // also notes no pad plays yet: the editor may be learning one
+
         const int index = findPadForNote (note, activePads);
         if (index < 0)
             return;

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "KitSampleDecoder.h"
+#include "LastNoteOn.h"
 #include "pad/DrumPad.h"
+
+#include "kit/KitDescription.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -27,12 +31,36 @@ public:
     std::atomic<bool> multiOut { false }; // off: every pad plays through the main pair
     std::atomic<float> levelLeft { 0.0f };
     std::atomic<float> levelRight { 0.0f };
+    LastNoteOn lastNoteOn; // every note-on received, for the editor's MIDI learn
 
     std::array<DrumPad, maxPads> pads;
     juce::AudioFormatManager formatManager;
 
     int getNumPads() const noexcept { return numPads.load(); }
     void setNumPads (int newNumPads) noexcept; // kept within 0..maxPads
+
+    //==== The kit as a description (any thread but the audio thread) ====
+    // Everything stored about the kit: the master section, the switch, numPads and all 64 pads
+    // (the readers take it as the kit a document changes; the writers store its first numPads).
+    KitDescription describeKit() const;
+
+    enum class FailedSamples
+    {
+        keepTheirPaths, // restoring a kit: the pad keeps what it plays, names the samples and reports them missing
+        leaveThePad     // importing samples: a pad whose samples do not load stays exactly as it was
+    };
+
+    struct KitApplyResult
+    {
+        int padsLoaded = 0;  // pads that received new samples
+        int padsMissing = 0; // pads whose samples could not all be loaded
+        bool cancelled = false;
+    };
+
+    // Makes the kit what `kit` describes (its settings held to their ranges; pads it does not
+    // list stay as they are). First decodes every sample a pad does not already hold, in
+    // parallel, then publishes settings and samples together; a cancelled load changes nothing.
+    KitApplyResult applyKit (const KitDescription& kit, FailedSamples failed, LoadProgress* progress = nullptr);
 
     //==== Kit and sample operations (message thread) ====
     void loadSampleIntoPad (int padIndex, const juce::File& file);
@@ -82,6 +110,7 @@ private:
     void renderPads (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, int activePads, float tune) noexcept;
 
     std::atomic<int> numPads { defaultNumPads };
+    juce::CriticalSection applyLock; // one kit published at a time; never taken by the audio thread
     std::atomic<int> preparedBlockSize { 0 }; // 0 until prepareToPlay
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KovaltoProcessor)

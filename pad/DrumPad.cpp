@@ -79,7 +79,7 @@ bool DrumPad::loadSample (const juce::File& file, juce::AudioFormatManager& form
     if (set == nullptr)
         return false;
 
-    publishSampleSet (std::move (set), file);
+    setSamples (std::move (set), { file }, false);
     return true;
 }
 
@@ -90,19 +90,48 @@ bool DrumPad::loadLayersFromFolder (const juce::File& folder, juce::AudioFormatM
     if (set == nullptr)
         return false;
 
-    publishSampleSet (std::move (set), folder);
+    setSamples (std::move (set), { folder }, false);
     return true;
 }
 
-void DrumPad::publishSampleSet (SampleSet::Ptr set, const juce::File& path)
+void DrumPad::clearSample()
+{
+    setSamples (nullptr, {}, false);
+}
+
+void DrumPad::setSamples (SampleSet::Ptr set, const KitSampleSource& source, bool someMissing)
 {
     handover.publish (std::move (set));
-    {
-        const juce::ScopedLock lock (labelLock);
-        samplePath = path;
-    }
+    recordSource (source, someMissing);
     // The audio thread stops the voice when it picks the new set up; say so at once as well.
     playing = false;
+}
+
+void DrumPad::nameMissingSamples (const KitSampleSource& source)
+{
+    recordSource (source, true);
+}
+
+void DrumPad::recordSource (const KitSampleSource& source, bool someMissing)
+{
+    {
+        const juce::ScopedLock lock (labelLock);
+        samplePath = source.path;
+        sampleLayers = source.layers;
+    }
+    sampleMissing = someMissing;
+}
+
+KitSampleSource DrumPad::getSampleSource() const
+{
+    KitSampleSource source;
+    {
+        const juce::ScopedLock lock (labelLock);
+        source.path = samplePath;
+        source.layers = sampleLayers;
+    }
+    source.missing = sampleMissing.load();
+    return source;
 }
 
 DrumPad::Label DrumPad::getLabel() const

@@ -8,6 +8,8 @@
 #include "SampleSet.h"
 #include "SampleSetHandover.h"
 
+#include "kit/KitDescription.h"
+
 #include <juce_dsp/juce_dsp.h>
 #include <juce_graphics/juce_graphics.h>
 
@@ -79,6 +81,10 @@ public:
     // samplePath under the same lock: a host may save state on its own thread while the editor loads.
     juce::File getSamplePath() const;
 
+    // Where the pad's samples come from (samplePath, or the explicit layers it was given), with
+    // `missing` set while sampleMissing is.
+    KitSampleSource getSampleSource() const;
+
     //==== Lifecycle (host thread, audio stopped) ====
     void prepareToPlay (double newSampleRate, int samplesPerBlock);
     void reset();
@@ -87,6 +93,15 @@ public:
     // Both decode everything first and leave the pad exactly as it was when nothing decodes.
     bool loadSample (const juce::File& file, juce::AudioFormatManager& formatManager);
     bool loadLayersFromFolder (const juce::File& folder, juce::AudioFormatManager& formatManager);
+    void clearSample(); // no audio, no path, nothing missing
+
+    // Publishes samples decoded elsewhere, built from `source`; null publishes none. `someMissing`:
+    // samples the source names could not be loaded (the set holds the rest).
+    void setSamples (SampleSet::Ptr set, const KitSampleSource& source, bool someMissing);
+
+    // The source's samples could not be loaded at all: the pad keeps playing what it has but
+    // names `source` from now on, and reports the samples missing.
+    void nameMissingSamples (const KitSampleSource& source);
 
     bool hasSample() const;
     SampleSet::Ptr getSampleSet() const;
@@ -161,11 +176,12 @@ private:
     bool anyTailFading() const noexcept;
     void clearFadingTails() noexcept;
     PadEffectSettings snapshotEffects() const noexcept;
-    void publishSampleSet (SampleSet::Ptr set, const juce::File& path);
+    void recordSource (const KitSampleSource& source, bool someMissing);
 
     static float readInterpolated (const LoadedSample& sample, int channel, double position) noexcept;
 
-    mutable juce::CriticalSection labelLock; // name, colour and samplePath; never taken by the audio thread
+    mutable juce::CriticalSection labelLock; // name, colour, samplePath and sampleLayers; never taken by the audio thread
+    std::vector<KitLayerDescription> sampleLayers; // the explicit layers the samples came from, if any
     SampleSetHandover handover;
     PadCommandQueue commands;
     std::atomic<const LoadedSample*> displayedSample { nullptr };

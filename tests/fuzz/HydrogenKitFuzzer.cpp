@@ -2,7 +2,7 @@
 
 #include "KitFormatFuzzChecks.h"
 
-#include "engine/SafeXmlParser.h"
+#include "formats/SafeXmlParser.h"
 #include "formats/HydrogenKitReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)

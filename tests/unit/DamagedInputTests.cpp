@@ -1,6 +1,6 @@
 #include "engine/KovaltoProcessor.h"
-#include "engine/SafeXmlParser.h"
-#include "engine/XmlValues.h"
+#include "formats/SafeXmlParser.h"
+#include "formats/XmlValues.h"
 #include "support/KitSnapshot.h"
 #include "support/WavFixtures.h"
 

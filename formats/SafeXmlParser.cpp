@@ -108,55 +108,68 @@ namespace
 
         return true;
     }
+
+    struct Scan
+    {
+        bool withinLimits = true;
+        bool whole = true; // every element that was opened is closed
+    };
+
+    Scan scan (const std::string& utf8)
+    {
+        if (hasInstructionAfterTheRoot (utf8) || ! referencesAreComplete (utf8))
+            return { false, false };
+
+        int depth = 0;
+
+        for (size_t i = 0; i < utf8.size(); ++i)
+        {
+            if (utf8[i] != '<')
+                continue;
+
+            if (startsWithAt (utf8, i, "<!--"))
+                i = skipPast (utf8, i + 4, "-->");
+            else if (startsWithAt (utf8, i, "<![CDATA["))
+                i = skipPast (utf8, i + 9, "]]>");
+            else if (startsWithAt (utf8, i, "<!"))
+                return { false, false };
+            else if (startsWithAt (utf8, i, "<?"))
+                i = skipPast (utf8, i + 2, "?>");
+            else if (startsWithAt (utf8, i, "</"))
+            {
+                depth = juce::jmax (0, depth - 1);
+                i = endOfTag (utf8, i + 2);
+            }
+            else
+            {
+                const auto end = endOfTag (utf8, i + 1);
+                const bool selfClosing = end != std::string::npos && utf8[end - 1] == '/';
+
+                if (! selfClosing && ++depth > SafeXmlParser::maxDepth)
+                    return { false, false };
+
+                i = end;
+            }
+
+            if (i == std::string::npos)
+                return { true, false }; // unterminated
+        }
+
+        // The framework's parser accepts a document cut off before its closing tags.
+        return { true, depth == 0 };
+    }
 }
 
 bool SafeXmlParser::isWithinLimits (const juce::String& text)
 {
-    const auto utf8 = text.toStdString();
-
-    if (hasInstructionAfterTheRoot (utf8) || ! referencesAreComplete (utf8))
-        return false;
-    int depth = 0;
-
-    for (size_t i = 0; i < utf8.size(); ++i)
-    {
-        if (utf8[i] != '<')
-            continue;
-
-        if (startsWithAt (utf8, i, "<!--"))
-            i = skipPast (utf8, i + 4, "-->");
-        else if (startsWithAt (utf8, i, "<![CDATA["))
-            i = skipPast (utf8, i + 9, "]]>");
-        else if (startsWithAt (utf8, i, "<!"))
-            return false;
-        else if (startsWithAt (utf8, i, "<?"))
-            i = skipPast (utf8, i + 2, "?>");
-        else if (startsWithAt (utf8, i, "</"))
-        {
-            depth = juce::jmax (0, depth - 1);
-            i = endOfTag (utf8, i + 2);
-        }
-        else
-        {
-            const auto end = endOfTag (utf8, i + 1);
-            const bool selfClosing = end != std::string::npos && utf8[end - 1] == '/';
-
-            if (! selfClosing && ++depth > maxDepth)
-                return false;
-
-            i = end;
-        }
-
-        if (i == std::string::npos)
-            break; // unterminated: the parser itself will refuse it
-    }
-
-    return true;
+    return scan (text.toStdString()).withinLimits;
 }
 
 std::unique_ptr<juce::XmlElement> SafeXmlParser::parse (const juce::String& text)
 {
-    if (! isWithinLimits (text))
+    const auto checked = scan (text.toStdString());
+
+    if (! checked.withinLimits || ! checked.whole)
         return nullptr;
 
     return juce::parseXML (text);

@@ -4,7 +4,7 @@
 
 // Parses XML that comes from outside (host chunks, kit files) without trusting it. The framework's
 // parser recurses once per nesting level and expands entities from a document type declaration,
-// so a damaged or hostile document could exhaust the stack. Kovalto's own documents are two
+// so a damaged or hostile document could exhaust the stack. Kovalto's own documents are a few
 // levels deep and have no declarations: anything nested deeper than maxDepth, or carrying a
 // "<!DOCTYPE" or other "<!" declaration, is refused before the framework sees it.
 class SafeXmlParser
@@ -12,7 +12,7 @@ class SafeXmlParser
 public:
     static constexpr int maxDepth = 32;
 
-    // Null when the text is refused or does not parse.
+    // Null when the text is refused, is cut off before its closing tags, or does not parse.
     static std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
 
     // The same for raw bytes, which must be valid UTF-8: a damaged byte is refused rather than
