@@ -5,6 +5,8 @@
 #include "PadDescription.h"
 #include "editor/KovaltoEditor.h"
 #include "formats/DrumkitFile.h"
+#include "formats/HydrogenArchive.h"
+#include "formats/KitFileReader.h"
 #include "formats/FolderKit.h"
 #include "formats/StateChunk.h"
 
@@ -73,7 +75,7 @@ bool KovaltoProcessor::saveKit (const juce::File& file)
 
 bool KovaltoProcessor::loadKit (const juce::File& file)
 {
-    const auto read = DrumkitFile::read (file, describeKit());
+    const auto read = KitFileReader::read (file, describeKit(), HydrogenArchive::defaultKitsFolder());
 
     if (! read.succeeded())
         return false;

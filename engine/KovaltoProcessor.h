@@ -66,6 +66,8 @@ public:
     void loadSampleIntoPad (int padIndex, const juce::File& file);
     void loadKitFromFolder (const juce::File& folder);
     bool saveKit (const juce::File& file);
+    // A kit of any format KitFileReader opens (.drumkit, Hydrogen, .h2drumkit, SFZ); false when
+    // it cannot be read, which changes nothing.
     bool loadKit (const juce::File& file);
 
     // Called whenever a state restore, kit load or folder import has changed the kit, on the

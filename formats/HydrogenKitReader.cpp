@@ -139,8 +139,9 @@ namespace
 
         for (const auto& layer : layers)
         {
+            // Hydrogen fills unused instruments with a silent placeholder of this name.
             const auto path = KitReaderSupport::resolve (folder, layer.filename);
-            if (path == juce::File())
+            if (path == juce::File() || path.getFileName().equalsIgnoreCase ("emptySample.flac"))
                 continue;
 
             const KitSampleDescription sample { path, KitReaderSupport::gainToDb (layer.gain), (float) layer.pitch };
