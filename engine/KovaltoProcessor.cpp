@@ -73,14 +73,19 @@ bool KovaltoProcessor::saveKit (const juce::File& file)
     return DrumkitFile::write (describeKit(), file);
 }
 
-bool KovaltoProcessor::loadKit (const juce::File& file)
+bool KovaltoProcessor::loadKit (const juce::File& file, LoadProgress* progress, juce::StringArray* messages)
 {
     const auto read = KitFileReader::read (file, describeKit(), HydrogenArchive::defaultKitsFolder());
+
+    if (messages != nullptr)
+        *messages = read.succeeded() ? read.warnings : juce::StringArray (read.error);
 
     if (! read.succeeded())
         return false;
 
-    applyKit (read.kit, FailedSamples::keepTheirPaths);
+    if (applyKit (read.kit, FailedSamples::keepTheirPaths, progress).cancelled)
+        return false;
+
     notifyKitChanged();
     return true;
 }

@@ -67,8 +67,9 @@ public:
     void loadKitFromFolder (const juce::File& folder);
     bool saveKit (const juce::File& file);
     // A kit of any format KitFileReader opens (.drumkit, Hydrogen, .h2drumkit, SFZ); false when
-    // it cannot be read, which changes nothing.
-    bool loadKit (const juce::File& file);
+    // it cannot be read, which changes nothing. `messages` receives why, or what the reader
+    // passed over.
+    bool loadKit (const juce::File& file, LoadProgress* progress = nullptr, juce::StringArray* messages = nullptr);
 
     // Called whenever a state restore, kit load or folder import has changed the kit, on the
     // thread that did it. A host may restore on its own thread while the window opens or closes on the message

@@ -25,9 +25,8 @@ namespace
 
 juce::String RenderArguments::usage()
 {
-    return "usage: kovalto-render --midi FILE.mid --out FILE.wav [--kit KIT | --folder DIR] "
-           "[--rate HZ] [--block N] [--stems] [--tail SECONDS] [--bit-depth 16|24|32]\n"
-           "  KIT: a .drumkit file, a Hydrogen kit (drumkit.xml or its folder, or a .h2drumkit archive) or an .sfz file";
+    return "usage: kovalto-render --midi FILE.mid --out FILE.wav [--kit FILE.drumkit|drumkit.xml|.h2drumkit|.sfz | --folder DIR] "
+           "[--rate HZ] [--block N] [--stems] [--tail SECONDS] [--bit-depth 16|24|32]";
 }
 
 RenderArguments::Parsed RenderArguments::parse (const juce::StringArray& arguments, const juce::File& workingDirectory)
