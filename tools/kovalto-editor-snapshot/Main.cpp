@@ -2,7 +2,8 @@
 //
 // Paints the whole plug-in window into PNG files: at 960 x 600 once with the default kit as a new
 // instance shows it and once with samples loaded, effects switched on and the meters moving; the
-// loaded window also at the smallest and largest sizes. Default folder: the build folder's
+// loaded window also at the smallest and largest sizes; and the kit browser open over a loaded
+// Hydrogen kit (when Debian's hydrogen-drumkits is installed). Default folder: the build folder's
 // snapshots/.
 
 #include "editor/KovaltoEditor.h"
@@ -134,6 +135,20 @@ int main (int argc, char** argv)
             ok = savePng (folder.getChildFile (name), paintEditor (processor, holdPeaks, width, height)) && ok;
 
         samples.getFile().deleteRecursively();
+    }
+
+    const juce::File hydrogenKit ("/usr/share/hydrogen/data/drumkits/The Black Pearl 1.0/drumkit.xml");
+    if (hydrogenKit.existsAsFile())
+    {
+        KovaltoProcessor processor;
+        const auto openBrowser = [&hydrogenKit] (KovaltoEditor& editor) {
+            editor.loadKitChosen (hydrogenKit);
+            editor.waitForLoads();
+            editor.timerCallback();
+            editor.kitsButton.onClick();
+            editor.kitBrowser.waitForSearch();
+        };
+        ok = savePng (folder.getChildFile ("editor-kit-browser.png"), paintEditor (processor, openBrowser)) && ok;
     }
 
     return ok ? 0 : 1;
