@@ -253,10 +253,12 @@ void KovaltoEditor::resized()
 
     if (! padComponents.isEmpty())
     {
-        // Always four columns; the pixels the divisions leave over stay empty.
+        // Always four columns, and as many rows as the fullest bank needs, so every bank's tiles
+        // have the same size; the pixels the divisions leave over stay empty.
         const int n = padComponents.size();
+        const int rows = (juce::jmin (gridNumPads, PadBankBar::padsPerBank) + 3) / 4;
         const int cellW = grid.getWidth() / 4;
-        const int cellH = grid.getHeight() / ((n + 3) / 4);
+        const int cellH = grid.getHeight() / juce::jmax (1, rows);
 
         for (int i = 0; i < n; ++i)
             padComponents[i]->setBounds (grid.getX() + (i % 4) * cellW, grid.getY() + (i / 4) * cellH, cellW, cellH);
@@ -430,7 +432,9 @@ void KovaltoEditor::loadInBackground (int padIndex, const juce::File& file)
         return;
 
     auto& processor = processorRef;
-    loader.start (padIndex, [&processor, padIndex, file] { processor.loadSampleIntoPad (padIndex, file); });
+    loader.start (padIndex, [&processor, padIndex, file] (LoadProgress& progress) {
+        processor.loadSampleIntoPad (padIndex, file, &progress);
+    });
 
     if (auto* tile = tileForPad (padIndex))
     {
@@ -501,11 +505,10 @@ void KovaltoEditor::loadKitChosen (const juce::File& file)
     rememberChooserFolder (file.isDirectory() ? file : file.getParentDirectory());
 
     // The kit's samples decode on the worker; the grid is rebuilt once they have.
-    kitLoadProgress.fraction = 0.0f;
     kitLoading = true;
     auto& processor = processorRef;
-    loader.start (BackgroundLoader::wholeKit, [&processor, file, this] {
-        kitLoadSucceeded = processor.loadKit (file, &kitLoadProgress, &kitLoadMessages);
+    loader.start (BackgroundLoader::wholeKit, [&processor, file, this] (LoadProgress& progress) {
+        kitLoadSucceeded = processor.loadKit (file, &progress, &kitLoadMessages);
     });
 
     for (auto* tile : padComponents)
@@ -534,7 +537,9 @@ void KovaltoEditor::loadFolderChosen (const juce::File& folder)
 
     // The import decodes a whole folder: the grid is rebuilt once it has finished.
     auto& processor = processorRef;
-    loader.start (BackgroundLoader::wholeKit, [&processor, folder] { processor.loadKitFromFolder (folder); });
+    loader.start (BackgroundLoader::wholeKit, [&processor, folder] (LoadProgress& progress) {
+        processor.loadKitFromFolder (folder, &progress);
+    });
     for (auto* tile : padComponents)
     {
         tile->isLoading = true;
@@ -593,12 +598,13 @@ void KovaltoEditor::repaintChangedTiles()
         auto& tile = *padComponents[i];
         const auto& pad = processorRef.pads[(size_t) tile.getPadIndex()];
         auto& shown = tileLooks[(size_t) i];
-        const bool playing = pad.playing.load();
+        const bool playing = pad.isPlaying();
         const bool missing = pad.sampleMissing.load();
         const bool loading = loader.isLoading (tile.getPadIndex());
         auto sample = pad.getDisplaySample();
 
         tile.isLoading = loading;
+        tile.loadProgress = loader.progressOf (tile.getPadIndex());
 
         if (playing != shown.playing || missing != shown.missing || loading || loading != shown.loading
             || sample != shown.sample)
@@ -646,7 +652,7 @@ void KovaltoEditor::timerCallback()
 
     if (kitLoading)
     {
-        kitLoadFraction = (double) kitLoadProgress.fraction.load();
+        kitLoadFraction = (double) loader.progressOf (BackgroundLoader::wholeKit);
         kitLoadBar.setVisible (true);
         kitLoadBar.toFront (false);
     }

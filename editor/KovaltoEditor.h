@@ -2,7 +2,6 @@
 
 #include "BackgroundLoader.h"
 #include "KitBrowser.h"
-#include "engine/KitSampleDecoder.h"
 #include "FxPanel.h"
 #include "KovaltoLookAndFeel.h"
 #include "MasterPanel.h"
@@ -129,7 +128,6 @@ private:
     std::uint32_t learnStartSequence = 0; // the last note-on's sequence when LEARN was pressed
     bool spaceHeld = false;
     int missingSamplesShown = 0;
-    LoadProgress kitLoadProgress;  // the running kit load's; read by the timer
     juce::StringArray kitLoadMessages; // written by the kit load, read once it has finished
     bool kitLoading = false;
     bool kitLoadSucceeded = false; // written by the kit load, read once it has finished

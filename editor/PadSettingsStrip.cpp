@@ -345,8 +345,8 @@ void PadSettingsStrip::resized()
 
     layRow (top, { { &padNumberLabel, 42 }, { &nameLabel, 150 }, { &noteCaption, 36 }, { &noteSlider, 72 },
                    { &learnButton, 52 }, { &voicesCaption, 46 }, { &voicesSlider, 36 } });
-    layRow (bottom, { { &volumeCaption, 30 }, { &volumeSlider, 90 }, { &outputCaption, 30 }, { &outputBox, 84 },
-                      { &chokeCaption, 44 }, { &chokeBox, 60 }, { &modeToggle, 34 }, { &modeLabel, 62 } });
+    layRow (bottom, { { &volumeCaption, 30 }, { &volumeSlider, 86 }, { &outputCaption, 30 }, { &outputBox, 82 },
+                      { &chokeCaption, 42 }, { &chokeBox, 70 }, { &modeToggle, 34 }, { &modeLabel, 58 } });
 
     padNumberLabel.setFont (juce::Font (fontHeight, juce::Font::bold));
     nameLabel.setFont (juce::Font (fontHeight, juce::Font::bold));

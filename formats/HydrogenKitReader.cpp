@@ -1,7 +1,7 @@
 #include "HydrogenKitReader.h"
 
 #include "GeneralMidiDrums.h"
-#include "formats/SafeXmlParser.h"
+#include "SafeXmlParser.h"
 
 #include <cmath>
 #include <map>

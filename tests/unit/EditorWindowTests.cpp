@@ -1,5 +1,6 @@
 #include "editor/KovaltoEditor.h"
 #include "engine/KovaltoProcessor.h"
+#include "support/ComponentImages.h"
 #include "support/WavFixtures.h"
 
 #include <gtest/gtest.h>
@@ -39,16 +40,7 @@ namespace
         return true;
     }
 
-    // Counts the repaints a component asks for (a cached image hears of every one, even without a
-    // window on the screen).
-    struct RepaintCounter : juce::CachedComponentImage
-    {
-        void paint (juce::Graphics&) override {}
-        bool invalidateAll() override { ++repaints; return true; }
-        bool invalidate (const juce::Rectangle<int>&) override { ++repaints; return true; }
-        void releaseResources() override {}
-        int repaints = 0;
-    };
+    using images::RepaintCounter;
 
     // Loads from the window run in the background; the next tick shows them.
     void finishLoads (KovaltoEditor& editor)

@@ -22,6 +22,17 @@ namespace
         }
     };
 
+    void expectFields (const PadFields& actual, const PadFields& expected)
+    {
+        EXPECT_EQ (actual.name, expected.name);
+        EXPECT_EQ (actual.midiNote, expected.midiNote);
+        EXPECT_EQ (actual.voices, expected.voices);
+        EXPECT_EQ (actual.outputBus, expected.outputBus);
+        EXPECT_EQ (actual.chokeGroup, expected.chokeGroup);
+        EXPECT_NEAR (actual.volume, expected.volume, 1.0e-4f);
+        EXPECT_EQ (actual.oneShot, expected.oneShot);
+    }
+
     void selectByText (juce::ComboBox& box, const juce::String& text)
     {
         for (int i = 0; i < box.getNumItems(); ++i)
@@ -97,15 +108,7 @@ TEST (PadSettingsStrip, EachControlWritesItsPadFieldAndNothingElse)
         auto expected = PadFields::of (pad);
         c.expectedChange (expected);
         c.userAction (strip);
-        const auto actual = PadFields::of (pad);
-
-        EXPECT_EQ (actual.name, expected.name);
-        EXPECT_EQ (actual.midiNote, expected.midiNote);
-        EXPECT_EQ (actual.voices, expected.voices);
-        EXPECT_EQ (actual.outputBus, expected.outputBus);
-        EXPECT_EQ (actual.chokeGroup, expected.chokeGroup);
-        EXPECT_NEAR (actual.volume, expected.volume, 1.0e-4f);
-        EXPECT_EQ (actual.oneShot, expected.oneShot);
+        expectFields (PadFields::of (pad), expected);
         EXPECT_EQ (pad.getLabel().colour, juce::Colours::red);
         if (juce::String (c.what).startsWith ("name"))
             EXPECT_EQ (strip.nameLabel.getText(), expected.name);
@@ -158,16 +161,12 @@ TEST (PadSettingsStrip, ShowsThePadsValuesClampedToWhatTheControlsCanShowAndWrit
         PadSettingsStrip refreshed;
         refreshed.setPad (&changedBehind, 0);
         c.set (changedBehind);
+        const auto changedFields = PadFields::of (changedBehind);
         refreshed.refreshFromPad();
         EXPECT_EQ (c.shown (refreshed), c.expected);
 
-        const auto after = PadFields::of (pad);
-        EXPECT_EQ (after.midiNote, before.midiNote);
-        EXPECT_EQ (after.voices, before.voices);
-        EXPECT_EQ (after.outputBus, before.outputBus);
-        EXPECT_EQ (after.chokeGroup, before.chokeGroup);
-        EXPECT_EQ (after.volume, before.volume);
-        EXPECT_EQ (after.oneShot, before.oneShot);
+        expectFields (PadFields::of (pad), before);
+        expectFields (PadFields::of (changedBehind), changedFields);
     }
 
     EXPECT_EQ (PadSettingsStrip().padNumberLabel.getText(), juce::String());
