@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BackgroundLoader.h"
+#include "KitBrowser.h"
 #include "FxPanel.h"
 #include "KovaltoLookAndFeel.h"
 #include "MasterPanel.h"
@@ -63,6 +64,8 @@ public:
     // file, which changes nothing.
     void loadSampleChosen (const juce::File& file);
     void saveKitChosen (const juce::File& file);
+    // LOAD KIT and a click in the kit browser: loads the kit on the window's worker thread,
+    // showing its progress, then shows the new pads (or, in the browser, why it did not load).
     void loadKitChosen (const juce::File& file);
     void loadFolderChosen (const juce::File& folder);
 
@@ -85,6 +88,10 @@ public:
     juce::TextButton saveKitButton { "SAVE KIT" };
     juce::TextButton loadKitButton { "LOAD KIT" };
     juce::TextButton loadFolderButton { "LOAD FOLDER" };
+    juce::TextButton kitsButton { "KITS" }; // shows and hides kitBrowser
+    KitBrowser kitBrowser;
+    double kitLoadFraction = 0.0;
+    juce::ProgressBar kitLoadBar { kitLoadFraction }; // over the bank bar while a kit loads
     juce::Label titleLabel { {}, "KOVALTO" };
     juce::Label versionLabel { {}, "v1.1" };
     juce::Label subtitleLabel { {}, "DRUM SAMPLER" };
@@ -102,10 +109,12 @@ private:
 
     juce::Image renderBackground();
     void repaintChangedTiles();
-    void launchChooser (const juce::String& title, const juce::String& pattern, int flags, Completion completion);
+    void launchChooser (const juce::String& title, const juce::String& pattern, int flags, Completion completion,
+                        const juce::File& startFolder = getChooserStartFolder());
     void padFileDropped (int padIndex, const juce::File& file);
     void loadInBackground (int padIndex, const juce::File& file);
     void showFinishedLoads();
+    void showKitBrowser (bool shown);
     void checkMidiLearn();
     void showMissingSamples();
     void moveSelection (int step);
@@ -126,6 +135,9 @@ private:
     std::uint32_t learnStartSequence = 0; // the last note-on's sequence when LEARN was pressed
     bool spaceHeld = false;
     int missingSamplesShown = 0;
+    juce::StringArray kitLoadMessages; // written by the kit load, read once it has finished
+    bool kitLoading = false;
+    bool kitLoadSucceeded = false; // written by the kit load, read once it has finished
     BackgroundLoader loader; // a closing window waits for the load that is running
     juce::TooltipWindow tooltipWindow { this, 700 };
     std::unique_ptr<juce::FileChooser> fileChooser;

@@ -75,7 +75,10 @@ public:
     void loadSampleIntoPad (int padIndex, const juce::File& file, LoadProgress* progress = nullptr);
     void loadKitFromFolder (const juce::File& folder, LoadProgress* progress = nullptr);
     bool saveKit (const juce::File& file);
-    bool loadKit (const juce::File& file);
+    // A kit of any format KitFileReader opens (.drumkit, Hydrogen, .h2drumkit, SFZ); false when
+    // it cannot be read, which changes nothing. `messages` receives why, or what the reader
+    // passed over.
+    bool loadKit (const juce::File& file, LoadProgress* progress = nullptr, juce::StringArray* messages = nullptr);
 
     // Called whenever a state restore, kit load or folder import has changed the kit, on the
     // thread that did it, after the host has been told the new parameter values. A host may restore on its own thread while the window opens or closes on the message
