@@ -3,6 +3,8 @@
 #include "Palette.h"
 #include "engine/ActivePads.h"
 #include "engine/KovaltoProcessor.h"
+#include "formats/KitFileReader.h"
+#include "formats/KitFolderList.h"
 #include "pad/AudioFileTypes.h"
 
 namespace
@@ -33,6 +35,21 @@ juce::File KovaltoEditor::getChooserStartFolder()
     return chooserStartFolder();
 }
 
+namespace
+{
+    juce::File homeFolder()
+    {
+        return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    }
+
+    // Kovalto's kit folder until the user has chosen a folder of their own.
+    juce::File kitChooserStartFolder()
+    {
+        const auto kovaltoKits = homeFolder().getChildFile (".local/share/Kovalto");
+        return chooserStartFolder().isDirectory() || ! kovaltoKits.isDirectory() ? chooserStartFolder() : kovaltoKits;
+    }
+}
+
 juce::String KovaltoEditor::sampleChooserPattern()
 {
     // The loaders take "KICK.WAV", but the choosers match patterns case-sensitively on Linux.
@@ -45,7 +62,9 @@ juce::String KovaltoEditor::sampleChooserPattern()
 }
 
 KovaltoEditor::KovaltoEditor (KovaltoProcessor& processor)
-    : AudioProcessorEditor (processor), processorRef (processor)
+    : AudioProcessorEditor (processor),
+      processorRef (processor),
+      kitBrowser (KitFinder::standardFolders (homeFolder()), KitFolderList::defaultFile (homeFolder()))
 {
     setLookAndFeel (&editorLookAndFeel);
     juce::LookAndFeel::setDefaultLookAndFeel (&editorLookAndFeel);
@@ -78,10 +97,11 @@ KovaltoEditor::KovaltoEditor (KovaltoProcessor& processor)
               launchChooser ("Save Kit", "*.drumkit", juce::FileBrowserComponent::saveMode, &KovaltoEditor::saveKitChosen);
           } },
         { &loadKitButton, [this] {
-              launchChooser ("Load Kit", "*.drumkit",
+              launchChooser ("Load Kit", KitFileReader::chooserPattern(),
                              juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                             &KovaltoEditor::loadKitChosen);
+                             &KovaltoEditor::loadKitChosen, kitChooserStartFolder());
           } },
+        { &kitsButton, [this] { showKitBrowser (! kitBrowser.isVisible()); } },
         { &loadFolderButton, [this] {
               launchChooser ("Select Sample Folder", {},
                              juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
@@ -97,6 +117,11 @@ KovaltoEditor::KovaltoEditor (KovaltoProcessor& processor)
         addAndMakeVisible (*button);
         button->onClick = action;
     }
+
+    kitBrowser.onKitChosen = [this] (const juce::File& kit) { loadKitChosen (kit); };
+    kitBrowser.onClose = [this] { showKitBrowser (false); };
+    addChildComponent (kitBrowser);
+    addChildComponent (kitLoadBar);
 
     padBankBar.onBankChosen = [this] (int bank) { showBank (bank); };
     padBankBar.onAddPad = [this] { addPad(); };
@@ -115,6 +140,8 @@ KovaltoEditor::KovaltoEditor (KovaltoProcessor& processor)
     addAndMakeVisible (fxPanel);
     addAndMakeVisible (masterPanel);
 
+    connectMasterControls();
+    connectPadVolumeBar();
     showProcessorMasterSettings();
     rebuildPadGrid();
     selectPad (0);
@@ -210,6 +237,7 @@ void KovaltoEditor::resized()
     loadKitButton.setBounds (hdr.removeFromRight (bs).reduced (2));
     saveKitButton.setBounds (hdr.removeFromRight (bs).reduced (2));
     loadSampleButton.setBounds (hdr.removeFromRight (bw).reduced (2));
+    kitsButton.setBounds (hdr.removeFromRight ((int) ((float) bs * 0.75f)).reduced (2));
 
     masterPanel.setBounds (area.removeFromBottom (bottomHeightFor (s)).reduced (4, 2));
 
@@ -218,9 +246,12 @@ void KovaltoEditor::resized()
     subtitleLabel.setFont (juce::Font (juce::jmax (s * 14.0f, 11.0f), juce::Font::bold));
     subtitleLabel.setBounds (gridTitleRow.removeFromLeft ((int) (s * 110.0f)));
     padBankBar.setBounds (gridTitleRow.reduced (0, 1));
+    kitLoadBar.setBounds (gridTitleRow.reduced (0, 2));
 
     padSettingsStrip.setBounds (grid.removeFromBottom (juce::jmax (50, (int) (s * PadSettingsStrip::designHeight))));
     grid.removeFromBottom (juce::jmax (3, (int) (s * 6.0f)));
+
+    kitBrowser.setBounds (grid);
 
     if (! padComponents.isEmpty())
     {
@@ -270,6 +301,9 @@ void KovaltoEditor::rebuildPadGrid()
     tileLooks.resize ((size_t) padComponents.size());
     padBankBar.show (gridNumPads, shownBank);
 
+    if (kitBrowser.isVisible())
+        kitBrowser.toFront (false);
+
     resized();
 }
 
@@ -294,7 +328,7 @@ void KovaltoEditor::selectPad (int index)
     if (active)
     {
         auto* pad = &processorRef.pads[(size_t) index];
-        sampleEditorPanel.setPad (pad);
+        sampleEditorPanel.setPad (pad, &processorRef.hostParameters.forPad (index));
         fxPanel.setPad (pad);
         padSettingsStrip.setPad (pad, index);
     }
@@ -419,6 +453,15 @@ void KovaltoEditor::showFinishedLoads()
         {
             rebuildPadGrid();
             selectPad (0);
+
+            if (kitLoading && ! loader.isLoading (BackgroundLoader::wholeKit))
+            {
+                kitLoading = false;
+                kitLoadBar.setVisible (false);
+                // A kit that did not load says why in the browser; one that did makes way for its pads.
+                showKitBrowser (! kitLoadSucceeded);
+                kitBrowser.showMessage (kitLoadMessages.joinIntoString ("; "));
+            }
         }
         else if (target == selectedPad)
         {
@@ -428,10 +471,11 @@ void KovaltoEditor::showFinishedLoads()
 }
 
 //==============================================================================
-void KovaltoEditor::launchChooser (const juce::String& title, const juce::String& pattern, int flags, Completion completion)
+void KovaltoEditor::launchChooser (const juce::String& title, const juce::String& pattern, int flags, Completion completion,
+                                   const juce::File& startFolder)
 {
     // Replacing the chooser drops the previous one with its callback.
-    fileChooser = std::make_unique<juce::FileChooser> (title, chooserStartFolder(), pattern, true, false, nullptr);
+    fileChooser = std::make_unique<juce::FileChooser> (title, startFolder, pattern, true, false, nullptr);
     fileChooser->launchAsync (flags, [this, completion] (const juce::FileChooser& chooser) {
         (this->*completion) (chooser.getResult());
     });
@@ -457,13 +501,33 @@ void KovaltoEditor::saveKitChosen (const juce::File& file)
 
 void KovaltoEditor::loadKitChosen (const juce::File& file)
 {
-    if (! file.existsAsFile())
+    if (! file.exists() || ! KitFileReader::isKitFile (file))
         return;
 
-    rememberChooserFolder (file.getParentDirectory());
-    processorRef.loadKit (file);
-    rebuildPadGrid();
-    selectPad (0);
+    rememberChooserFolder (file.isDirectory() ? file : file.getParentDirectory());
+
+    // The kit's samples decode on the worker; the grid is rebuilt once they have.
+    kitLoading = true;
+    auto& processor = processorRef;
+    loader.start (BackgroundLoader::wholeKit, [&processor, file, this] (LoadProgress& progress) {
+        kitLoadSucceeded = processor.loadKit (file, &progress, &kitLoadMessages);
+    });
+
+    for (auto* tile : padComponents)
+    {
+        tile->isLoading = true;
+        tile->repaint();
+    }
+}
+
+void KovaltoEditor::showKitBrowser (bool shown)
+{
+    if (shown && ! kitBrowser.isVisible())
+        kitBrowser.refresh();
+
+    kitBrowser.setVisible (shown);
+    if (shown)
+        kitBrowser.toFront (false);
 }
 
 void KovaltoEditor::loadFolderChosen (const juce::File& folder)
@@ -496,31 +560,132 @@ void KovaltoEditor::showKitChangedElsewhere()
     showProcessorMasterSettings();
 }
 
+void KovaltoEditor::connectMasterControls()
+{
+    // Each drag is a host gesture; values are stored as they change (and by the timer, for
+    // changes that arrive without a notification).
+    const auto& parameters = processorRef.hostParameters;
+    const std::pair<juce::Slider*, SettingParameter*> knobs[] {
+        { &masterPanel.masterVolumeSlider, &parameters.masterVolume() },
+        { &masterPanel.masterTuneSlider, &parameters.masterTune() },
+        { &masterPanel.masterPanSlider, &parameters.masterPan() },
+    };
+
+    for (auto [knob, parameter] : knobs)
+    {
+        knob->onDragStart = [this, parameter = parameter] { masterGesture.begin (parameter); };
+        knob->onValueChange = [this] { storeChangedMasterSettings(); };
+        knob->onDragEnd = [this] { storeChangedMasterSettings(); masterGesture.end(); };
+    }
+
+    masterPanel.limiterToggle.onClick = [this] {
+        masterGesture.begin (&processorRef.hostParameters.limiter());
+        storeChangedMasterSettings();
+        masterGesture.end();
+    };
+}
+
+void KovaltoEditor::connectPadVolumeBar()
+{
+    // The bar writes the pad itself; the host hears of it on the timer and, last, at the drag's end.
+    auto& bar = padSettingsStrip.volumeSlider;
+    bar.onDragStart = [this] {
+        if (selectedPad >= 0 && selectedPad < processorRef.getNumPads())
+            padVolumeGesture.begin (processorRef.hostParameters.forPad (selectedPad)[HostParameters::volume]);
+    };
+    bar.onDragEnd = [this] {
+        processorRef.hostParameters.notifyHostOfChanges();
+        padVolumeGesture.end();
+    };
+}
+
+void KovaltoEditor::followPadVolume()
+{
+    if (selectedPad < 0 || selectedPad >= processorRef.getNumPads() || padSettingsStrip.volumeSlider.isMouseButtonDown())
+        return;
+
+    const float volume = processorRef.pads[(size_t) selectedPad].volume.load();
+    const double db = PadSettingsStrip::dbForGain (volume);
+
+    if (db != shownPadVolumeDb)
+    {
+        padSettingsStrip.volumeSlider.setValue (db, juce::dontSendNotification);
+        shownPadVolumeDb = db;
+    }
+}
+
+MasterPanel::Settings KovaltoEditor::processorMasterSettings() const
+{
+    return { processorRef.masterVolume.load(), processorRef.masterTune.load(),
+             processorRef.masterPan.load(), processorRef.limiterEnabled.load(), processorRef.multiOut.load() };
+}
+
 void KovaltoEditor::showProcessorMasterSettings()
 {
-    masterPanel.showSettings ({ processorRef.masterVolume.load(), processorRef.masterTune.load(),
-                                processorRef.masterPan.load(), processorRef.limiterEnabled.load(),
-                                processorRef.multiOut.load() });
+    shownProcessorMasterSettings = processorMasterSettings();
+    masterPanel.showSettings (shownProcessorMasterSettings);
 
     // What the knobs show after snapping: a value the knobs cannot show stays in the processor
     // until the user moves that knob.
     knownMasterSettings = masterPanel.getSettings();
 }
 
+void KovaltoEditor::followProcessorMasterSettings()
+{
+    const auto now = processorMasterSettings();
+    if (now == shownProcessorMasterSettings)
+        return;
+
+    shownProcessorMasterSettings = now;
+
+    // A knob the user is holding keeps what the user set.
+    auto shown = masterPanel.getSettings();
+    if (! masterPanel.masterVolumeSlider.isMouseButtonDown())
+        shown.volume = now.volume;
+    if (! masterPanel.masterTuneSlider.isMouseButtonDown())
+        shown.tune = now.tune;
+    if (! masterPanel.masterPanSlider.isMouseButtonDown())
+        shown.pan = now.pan;
+    shown.limiterEnabled = now.limiterEnabled;
+    shown.multiOut = now.multiOut;
+
+    masterPanel.showSettings (shown);
+    knownMasterSettings = masterPanel.getSettings();
+}
+
 void KovaltoEditor::storeChangedMasterSettings()
 {
     const auto current = masterPanel.getSettings();
+    const auto& parameters = processorRef.hostParameters;
 
+    auto& shown = shownProcessorMasterSettings;
+
+    // What is stored counts as shown: the panel follows only changes made elsewhere.
     if (current.volume != knownMasterSettings.volume)
-        processorRef.masterVolume.store (current.volume);
+    {
+        parameters.masterVolume().setPlainValueNotifyingHost (current.volume);
+        shown.volume = processorRef.masterVolume.load();
+    }
     if (current.pan != knownMasterSettings.pan)
-        processorRef.masterPan.store (current.pan);
+    {
+        parameters.masterPan().setPlainValueNotifyingHost (current.pan);
+        shown.pan = processorRef.masterPan.load();
+    }
     if (current.tune != knownMasterSettings.tune)
-        processorRef.masterTune.store (current.tune);
+    {
+        parameters.masterTune().setPlainValueNotifyingHost (current.tune);
+        shown.tune = processorRef.masterTune.load();
+    }
     if (current.limiterEnabled != knownMasterSettings.limiterEnabled)
-        processorRef.limiterEnabled.store (current.limiterEnabled);
+    {
+        parameters.limiter().setPlainValueNotifyingHost (current.limiterEnabled ? 1.0f : 0.0f);
+        shown.limiterEnabled = processorRef.limiterEnabled.load();
+    }
     if (current.multiOut != knownMasterSettings.multiOut)
+    {
         processorRef.multiOut.store (current.multiOut);
+        shown.multiOut = current.multiOut;
+    }
 
     knownMasterSettings = current;
 }
@@ -588,6 +753,13 @@ void KovaltoEditor::timerCallback()
     if (kitChangedPending.exchange (false))
         showKitChangedElsewhere();
 
+    if (kitLoading)
+    {
+        kitLoadFraction = (double) loader.progressOf (BackgroundLoader::wholeKit);
+        kitLoadBar.setVisible (true);
+        kitLoadBar.toFront (false);
+    }
+
     showFinishedLoads();
     checkMidiLearn();
     showMissingSamples();
@@ -601,6 +773,12 @@ void KovaltoEditor::timerCallback()
     }
 
     storeChangedMasterSettings();
+    followProcessorMasterSettings();
+    sampleEditorPanel.followPad();
+    followPadVolume();
+
+    // Settings a control wrote into a pad itself reach the host here.
+    processorRef.hostParameters.notifyHostOfChanges();
 
     masterPanel.levelMeter.applyLevels (processorRef.levelLeft.load(), processorRef.levelRight.load());
     masterPanel.levelMeter.repaint();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BackgroundLoader.h"
+#include "KitBrowser.h"
 #include "FxPanel.h"
 #include "KovaltoLookAndFeel.h"
 #include "MasterPanel.h"
@@ -13,6 +14,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -21,8 +23,9 @@ class KovaltoProcessor;
 // The plug-in window: header with the file buttons, the pad grid (one bank of 16 pads at a time)
 // with the selected pad's settings under it, the selected pad's sample editor and effects panels,
 // and the master strip. A 30 Hz timer repaints the meters and the tiles whose pad changed, copies
-// the controls the user changed into the pads and the processor, and collects the loads that
-// ran in the background.
+// the controls the user changed into the pads and the processor, moves the controls whose
+// settings the host changed, and collects the loads that ran in the background. Controls that
+// are host parameters change them as host gestures.
 class KovaltoEditor : public juce::AudioProcessorEditor,
                       public juce::Timer
 {
@@ -61,6 +64,8 @@ public:
     // file, which changes nothing.
     void loadSampleChosen (const juce::File& file);
     void saveKitChosen (const juce::File& file);
+    // LOAD KIT and a click in the kit browser: loads the kit on the window's worker thread,
+    // showing its progress, then shows the new pads (or, in the browser, why it did not load).
     void loadKitChosen (const juce::File& file);
     void loadFolderChosen (const juce::File& folder);
 
@@ -83,6 +88,10 @@ public:
     juce::TextButton saveKitButton { "SAVE KIT" };
     juce::TextButton loadKitButton { "LOAD KIT" };
     juce::TextButton loadFolderButton { "LOAD FOLDER" };
+    juce::TextButton kitsButton { "KITS" }; // shows and hides kitBrowser
+    KitBrowser kitBrowser;
+    double kitLoadFraction = 0.0;
+    juce::ProgressBar kitLoadBar { kitLoadFraction }; // over the bank bar while a kit loads
     juce::Label titleLabel { {}, "KOVALTO" };
     juce::Label versionLabel { {}, "v1.1" };
     juce::Label subtitleLabel { {}, "DRUM SAMPLER" };
@@ -100,17 +109,24 @@ private:
 
     juce::Image renderBackground();
     void repaintChangedTiles();
-    void launchChooser (const juce::String& title, const juce::String& pattern, int flags, Completion completion);
+    void launchChooser (const juce::String& title, const juce::String& pattern, int flags, Completion completion,
+                        const juce::File& startFolder = getChooserStartFolder());
     void padFileDropped (int padIndex, const juce::File& file);
     void loadInBackground (int padIndex, const juce::File& file);
     void showFinishedLoads();
+    void showKitBrowser (bool shown);
     void checkMidiLearn();
     void showMissingSamples();
     void moveSelection (int step);
     int firstPadOfShownBank() const noexcept { return shownBank * PadBankBar::padsPerBank; }
     PadComponent* tileForPad (int padIndex) const;
     void showKitChangedElsewhere();
+    void connectMasterControls();
+    void connectPadVolumeBar();
+    void followPadVolume();
+    MasterPanel::Settings processorMasterSettings() const;
     void showProcessorMasterSettings();
+    void followProcessorMasterSettings();
     void storeChangedMasterSettings();
 
     int selectedPad = 0;
@@ -119,6 +135,9 @@ private:
     std::uint32_t learnStartSequence = 0; // the last note-on's sequence when LEARN was pressed
     bool spaceHeld = false;
     int missingSamplesShown = 0;
+    juce::StringArray kitLoadMessages; // written by the kit load, read once it has finished
+    bool kitLoading = false;
+    bool kitLoadSucceeded = false; // written by the kit load, read once it has finished
     BackgroundLoader loader; // a closing window waits for the load that is running
     juce::TooltipWindow tooltipWindow { this, 700 };
     std::unique_ptr<juce::FileChooser> fileChooser;
@@ -129,6 +148,12 @@ private:
     // The master settings as last shown or stored: only controls that differ are stored, so
     // opening the window or a state restore never resets the sound.
     MasterPanel::Settings knownMasterSettings;
+    // The processor's master settings when the panel last showed them: the panel follows
+    // changes made elsewhere (host automation).
+    MasterPanel::Settings shownProcessorMasterSettings;
+    RotaryKnob::Gesture masterGesture;
+    RotaryKnob::Gesture padVolumeGesture;
+    double shownPadVolumeDb = std::numeric_limits<double>::quiet_NaN(); // the strip's bar, as last followed
 
     // Set by the processor after a state restore or kit load, on whatever thread did it.
     std::atomic<bool> kitChangedPending { false };

@@ -5,6 +5,8 @@
 #include "PadDescription.h"
 #include "editor/KovaltoEditor.h"
 #include "formats/DrumkitFile.h"
+#include "formats/HydrogenArchive.h"
+#include "formats/KitFileReader.h"
 #include "formats/FolderKit.h"
 #include "formats/StateChunk.h"
 
@@ -81,14 +83,19 @@ bool KovaltoProcessor::saveKit (const juce::File& file)
     return DrumkitFile::write (describeKit(), file);
 }
 
-bool KovaltoProcessor::loadKit (const juce::File& file)
+bool KovaltoProcessor::loadKit (const juce::File& file, LoadProgress* progress, juce::StringArray* messages)
 {
-    const auto read = DrumkitFile::read (file, describeKit());
+    const auto read = KitFileReader::read (file, describeKit(), HydrogenArchive::defaultKitsFolder());
+
+    if (messages != nullptr)
+        *messages = read.succeeded() ? read.warnings : juce::StringArray (read.error);
 
     if (! read.succeeded())
         return false;
 
-    applyKit (read.kit, FailedSamples::keepTheirPaths);
+    if (applyKit (read.kit, FailedSamples::keepTheirPaths, progress).cancelled)
+        return false;
+
     notifyKitChanged();
     return true;
 }
@@ -194,6 +201,8 @@ KovaltoProcessor::KitApplyResult KovaltoProcessor::applyKit (const KitDescriptio
 
 void KovaltoProcessor::notifyKitChanged()
 {
+    hostParameters.notifyHostOfChanges();
+
     const juce::ScopedLock lock (kitChangedLock);
 
     if (onKitChanged)

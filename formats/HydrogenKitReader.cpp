@@ -1,7 +1,6 @@
 #include "HydrogenKitReader.h"
 
 #include "GeneralMidiDrums.h"
-#include "KitPadLimits.h"
 #include "SafeXmlParser.h"
 
 #include <cmath>
@@ -140,8 +139,9 @@ namespace
 
         for (const auto& layer : layers)
         {
+            // Hydrogen fills unused instruments with a silent placeholder of this name.
             const auto path = KitReaderSupport::resolve (folder, layer.filename);
-            if (path == juce::File())
+            if (path == juce::File() || path.getFileName().equalsIgnoreCase ("emptySample.flac"))
                 continue;
 
             const KitSampleDescription sample { path, KitReaderSupport::gainToDb (layer.gain), (float) layer.pitch };
@@ -184,12 +184,8 @@ KitReadResult HydrogenKitReader::read (const juce::File& drumkitXml)
     if (! file.existsAsFile())
         return KitReadResult::failure (file.getFullPathName() + ": no such file");
 
-    // The framework's parser accepts a document that stops before its root closes: a kit cut
-    // short in a download would load with its last instruments missing.
     const auto root = SafeXmlParser::parse (file);
-    const auto end = file.loadFileAsString().trimEnd();
-    const bool closes = end.endsWith ("/>") || end.fromLastOccurrenceOf ("</", false, false).startsWith (root != nullptr ? root->getTagName() : "?");
-    if (root == nullptr || ! closes)
+    if (root == nullptr)
         return KitReadResult::failure (file.getFullPathName() + ": not readable XML (damaged or truncated)");
 
     return read (*root, file.getParentDirectory(), file.getFullPathName(),
@@ -215,7 +211,7 @@ KitReadResult HydrogenKitReader::read (const juce::XmlElement& root, const juce:
             componentVolumes[(int) number (*component, "id", 0.0)] = number (*component, "volume", 1.0);
 
     KitReadResult result;
-    const int count = juce::jmin (instruments.size(), KitPadLimits::maxPads);
+    const int count = juce::jmin (instruments.size(), KitDescription::maxPads);
     if (instruments.size() > count)
         result.warnings.add (sourceName + ": the kit has " + juce::String (instruments.size())
                              + " instruments; Kovalto plays the first " + juce::String (count));
@@ -255,7 +251,7 @@ KitReadResult HydrogenKitReader::read (const juce::XmlElement& root, const juce:
         const auto algorithm = text (instrument, "sampleSelectionAlgo");
         pad.sample = sourceOf (samples.layers, kitFolder, algorithm == "ROUND_ROBIN" || algorithm == "RANDOM");
 
-        KitPadLimits::holdToRange (pad);
+        pad.holdToRanges();
         result.kit.pads.push_back (std::move (pad));
     }
 

@@ -1,7 +1,7 @@
 #include "KitReaderSupport.h"
 
 #include "GeneralMidiDrums.h"
-#include "KitPadLimits.h"
+#include "kit/PadSettingRanges.h"
 
 #include <cmath>
 
@@ -60,9 +60,9 @@ void KitReaderSupport::checkSamplesExist (KitReadResult& result, const juce::Str
 float KitReaderSupport::gainToDb (double gain)
 {
     if (! std::isfinite (gain) || gain <= 0.0)
-        return KitPadLimits::minSampleGainDb;
+        return PadSettingRanges::sampleGainDb.minimum;
 
-    return juce::jlimit (KitPadLimits::minSampleGainDb, KitPadLimits::maxSampleGainDb, (float) (20.0 * std::log10 (gain)));
+    return PadSettingRanges::sampleGainDb.clamp ((float) (20.0 * std::log10 (gain)));
 }
 
 juce::File KitReaderSupport::resolve (const juce::File& folder, const juce::String& path)

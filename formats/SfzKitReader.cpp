@@ -1,7 +1,6 @@
 #include "SfzKitReader.h"
 
 #include "GeneralMidiDrums.h"
-#include "KitPadLimits.h"
 #include "KitReaderSupport.h"
 #include "SfzDiskFiles.h"
 #include "SfzTokenizer.h"
@@ -152,15 +151,15 @@ namespace
                 return KitReadResult::failure (name + ": the kit has no regions with a sample");
 
             KitReadResult result;
-            if ((int) byKey.size() > KitPadLimits::maxPads)
+            if ((int) byKey.size() > KitDescription::maxPads)
                 result.warnings.add (name + ": the kit plays " + juce::String ((int) byKey.size())
-                                     + " keys; Kovalto plays the lowest " + juce::String (KitPadLimits::maxPads));
+                                     + " keys; Kovalto plays the lowest " + juce::String (KitDescription::maxPads));
 
             const auto chokeGroups = chokeGroupsByGroup();
 
             for (auto& [key, placed] : byKey)
             {
-                if ((int) result.kit.pads.size() == KitPadLimits::maxPads)
+                if ((int) result.kit.pads.size() == KitDescription::maxPads)
                     break;
                 result.kit.pads.push_back (padFor (key, placed, chokeGroups));
                 result.kit.multiOut = result.kit.multiOut || result.kit.pads.back().outputBus > 0;
@@ -390,7 +389,7 @@ namespace
             std::stable_sort (pad.sample.layers.begin(), pad.sample.layers.end(),
                               [] (const KitLayerDescription& a, const KitLayerDescription& b) { return a.velocityLow < b.velocityLow; });
 
-            KitPadLimits::holdToRange (pad);
+            pad.holdToRanges();
             return pad;
         }
 

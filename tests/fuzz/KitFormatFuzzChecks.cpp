@@ -1,6 +1,5 @@
 #include "KitFormatFuzzChecks.h"
 
-#include "formats/KitPadLimits.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,18 +23,24 @@ namespace fuzz
         }
 
         const auto& kit = result.kit;
-        check (kit.numPads >= 1 && kit.numPads <= KitPadLimits::maxPads, "numPads out of range");
+        check (kit.numPads >= 1 && kit.numPads <= KitDescription::maxPads, "numPads out of range");
         check ((int) kit.pads.size() == kit.numPads, "numPads differs from the pads described");
 
         bool taken[128] = {};
         for (const auto& pad : kit.pads)
         {
-            check (KitPadLimits::isInRange (pad), "a pad setting out of range");
+            auto held = pad;
+            held.holdToRanges();
+            check (held == pad, "a pad setting out of its range (or not a number)");
+            check (pad.midiNote >= 0 && pad.midiNote <= 127, "a note that is none");
             check (! taken[pad.midiNote], "two pads on one note");
             taken[pad.midiNote] = true;
 
             for (const auto& layer : pad.sample.layers)
+            {
                 check (! layer.samples.empty(), "a layer without samples");
+                check (layer.velocityLow <= layer.velocityHigh, "a layer whose range is upside down");
+            }
         }
 
         check (result.warnings.size() <= 4, "warnings should come one line per kind, not per region");

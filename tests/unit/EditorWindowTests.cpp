@@ -227,6 +227,7 @@ TEST (EditorActions, LoadKitWithAnotherPadCountRebuildsTheGridAndSelectsPadZero)
     editor->selectPad (7);
 
     editor->loadKitChosen (savedKitWithPads (folder, 5));
+    finishLoads (*editor);
 
     EXPECT_EQ (processor.getNumPads(), 5);
     ASSERT_EQ (editor->padComponents.size(), 5);
@@ -236,6 +237,7 @@ TEST (EditorActions, LoadKitWithAnotherPadCountRebuildsTheGridAndSelectsPadZero)
     EXPECT_EQ (editor->fxPanel.currentPad, &processor.pads[0]);
 
     editor->loadKitChosen (savedKitWithPads (folder, 20));
+    finishLoads (*editor);
     EXPECT_EQ (editor->padComponents.size(), 16); // bank A; B holds the other four
     EXPECT_FALSE (editor->padBankBar.isBankDimmed (1));
 
@@ -246,10 +248,50 @@ TEST (EditorActions, LoadKitWithAnotherPadCountRebuildsTheGridAndSelectsPadZero)
     const auto kit = folder.file ("eq.drumkit");
     ASSERT_TRUE (source.saveKit (kit));
     editor->loadKitChosen (kit);
-    editor->timerCallback();
+    finishLoads (*editor);
     EXPECT_TRUE (editor->fxPanel.eqToggle.getToggleState());
     EXPECT_NEAR (editor->fxPanel.eqLowSlider.getValue(), 5.0, 1.0e-6);
     EXPECT_FLOAT_EQ (processor.pads[0].eqLowGain.load(), 5.0f);
+}
+
+TEST (EditorActions, LoadKitOpensAHydrogenKitInTheBackgroundAndKitsShowsTheBrowserOverTheGrid)
+{
+    fixtures::TempFolder folder;
+    writeTestSample (folder.file ("k.wav"));
+    juce::String instruments;
+    for (int i = 0; i < 18; ++i)
+        instruments << "<instrument><name>Perc " << i << "</name><filename>k.wav</filename></instrument>";
+    folder.file ("drumkit.xml").replaceWithText ("<drumkit_info><name>H</name><instrumentList>" + instruments
+                                                 + "</instrumentList></drumkit_info>");
+
+    KovaltoProcessor processor;
+    auto editor = openEditor (processor);
+    editor->loadKitChosen (folder.file ("drumkit.xml"));
+    finishLoads (*editor);
+
+    EXPECT_EQ (processor.getNumPads(), 18);
+    EXPECT_EQ (editor->padComponents.size(), 16); // bank A
+    EXPECT_TRUE (processor.pads[17].hasSample());
+    EXPECT_FALSE (editor->kitLoadBar.isVisible());
+    EXPECT_FALSE (editor->kitBrowser.isVisible());
+
+    // KITS shows the list where the tiles are, in front of them; a second press hides it.
+    editor->kitsButton.onClick();
+    EXPECT_TRUE (editor->kitBrowser.isVisible());
+    EXPECT_TRUE (editor->kitBrowser.getBounds().contains (editor->padComponents[0]->getBounds()));
+    EXPECT_GT (editor->getIndexOfChildComponent (&editor->kitBrowser), editor->getIndexOfChildComponent (editor->padComponents[15]));
+
+    // A kit that does not load leaves the pads and says why in the browser.
+    folder.file ("broken.sfz").replaceWithText ("<regoin>\n");
+    editor->loadKitChosen (folder.file ("broken.sfz"));
+    finishLoads (*editor);
+    EXPECT_EQ (processor.getNumPads(), 18);
+    EXPECT_TRUE (editor->kitBrowser.isVisible());
+    EXPECT_TRUE (editor->kitBrowser.statusLabel.getText().contains ("broken.sfz:1: unknown header <regoin>"))
+        << editor->kitBrowser.statusLabel.getText();
+
+    editor->kitsButton.onClick();
+    EXPECT_FALSE (editor->kitBrowser.isVisible());
 }
 
 TEST (EditorActions, LoadFolderImportsRebuildsTheGridAndSelectsPadZero)
@@ -304,8 +346,9 @@ TEST (EditorActions, DropOnAnUnselectedTileLeavesTheSampleEditorAsItWas)
     auto editor = openEditor (processor);
     editor->setSize (960, 600);
 
-    // Change the selected pad behind the panel: a refresh would show it.
-    processor.pads[0].attack = 0.9f;
+    // Change the selected pad behind the panel: a refresh would show it. (Not a knob's setting:
+    // the knobs follow those on every tick, as they follow host automation.)
+    processor.pads[0].setLabel ("Changed", juce::Colours::red);
     const auto before = snapshot (editor->sampleEditorPanel);
 
     juce::FileDragAndDropTarget& unselected = *editor->padComponents[5];

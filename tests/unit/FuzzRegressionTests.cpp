@@ -4,7 +4,6 @@
 #include "engine/KovaltoProcessor.h"
 #include "formats/HydrogenArchive.h"
 #include "formats/HydrogenKitReader.h"
-#include "formats/KitPadLimits.h"
 #include "formats/SfzKitReader.h"
 #include "support/TarFixtures.h"
 #include "support/WavFixtures.h"
@@ -91,6 +90,10 @@ TEST (FuzzRegressions, ForeignKitsReadOrAreRefusedWithSettingsInRange)
         SCOPED_TRACE (file.getFileName());
         EXPECT_TRUE (result.succeeded() || result.error.isNotEmpty());
         for (const auto& pad : result.kit.pads)
-            EXPECT_TRUE (KitPadLimits::isInRange (pad));
+        {
+            auto held = pad;
+            held.holdToRanges();
+            EXPECT_EQ (held, pad) << "a setting out of its range";
+        }
     }
 }

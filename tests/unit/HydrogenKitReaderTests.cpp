@@ -93,7 +93,7 @@ namespace
               "<h2:Attack>1e12</h2:Attack><h2:Sustain>7</h2:Sustain><h2:pan>nan</h2:pan><h2:muteGroup>100000</h2:muteGroup>"
                   + layer ("w.wav", "0.9", "0.1", "0", "50") + "</h2:instrument>",
               { "w.wav" },
-              { "Wild note=36 vol=4 pan=0 pitch=-24 choke=127 bus=1 voices=8 oneShot=1 adsr=0/0/1/0.023 layers=[0.1-0.9: w.wav -60dB +24st]" } },
+              { "Wild note=36 vol=2 pan=0 pitch=-24 choke=127 bus=1 voices=8 oneShot=1 adsr=0/0/1/0.023 layers=[0.1-0.9: w.wav -144dB +48st]" } },
         };
     }
 }
@@ -217,8 +217,8 @@ TEST (HydrogenKitReader, EveryInstalledDebianKitReadsWithItsInstrumentCount)
     ASSERT_TRUE (installed.isDirectory()) << "install Debian's hydrogen-drumkits (scripts/setup.sh)";
 
     // Instruments (the first 64 of rumpf's 82); how many of them have samples (some kits keep
-    // empty instruments as placeholders, which become pads without a sample); and how many sample
-    // files the kit names but the package lacks.
+    // empty instruments, or ones holding Hydrogen's silent emptySample.flac, as placeholders: they
+    // become pads without a sample); and how many sample files the kit names but the package lacks.
     struct Expected
     {
         int instruments, withSamples, missingFiles;
@@ -226,7 +226,7 @@ TEST (HydrogenKitReader, EveryInstalledDebianKitReadsWithItsInstrumentCount)
     const std::map<juce::String, Expected> instrumentCounts {
         { "Audiophob", { 14, 14, 0 } }, { "BJA_Pacific", { 32, 14, 0 } }, { "ColomboAcousticDrumkit", { 32, 18, 0 } },
         { "ElectricEmpireKit", { 32, 32, 0 } }, { "ForzeeStereo", { 27, 27, 0 } }, { "Gimme A Hand 1.0", { 14, 14, 0 } },
-        { "HardElectro1", { 16, 16, 0 } }, { "Millo-Drums_v.1", { 32, 32, 0 } }, { "Millo_MultiLayered2", { 32, 32, 2 } },
+        { "HardElectro1", { 16, 16, 0 } }, { "Millo-Drums_v.1", { 32, 16, 0 } }, { "Millo_MultiLayered2", { 32, 16, 1 } },
         { "Millo_MultiLayered3", { 32, 13, 0 } }, { "The Black Pearl 1.0", { 22, 22, 0 } }, { "VariBreaks", { 16, 16, 0 } },
         { "circAfrique v4", { 32, 27, 0 } }, { "rumpf_kit_z01_h2", { 64, 64, 0 } },
     };

@@ -2,8 +2,9 @@
 //
 // Paints the whole plug-in window into PNG files: at 960 x 600 once with the default kit as a new
 // instance shows it and once with samples loaded, effects switched on and the meters moving; the
-// loaded window also at the smallest and largest sizes; and a 20-pad kit on its second bank with
-// a missing sample, a pad loading and MIDI learn armed. Default folder: the build folder's
+// loaded window also at the smallest and largest sizes; a 20-pad kit on its second bank with a
+// missing sample, a pad loading and MIDI learn armed; and the kit browser open over a loaded
+// Hydrogen kit (when Debian's hydrogen-drumkits is installed). Default folder: the build folder's
 // snapshots/.
 
 #include "editor/KovaltoEditor.h"
@@ -167,6 +168,20 @@ int main (int argc, char** argv)
         ok = savePng (folder.getChildFile ("editor-second-bank.png"), paintEditor (processor, showSecondBank, 960, 600, showLoading)) && ok;
 
         samples.getFile().deleteRecursively();
+    }
+
+    const juce::File hydrogenKit ("/usr/share/hydrogen/data/drumkits/The Black Pearl 1.0/drumkit.xml");
+    if (hydrogenKit.existsAsFile())
+    {
+        KovaltoProcessor processor;
+        const auto openBrowser = [&hydrogenKit] (KovaltoEditor& editor) {
+            editor.loadKitChosen (hydrogenKit);
+            editor.waitForLoads();
+            editor.timerCallback();
+            editor.kitsButton.onClick();
+            editor.kitBrowser.waitForSearch();
+        };
+        ok = savePng (folder.getChildFile ("editor-kit-browser.png"), paintEditor (processor, openBrowser)) && ok;
     }
 
     return ok ? 0 : 1;

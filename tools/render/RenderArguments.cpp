@@ -25,7 +25,7 @@ namespace
 
 juce::String RenderArguments::usage()
 {
-    return "usage: kovalto-render --midi FILE.mid --out FILE.wav [--kit FILE.drumkit | --folder DIR] "
+    return "usage: kovalto-render --midi FILE.mid --out FILE.wav [--kit KIT | --folder DIR] "
            "[--rate HZ] [--block N] [--stems] [--tail SECONDS] [--bit-depth 16|24|32] [--strict]";
 }
 
@@ -37,7 +37,9 @@ juce::String RenderArguments::help()
            "\n"
            "  --midi FILE.mid       the notes to play (every track, through the file's tempo map)\n"
            "  --out FILE.wav        the full mix: every pad through the master section, whatever its bus\n"
-           "  --kit FILE.drumkit    the kit to play; without --kit or --folder, the factory kit\n"
+           "  --kit KIT             the kit to play: a .drumkit file, a Hydrogen kit (drumkit.xml or its\n"
+           "                        folder, or a .h2drumkit archive) or an .sfz file; without --kit or\n"
+           "                        --folder, the factory kit\n"
            "  --folder DIR          a folder of samples, mapped onto the pads by their file names\n"
            "  --rate HZ             sample rate, 8000 to 384000 (default 48000)\n"
            "  --block N             block size in samples, 1 to 65536 (default 512)\n"
