@@ -8,7 +8,7 @@
 // Why this one: 2-point linear interpolation dulls the top octave and, pitched up, folds
 // everything above the new Nyquist frequency back into the audible band. A 4-point cubic
 // dulls less but needs a separate, steep low-pass for pitching up. A windowed sinc is both at
-// once: at ratios up to 1 (pitched down) it is a 16-zero-crossing Kaiser-windowed sinc at the
+// once: at ratios up to 1 (pitched down) it is an 8-zero-crossing Kaiser-windowed sinc at the
 // source's Nyquist frequency, which passes every frame through unchanged at whole positions; at
 // ratios above 1 the kernel is stretched, which lowers its cutoff to the output's Nyquist
 // frequency and keeps what would alias some 80 dB down. Stretches come in quarter-octave steps,
@@ -22,7 +22,7 @@
 class SampleInterpolator
 {
 public:
-    static constexpr int zeroCrossings = 16;
+    static constexpr int zeroCrossings = 8;
     static constexpr int stepsPerOctave = 4, maxOctaves = 2;
     static constexpr int numStretches = stepsPerOctave * maxOctaves + 1;
     static constexpr int maxTaps = 2 * zeroCrossings * (1 << maxOctaves);
