@@ -15,7 +15,7 @@ fi
 
 build_dir=${KOVALTO_BENCH_BUILD_DIR:-build-release}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKOVALTO_BUILD_TESTS=OFF -DKOVALTO_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build_dir" --target kovalto-render kovalto_factory_content >/dev/null
+cmake --build "$build_dir" --parallel "${KOVALTO_BENCH_JOBS:-6}" --target kovalto-render kovalto_factory_content >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
