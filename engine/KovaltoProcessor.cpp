@@ -47,19 +47,29 @@ void KovaltoProcessor::setNumPads (int newNumPads) noexcept
 //==============================================================================
 void KovaltoProcessor::loadSampleIntoPad (int padIndex, const juce::File& file)
 {
+    loadPadSamples (padIndex, file, nullptr);
+}
+
+bool KovaltoProcessor::loadPadSamples (int padIndex, const juce::File& file, LoadProgress* progress)
+{
     if (padIndex < 0 || padIndex >= getNumPads())
-        return;
+        return false;
 
-    auto& pad = pads[(size_t) padIndex];
+    // A file or a folder of velocity layers; nothing changes when none of it decodes.
+    const KitSampleSource source { file };
+    const auto decoded = KitSampleDecoder::decode ({ source }, formatManager, progress);
 
-    if (file.isDirectory())
-        pad.loadLayersFromFolder (file, formatManager);
-    else
-        pad.loadSample (file, formatManager);
+    // The pad count may have shrunk while the files decoded on another thread.
+    if (decoded.empty() || decoded[0].set == nullptr || padIndex >= getNumPads())
+        return false;
+
+    pads[(size_t) padIndex].setSamples (decoded[0].set, source, false);
+    return true;
 }
 
 void KovaltoProcessor::loadKitFromFolder (const juce::File& folder)
 {
+    backgroundLoader.callOffAll();
     const auto read = FolderKit::read (folder, describeKit());
 
     if (read.succeeded() && applyKit (read.kit, FailedSamples::leaveThePad).padsLoaded > 0)
@@ -73,6 +83,7 @@ bool KovaltoProcessor::saveKit (const juce::File& file)
 
 bool KovaltoProcessor::loadKit (const juce::File& file)
 {
+    backgroundLoader.callOffAll();
     const auto read = DrumkitFile::read (file, describeKit());
 
     if (! read.succeeded())
@@ -90,6 +101,8 @@ void KovaltoProcessor::getStateInformation (juce::MemoryBlock& destination)
 
 void KovaltoProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    // The host's kit is the one it expects on return, whatever the editor was loading.
+    backgroundLoader.callOffAll();
     const auto read = StateChunk::read (data, sizeInBytes, describeKit());
 
     if (! read.succeeded())
@@ -118,6 +131,10 @@ KovaltoProcessor::KitApplyResult KovaltoProcessor::applyKit (const KitDescriptio
     auto kit = description;
     kit.holdToRanges();
 
+    // Held from the comparison below to the last publication, so that no other load changes the
+    // pads in between.
+    const juce::ScopedLock lock (applyLock);
+
     // Only samples a pad does not hold yet are decoded (or samples it could not load before).
     const auto count = juce::jmin (kit.pads.size(), pads.size());
     std::vector<size_t> padsToLoad;
@@ -143,8 +160,6 @@ KovaltoProcessor::KitApplyResult KovaltoProcessor::applyKit (const KitDescriptio
         result.cancelled = true;
         return result;
     }
-
-    const juce::ScopedLock lock (applyLock);
 
     setNumPads (kit.numPads);
     masterVolume = kit.master.volume;
@@ -180,6 +195,45 @@ KovaltoProcessor::KitApplyResult KovaltoProcessor::applyKit (const KitDescriptio
     }
 
     return result;
+}
+
+namespace
+{
+    // On the message thread when there is one (a command-line tool may have none).
+    void callOnMessageThread (std::function<void()> call)
+    {
+        if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+            juce::MessageManager::callAsync (std::move (call));
+        else
+            call();
+    }
+}
+
+void KovaltoProcessor::loadKitInBackground (KitDescription kit, std::function<void (KitApplyResult)> onLoaded)
+{
+    backgroundLoader.start (
+        [this, kit = std::move (kit), onLoaded = std::move (onLoaded)] (LoadProgress& progress) {
+            const auto result = applyKit (kit, FailedSamples::keepTheirPaths, &progress);
+
+            if (! result.cancelled)
+                notifyKitChanged();
+
+            if (onLoaded)
+                callOnMessageThread ([onLoaded, result] { onLoaded (result); });
+        },
+        true);
+}
+
+void KovaltoProcessor::loadSampleIntoPadInBackground (int padIndex, juce::File file, std::function<void (bool)> onLoaded)
+{
+    backgroundLoader.start (
+        [this, padIndex, file = std::move (file), onLoaded = std::move (onLoaded)] (LoadProgress& progress) {
+            const bool loaded = loadPadSamples (padIndex, file, &progress);
+
+            if (onLoaded)
+                callOnMessageThread ([onLoaded, loaded] { onLoaded (loaded); });
+        },
+        false);
 }
 
 void KovaltoProcessor::notifyKitChanged()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BackgroundLoader.h"
 #include "KitSampleDecoder.h"
 #include "pad/DrumPad.h"
 
@@ -60,6 +61,20 @@ public:
     // parallel, then publishes settings and samples together; a cancelled load changes nothing.
     KitApplyResult applyKit (const KitDescription& kit, FailedSamples failed, LoadProgress* progress = nullptr);
 
+    //==== Loading without blocking the editor (message thread) ====
+    // Applies `kit` (restoring it: missing samples keep their paths) on a background thread, then
+    // calls `onLoaded` on the message thread. A newer kit load, loadKit, loadKitFromFolder or a
+    // host's state restore calls off a load still running: `onLoaded` then gets cancelled set and
+    // the kit is as it was.
+    void loadKitInBackground (KitDescription kit, std::function<void (KitApplyResult)> onLoaded);
+
+    // loadSampleIntoPad on a background thread; `onLoaded` (message thread) says whether the pad
+    // received the samples. Queued behind a kit load still running.
+    void loadSampleIntoPadInBackground (int padIndex, juce::File file, std::function<void (bool)> onLoaded);
+
+    bool isLoadingInBackground() const { return backgroundLoader.isBusy(); }
+    float getBackgroundLoadProgress() const { return backgroundLoader.progress(); } // 0..1
+
     //==== Kit and sample operations (message thread) ====
     void loadSampleIntoPad (int padIndex, const juce::File& file);
     void loadKitFromFolder (const juce::File& folder);
@@ -105,10 +120,14 @@ private:
     void applyDefaultKit();
     void handleMidiEvent (const juce::uint8* data, int numBytes, int activePads) noexcept;
     void notifyKitChanged();
+    bool loadPadSamples (int padIndex, const juce::File& file, LoadProgress* progress);
     void renderPads (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, int activePads, float tune) noexcept;
 
     std::atomic<int> numPads { defaultNumPads };
-    juce::CriticalSection applyLock; // one kit published at a time; never taken by the audio thread
+    juce::CriticalSection applyLock; // one kit applied at a time; never taken by the audio thread
+
+    // Last, so it is destroyed first: its jobs use everything above.
+    BackgroundLoader backgroundLoader;
     std::atomic<int> preparedBlockSize { 0 }; // 0 until prepareToPlay
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KovaltoProcessor)
