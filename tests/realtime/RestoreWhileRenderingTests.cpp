@@ -69,3 +69,67 @@ TEST (RestoreWhileRendering, StatesAndKitsReplaceTheKitWhileTheAudioThreadPlaysI
     EXPECT_GE (restores.load(), 4);
     EXPECT_GT (soundingBlocks, 0);
 }
+
+// The editor loading kits and pad samples in the background (decoded on a pool of threads) while
+// a host restores states and the audio thread plays: every load either lands whole or is called
+// off, and no block ever holds a NaN.
+TEST (RestoreWhileRendering, BackgroundLoadsRaceHostRestoresWhileTheAudioThreadPlays)
+{
+    constexpr int maxBlock = 256;
+    realtime::BusyKitFiles files;
+
+    KovaltoProcessor source;
+    realtime::setUpBusyKit (source, files, 48000.0, maxBlock);
+    juce::MemoryBlock chunk;
+    source.getStateInformation (chunk);
+    KitDescription kits[2] = { source.describeKit(), source.describeKit() };
+    for (size_t i = 0; i < kits[1].pads.size(); ++i)
+        kits[1].pads[i].sample.path = files.pick ((int) i + 1);
+
+    KovaltoProcessor processor;
+    realtime::setUpBusyKit (processor, files, 48000.0, maxBlock);
+
+    std::atomic<bool> keepGoing { true };
+    std::atomic<int> requests { 0 };
+    std::thread editor ([&] {
+        for (int n = 0; keepGoing.load(); ++n)
+        {
+            if (n % 4 == 3)
+                processor.loadSampleIntoPadInBackground (n % KovaltoProcessor::maxPads, files.pick (n), nullptr);
+            else
+                processor.loadKitInBackground (kits[n % 2], nullptr);
+            requests.fetch_add (1);
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        }
+    });
+    std::thread host ([&] {
+        while (keepGoing.load())
+        {
+            processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        }
+    });
+
+    juce::AudioBuffer<float> buffer (14, maxBlock);
+    juce::MidiBuffer midi;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (1500);
+
+    for (int blocks = 0; std::chrono::steady_clock::now() < end || requests.load() < 8; ++blocks)
+    {
+        realtime::fillBusyMidi (midi, blocks, maxBlock);
+        processor.processBlock (buffer, midi);
+        ASSERT_TRUE (realtime::allFinite (buffer)) << "block " << blocks;
+    }
+
+    keepGoing = false;
+    editor.join();
+    host.join();
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+    while (processor.isLoadingInBackground() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    EXPECT_FALSE (processor.isLoadingInBackground());
+
+    for (int i = 0; i < processor.getNumPads(); ++i)
+        EXPECT_TRUE (processor.pads[(size_t) i].hasSample()) << "pad " << i;
+}
