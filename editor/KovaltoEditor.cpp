@@ -1,6 +1,7 @@
 #include "KovaltoEditor.h"
 
 #include "Palette.h"
+#include "engine/ActivePads.h"
 #include "engine/KovaltoProcessor.h"
 #include "pad/AudioFileTypes.h"
 
@@ -8,9 +9,28 @@ namespace
 {
     constexpr float designHeight = 600.0f;
     constexpr int refreshRateHz = 30;
+    const juce::Colour missingColour { 0xffff6655 };
 
     int headerHeightFor (float s) { return juce::jmax (28, (int) (s * 36.0f)); }
     int bottomHeightFor (float s) { return juce::jmax (50, (int) (s * 65.0f)); }
+
+    // Shared by every window of the process, so a reopened window starts where the last one was.
+    juce::File& chooserStartFolder()
+    {
+        static juce::File folder;
+        return folder;
+    }
+
+    void rememberChooserFolder (const juce::File& folder)
+    {
+        if (folder.isDirectory())
+            chooserStartFolder() = folder;
+    }
+}
+
+juce::File KovaltoEditor::getChooserStartFolder()
+{
+    return chooserStartFolder();
 }
 
 juce::String KovaltoEditor::sampleChooserPattern()
@@ -44,6 +64,10 @@ KovaltoEditor::KovaltoEditor (KovaltoProcessor& processor)
     subtitleLabel.setColour (juce::Label::textColourId, Palette::textDim);
     addAndMakeVisible (subtitleLabel);
 
+    missingSamplesLabel.setColour (juce::Label::textColourId, missingColour);
+    missingSamplesLabel.setJustificationType (juce::Justification::centredLeft);
+    addAndMakeVisible (missingSamplesLabel);
+
     const std::pair<juce::TextButton*, std::function<void()>> buttons[] {
         { &loadSampleButton, [this] {
               launchChooser ("Load Sample", sampleChooserPattern(),
@@ -69,9 +93,23 @@ KovaltoEditor::KovaltoEditor (KovaltoProcessor& processor)
     {
         button->setColour (juce::TextButton::buttonColourId, Palette::accentBlue);
         button->setColour (juce::TextButton::textColourOffId, Palette::text);
+        button->setWantsKeyboardFocus (false); // Space plays the selected pad, not the last button
         addAndMakeVisible (*button);
         button->onClick = action;
     }
+
+    padBankBar.onBankChosen = [this] (int bank) { showBank (bank); };
+    padBankBar.onAddPad = [this] { addPad(); };
+    padBankBar.onRemovePad = [this] { removePad(); };
+    addAndMakeVisible (padBankBar);
+
+    padSettingsStrip.onLearnStarted = [this] { learnStartSequence = processorRef.lastNoteOn.read().sequence; };
+    padSettingsStrip.onNameChanged = [this] {
+        sampleEditorPanel.refreshFromPad();
+        if (auto* tile = tileForPad (selectedPad))
+            tile->repaint();
+    };
+    addAndMakeVisible (padSettingsStrip);
 
     addAndMakeVisible (sampleEditorPanel);
     addAndMakeVisible (fxPanel);
@@ -92,6 +130,7 @@ KovaltoEditor::KovaltoEditor (KovaltoProcessor& processor)
     setConstrainer (&sizeConstrainer);
     setSize (960, 600);
     setResizable (true, true);
+    setWantsKeyboardFocus (true);
 
     startTimerHz (refreshRateHz);
 }
@@ -162,6 +201,8 @@ void KovaltoEditor::resized()
     titleLabel.setBounds (hdr.removeFromLeft ((int) (s * 180.0f)));
     versionLabel.setFont (juce::Font (juce::jmax (s * 13.0f, 10.0f)));
     versionLabel.setBounds (hdr.removeFromRight ((int) (s * 50.0f)));
+    missingSamplesLabel.setFont (juce::Font (juce::jmax (s * 13.0f, 10.0f), juce::Font::bold));
+    missingSamplesLabel.setBounds (hdr.removeFromLeft ((int) (s * 170.0f)));
 
     const int bw = juce::jmax (60, (int) (s * 90.0f));
     const int bs = (int) ((float) bw * 0.8f);
@@ -173,15 +214,22 @@ void KovaltoEditor::resized()
     masterPanel.setBounds (area.removeFromBottom (bottomHeightFor (s)).reduced (4, 2));
 
     auto grid = area.removeFromLeft ((int) ((float) w * 0.52f)).reduced (6);
+    auto gridTitleRow = grid.removeFromTop ((int) (s * 20.0f));
     subtitleLabel.setFont (juce::Font (juce::jmax (s * 14.0f, 11.0f), juce::Font::bold));
-    subtitleLabel.setBounds (grid.removeFromTop ((int) (s * 20.0f)));
+    subtitleLabel.setBounds (gridTitleRow.removeFromLeft ((int) (s * 110.0f)));
+    padBankBar.setBounds (gridTitleRow.reduced (0, 1));
+
+    padSettingsStrip.setBounds (grid.removeFromBottom (juce::jmax (50, (int) (s * PadSettingsStrip::designHeight))));
+    grid.removeFromBottom (juce::jmax (3, (int) (s * 6.0f)));
 
     if (! padComponents.isEmpty())
     {
-        // Always four columns; the pixels the divisions leave over stay empty.
+        // Always four columns, and as many rows as the fullest bank needs, so every bank's tiles
+        // have the same size; the pixels the divisions leave over stay empty.
         const int n = padComponents.size();
+        const int rows = (juce::jmin (gridNumPads, PadBankBar::padsPerBank) + 3) / 4;
         const int cellW = grid.getWidth() / 4;
-        const int cellH = grid.getHeight() / ((n + 3) / 4);
+        const int cellH = grid.getHeight() / juce::jmax (1, rows);
 
         for (int i = 0; i < n; ++i)
             padComponents[i]->setBounds (grid.getX() + (i % 4) * cellW, grid.getY() + (i / 4) * cellH, cellW, cellH);
@@ -204,52 +252,184 @@ void KovaltoEditor::rebuildPadGrid()
     padComponents.clear();
     tileLooks.clear();
 
-    for (int i = 0; i < processorRef.getNumPads(); ++i)
+    gridNumPads = processorRef.getNumPads();
+    shownBank = juce::jlimit (0, juce::jmax (0, PadBankBar::bankOfPad (gridNumPads - 1)), shownBank);
+
+    const int first = firstPadOfShownBank();
+    for (int i = first; i < juce::jmin (first + PadBankBar::padsPerBank, processorRef.getNumPads()); ++i)
     {
         auto* tile = new PadComponent (processorRef.pads[(size_t) i],
                                        [this] (int padIndex, const juce::File& file) { padFileDropped (padIndex, file); },
                                        i);
         tile->onSelect = [this] (int padIndex) { selectPad (padIndex); };
+        tile->isSelected = (i == selectedPad);
         addAndMakeVisible (tile);
         padComponents.add (tile);
     }
 
     tileLooks.resize ((size_t) padComponents.size());
+    padBankBar.show (gridNumPads, shownBank);
 
     resized();
 }
 
 void KovaltoEditor::selectPad (int index)
 {
+    const bool active = index >= 0 && index < processorRef.getNumPads();
+
     selectedPad = index;
 
-    for (int i = 0; i < padComponents.size(); ++i)
+    if (active && PadBankBar::bankOfPad (index) != shownBank)
     {
-        padComponents[i]->isSelected = (i == index);
-        padComponents[i]->repaint();
+        shownBank = PadBankBar::bankOfPad (index);
+        rebuildPadGrid();
     }
 
-    if (index >= 0 && index < processorRef.getNumPads())
+    for (auto* tile : padComponents)
+    {
+        tile->isSelected = (tile->getPadIndex() == index);
+        tile->repaint();
+    }
+
+    if (active)
     {
         auto* pad = &processorRef.pads[(size_t) index];
         sampleEditorPanel.setPad (pad);
         fxPanel.setPad (pad);
+        padSettingsStrip.setPad (pad, index);
     }
+}
+
+void KovaltoEditor::showBank (int bank)
+{
+    if (padBankBar.isBankDimmed (bank))
+        return;
+
+    const int first = bank * PadBankBar::padsPerBank;
+    const bool selectionInBank = PadBankBar::bankOfPad (selectedPad) == bank;
+    shownBank = bank;
+    rebuildPadGrid();
+    selectPad (selectionInBank ? selectedPad : first);
+}
+
+PadComponent* KovaltoEditor::tileForPad (int padIndex) const
+{
+    const int local = padIndex - firstPadOfShownBank();
+    return local >= 0 && local < padComponents.size() ? padComponents[local] : nullptr;
+}
+
+void KovaltoEditor::addPad()
+{
+    if (! ActivePads::add (processorRef))
+        return;
+
+    rebuildPadGrid();
+    selectPad (processorRef.getNumPads() - 1);
+}
+
+void KovaltoEditor::removePad()
+{
+    if (! ActivePads::remove (processorRef))
+        return;
+
+    rebuildPadGrid();
+    selectPad (juce::jmin (selectedPad, processorRef.getNumPads() - 1));
+}
+
+void KovaltoEditor::moveSelection (int step)
+{
+    const int target = selectedPad + step;
+    if (target >= 0 && target < processorRef.getNumPads())
+        selectPad (target);
+}
+
+bool KovaltoEditor::keyPressed (const juce::KeyPress& key)
+{
+    const int code = key.getKeyCode();
+
+    if (code == juce::KeyPress::leftKey || code == juce::KeyPress::rightKey)
+    {
+        moveSelection (code == juce::KeyPress::leftKey ? -1 : 1);
+        return true;
+    }
+
+    if (code == juce::KeyPress::upKey || code == juce::KeyPress::downKey)
+    {
+        moveSelection (code == juce::KeyPress::upKey ? -4 : 4); // a row of the grid
+        return true;
+    }
+
+    if (code == juce::KeyPress::spaceKey)
+    {
+        // Auto-repeat while the key is held does not retrigger.
+        if (! spaceHeld && selectedPad >= 0 && selectedPad < processorRef.getNumPads())
+        {
+            spaceHeld = true;
+            processorRef.pads[(size_t) selectedPad].requestTrigger (1.0f);
+        }
+        return true;
+    }
+
+    return false;
+}
+
+bool KovaltoEditor::keyStateChanged (bool)
+{
+    if (spaceHeld && ! juce::KeyPress::isKeyCurrentlyDown (juce::KeyPress::spaceKey))
+    {
+        spaceHeld = false;
+        if (selectedPad >= 0 && selectedPad < processorRef.getNumPads()
+            && ! processorRef.pads[(size_t) selectedPad].oneShot.load())
+            processorRef.pads[(size_t) selectedPad].requestStop();
+    }
+
+    return false;
 }
 
 void KovaltoEditor::padFileDropped (int padIndex, const juce::File& file)
 {
-    processorRef.loadSampleIntoPad (padIndex, file);
+    if (file.exists())
+        rememberChooserFolder (file.getParentDirectory());
 
-    if (padIndex == selectedPad)
-        sampleEditorPanel.refreshFromPad();
+    loadInBackground (padIndex, file);
+}
+
+void KovaltoEditor::loadInBackground (int padIndex, const juce::File& file)
+{
+    if (padIndex < 0 || padIndex >= processorRef.getNumPads())
+        return;
+
+    auto& processor = processorRef;
+    loader.start (padIndex, [&processor, padIndex, file] { processor.loadSampleIntoPad (padIndex, file); });
+
+    if (auto* tile = tileForPad (padIndex))
+    {
+        tile->isLoading = true;
+        tile->repaint();
+    }
+}
+
+void KovaltoEditor::showFinishedLoads()
+{
+    for (const int target : loader.collectFinished())
+    {
+        if (target == BackgroundLoader::wholeKit)
+        {
+            rebuildPadGrid();
+            selectPad (0);
+        }
+        else if (target == selectedPad)
+        {
+            sampleEditorPanel.refreshFromPad();
+        }
+    }
 }
 
 //==============================================================================
 void KovaltoEditor::launchChooser (const juce::String& title, const juce::String& pattern, int flags, Completion completion)
 {
     // Replacing the chooser drops the previous one with its callback.
-    fileChooser = std::make_unique<juce::FileChooser> (title, juce::File(), pattern, true, false, nullptr);
+    fileChooser = std::make_unique<juce::FileChooser> (title, chooserStartFolder(), pattern, true, false, nullptr);
     fileChooser->launchAsync (flags, [this, completion] (const juce::FileChooser& chooser) {
         (this->*completion) (chooser.getResult());
     });
@@ -260,8 +440,8 @@ void KovaltoEditor::loadSampleChosen (const juce::File& file)
     if (! file.existsAsFile())
         return;
 
-    processorRef.loadSampleIntoPad (selectedPad, file);
-    sampleEditorPanel.refreshFromPad();
+    rememberChooserFolder (file.getParentDirectory());
+    loadInBackground (selectedPad, file);
 }
 
 void KovaltoEditor::saveKitChosen (const juce::File& file)
@@ -269,6 +449,7 @@ void KovaltoEditor::saveKitChosen (const juce::File& file)
     if (file == juce::File())
         return;
 
+    rememberChooserFolder (file.getParentDirectory());
     processorRef.saveKit (file.hasFileExtension (".drumkit") ? file : file.withFileExtension ("drumkit"));
 }
 
@@ -277,6 +458,7 @@ void KovaltoEditor::loadKitChosen (const juce::File& file)
     if (! file.existsAsFile())
         return;
 
+    rememberChooserFolder (file.getParentDirectory());
     processorRef.loadKit (file);
     rebuildPadGrid();
     selectPad (0);
@@ -287,15 +469,22 @@ void KovaltoEditor::loadFolderChosen (const juce::File& folder)
     if (! folder.isDirectory())
         return;
 
-    processorRef.loadKitFromFolder (folder);
-    rebuildPadGrid();
-    selectPad (0);
+    rememberChooserFolder (folder);
+
+    // The import decodes a whole folder: the grid is rebuilt once it has finished.
+    auto& processor = processorRef;
+    loader.start (BackgroundLoader::wholeKit, [&processor, folder] { processor.loadKitFromFolder (folder); });
+    for (auto* tile : padComponents)
+    {
+        tile->isLoading = true;
+        tile->repaint();
+    }
 }
 
 //==============================================================================
 void KovaltoEditor::showKitChangedElsewhere()
 {
-    if (padComponents.size() != processorRef.getNumPads())
+    if (gridNumPads != processorRef.getNumPads())
         rebuildPadGrid();
 
     const bool selectionStillActive = selectedPad >= 0 && selectedPad < processorRef.getNumPads();
@@ -306,7 +495,8 @@ void KovaltoEditor::showKitChangedElsewhere()
 void KovaltoEditor::showProcessorMasterSettings()
 {
     masterPanel.showSettings ({ processorRef.masterVolume.load(), processorRef.masterTune.load(),
-                                processorRef.masterPan.load(), processorRef.limiterEnabled.load() });
+                                processorRef.masterPan.load(), processorRef.limiterEnabled.load(),
+                                processorRef.multiOut.load() });
 
     // What the knobs show after snapping: a value the knobs cannot show stays in the processor
     // until the user moves that knob.
@@ -325,29 +515,67 @@ void KovaltoEditor::storeChangedMasterSettings()
         processorRef.masterTune.store (current.tune);
     if (current.limiterEnabled != knownMasterSettings.limiterEnabled)
         processorRef.limiterEnabled.store (current.limiterEnabled);
+    if (current.multiOut != knownMasterSettings.multiOut)
+        processorRef.multiOut.store (current.multiOut);
 
     knownMasterSettings = current;
 }
 
 void KovaltoEditor::repaintChangedTiles()
 {
-    // A tile draws its pad's playing flash and sample outline; presses, drags, selection and kit
-    // changes repaint it where they happen. Repainting only the tiles that changed keeps an open
-    // window nearly free while nothing plays.
+    // A tile draws its pad's playing flash, sample outline, missing mark and loading bar; presses,
+    // drags, selection and kit changes repaint it where they happen. Repainting only the tiles
+    // that changed (and the loading ones, whose bar moves) keeps an open window nearly free while
+    // nothing plays.
     for (int i = 0; i < padComponents.size(); ++i)
     {
-        const auto& pad = processorRef.pads[(size_t) i];
+        auto& tile = *padComponents[i];
+        const auto& pad = processorRef.pads[(size_t) tile.getPadIndex()];
         auto& shown = tileLooks[(size_t) i];
-        const bool playing = pad.playing.load();
+        const bool playing = pad.isPlaying();
+        const bool missing = pad.sampleMissing.load();
+        const bool loading = loader.isLoading (tile.getPadIndex());
         auto sample = pad.getDisplaySample();
 
-        if (playing != shown.playing || sample != shown.sample)
+        tile.isLoading = loading;
+
+        if (playing != shown.playing || missing != shown.missing || loading || loading != shown.loading
+            || sample != shown.sample)
         {
-            padComponents[i]->repaint();
+            tile.repaint();
             shown.playing = playing;
+            shown.missing = missing;
+            shown.loading = loading;
             shown.sample = std::move (sample);
         }
     }
+}
+
+void KovaltoEditor::checkMidiLearn()
+{
+    if (! padSettingsStrip.isLearning())
+        return;
+
+    const auto last = processorRef.lastNoteOn.read();
+    if (last.sequence != learnStartSequence)
+        padSettingsStrip.noteLearned (last.note);
+}
+
+void KovaltoEditor::showMissingSamples()
+{
+    int missing = 0;
+    for (int i = 0; i < processorRef.getNumPads(); ++i)
+        if (processorRef.pads[(size_t) i].sampleMissing.load())
+            ++missing;
+
+    if (missing == missingSamplesShown)
+        return;
+
+    missingSamplesShown = missing;
+    missingSamplesLabel.setText (missing == 0 ? juce::String()
+                                              : juce::String (missing) + (missing == 1 ? " SAMPLE MISSING" : " SAMPLES MISSING"),
+                                 juce::dontSendNotification);
+    missingSamplesLabel.setTooltip (missing == 0 ? juce::String() : "Pads marked with ! could not find their sample files");
 }
 
 void KovaltoEditor::timerCallback()
@@ -355,6 +583,9 @@ void KovaltoEditor::timerCallback()
     if (kitChangedPending.exchange (false))
         showKitChangedElsewhere();
 
+    showFinishedLoads();
+    checkMidiLearn();
+    showMissingSamples();
     repaintChangedTiles();
     fxPanel.applyToPad();
 

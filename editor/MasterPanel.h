@@ -4,8 +4,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// The strip along the bottom of the window: master Volume, Tune and Pan, the limiter switch and
-// the output level meter. The panel has no listeners and touches no shared data: the editor
+// The strip along the bottom of the window: master Volume, Tune and Pan, the OUTPUTS switch
+// (STEREO: every pad through the main pair; MULTI: each pad through its own output), the limiter
+// switch and the output level meter. The panel has no listeners and touches no shared data: the editor
 // shows the processor's settings in it and copies changed controls back on its timer.
 class MasterPanel : public juce::Component
 {
@@ -16,6 +17,7 @@ public:
         float tune = 0.0f;   // semitones
         float pan = 0.0f;    // -1 .. +1
         bool limiterEnabled = true;
+        bool multiOut = false;
     };
 
     MasterPanel();
@@ -32,9 +34,13 @@ public:
     juce::Label masterTitleLabel { {}, "MASTER" };
     juce::ToggleButton limiterToggle;
     juce::Label limiterLabel { {}, "LIMITER" };
+    juce::ToggleButton outputsToggle; // on: MULTI
+    juce::Label outputsLabel { {}, "OUTPUTS" };
+    juce::Label outputsModeLabel;     // "STEREO" or "MULTI"
     VuMeter levelMeter;
 
 private:
+    void showOutputsMode();
     void setupKnob (juce::Slider& slider, juce::Label& caption, const juce::String& text,
                     double minimum, double maximum, double defaultValue, double step);
 

@@ -21,9 +21,15 @@ KovaltoProcessor::KovaltoProcessor()
 {
     formatManager.registerBasicFormats();
     applyDefaultKit();
+    busMap.update (*this);
+    reportedTailSeconds = getTailLengthSeconds();
+    startTimerHz (4);
 }
 
-KovaltoProcessor::~KovaltoProcessor() = default;
+KovaltoProcessor::~KovaltoProcessor()
+{
+    stopTimer();
+}
 
 void KovaltoProcessor::applyDefaultKit()
 {
@@ -69,7 +75,7 @@ bool KovaltoProcessor::loadPadSamples (int padIndex, const juce::File& file, Loa
 
 void KovaltoProcessor::loadKitFromFolder (const juce::File& folder)
 {
-    backgroundLoader.callOffAll();
+    loadQueue.callOffAll();
     const auto read = FolderKit::read (folder, describeKit());
 
     if (read.succeeded() && applyKit (read.kit, FailedSamples::leaveThePad).padsLoaded > 0)
@@ -83,7 +89,7 @@ bool KovaltoProcessor::saveKit (const juce::File& file)
 
 bool KovaltoProcessor::loadKit (const juce::File& file)
 {
-    backgroundLoader.callOffAll();
+    loadQueue.callOffAll();
     const auto read = DrumkitFile::read (file, describeKit());
 
     if (! read.succeeded())
@@ -102,7 +108,7 @@ void KovaltoProcessor::getStateInformation (juce::MemoryBlock& destination)
 void KovaltoProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     // The host's kit is the one it expects on return, whatever the editor was loading.
-    backgroundLoader.callOffAll();
+    loadQueue.callOffAll();
     const auto read = StateChunk::read (data, sizeInBytes, describeKit());
 
     if (! read.succeeded())
@@ -211,7 +217,7 @@ namespace
 
 void KovaltoProcessor::loadKitInBackground (KitDescription kit, std::function<void (KitApplyResult)> onLoaded)
 {
-    backgroundLoader.start (
+    loadQueue.start (
         [this, kit = std::move (kit), onLoaded = std::move (onLoaded)] (LoadProgress& progress) {
             const auto result = applyKit (kit, FailedSamples::keepTheirPaths, &progress);
 
@@ -226,7 +232,7 @@ void KovaltoProcessor::loadKitInBackground (KitDescription kit, std::function<vo
 
 void KovaltoProcessor::loadSampleIntoPadInBackground (int padIndex, juce::File file, std::function<void (bool)> onLoaded)
 {
-    backgroundLoader.start (
+    loadQueue.start (
         [this, padIndex, file = std::move (file), onLoaded = std::move (onLoaded)] (LoadProgress& progress) {
             const bool loaded = loadPadSamples (padIndex, file, &progress);
 
@@ -252,12 +258,45 @@ void KovaltoProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
         pad.prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock);
 
     preparedBlockSize.store (juce::jmax (1, maximumExpectedSamplesPerBlock), std::memory_order_relaxed);
+    busMap.update (*this);
 }
 
 void KovaltoProcessor::releaseResources()
 {
     for (auto& pad : pads)
         pad.reset();
+}
+
+void KovaltoProcessor::reset()
+{
+    // The host may call this from any thread: the audio thread silences the pads itself.
+    silenceRequested = true;
+}
+
+double KovaltoProcessor::getTailLengthSeconds() const
+{
+    double longest = 0.0;
+    const int activePads = getNumPads();
+
+    for (int i = 0; i < activePads; ++i)
+        longest = juce::jmax (longest, pads[(size_t) i].tailSeconds());
+
+    return longest;
+}
+
+void KovaltoProcessor::timerCallback()
+{
+    for (auto& pad : pads)
+        pad.collectRetiredSamples();
+
+    const double tail = getTailLengthSeconds();
+
+    if (tail != reportedTailSeconds)
+    {
+        reportedTailSeconds = tail;
+        // JUCE 7 has no detail of its own for the tail; hosts read it again with the latency.
+        updateHostDisplay (ChangeDetails().withLatencyChanged (true));
+    }
 }
 
 bool KovaltoProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -275,6 +314,11 @@ bool KovaltoProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
     return true;
 }
 
+void KovaltoProcessor::processorLayoutsChanged()
+{
+    busMap.update (*this);
+}
+
 int KovaltoProcessor::findPadForNote (int note, int activePads) const noexcept
 {
     for (int i = 0; i < activePads; ++i)
@@ -284,18 +328,43 @@ int KovaltoProcessor::findPadForNote (int note, int activePads) const noexcept
     return -1;
 }
 
+bool KovaltoProcessor::changesPlayback (const juce::uint8* data, int numBytes) noexcept
+{
+    // Only these take effect at their own frame; splitting the render at every controller,
+    // aftertouch or clock byte would cost a full effect-chain pass per event for nothing.
+    if (numBytes < 3)
+        return false;
+
+    const int status = data[0] & 0xf0;
+    const int controller = data[1] & 0x7f;
+    return status == 0x80 || status == 0x90
+        || (status == 0xb0 && (controller == allSoundOff || controller == allNotesOff));
+}
+
 void KovaltoProcessor::handleMidiEvent (const juce::uint8* data, int numBytes, int activePads) noexcept
 {
     // Read the bytes in place: making a juce::MidiMessage of a long SysEx would allocate.
     if (numBytes < 3)
-        return; // not a note message
+        return; // not a note or controller message
 
     const int status = data[0] & 0xf0;
     const int note = data[1] & 0x7f;
     const int velocity = data[2] & 0x7f;
 
-    if (status == 0x90 && velocity > 0)
+    if (status == 0xb0)
     {
+        if (note == allSoundOff)
+            for (auto& pad : pads)
+                pad.fadeToSilence();
+        else if (note == allNotesOff)
+            for (int i = 0; i < activePads; ++i)
+                if (! pads[(size_t) i].oneShot.load (std::memory_order_relaxed))
+                    pads[(size_t) i].stop();
+    }
+    else if (status == 0x90 && velocity > 0)
+    {
+        lastNoteOn.record (note); // also notes no pad plays yet: the editor may be learning one
+
         const int index = findPadForNote (note, activePads);
         if (index < 0)
             return;
@@ -318,6 +387,24 @@ void KovaltoProcessor::handleMidiEvent (const juce::uint8* data, int numBytes, i
     }
 }
 
+int KovaltoProcessor::updateActivePads (int activePads) noexcept
+{
+    // Pads that have just left the kit fade out (and are rendered until they are quiet); the
+    // returned count covers every pad that still has something to render.
+    int padsToRender = activePads;
+
+    for (int i = 0; i < maxPads; ++i)
+    {
+        auto& pad = pads[(size_t) i];
+        pad.setActive (i < activePads);
+
+        if (i >= activePads && ! pad.isSilent())
+            padsToRender = i + 1;
+    }
+
+    return padsToRender;
+}
+
 void KovaltoProcessor::renderPads (juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
                                    int activePads, float tune) noexcept
 {
@@ -326,10 +413,9 @@ void KovaltoProcessor::renderPads (juce::AudioBuffer<float>& buffer, int startSa
 
     const int numChannels = buffer.getNumChannels();
     const int fullLength = buffer.getNumSamples();
+    const int mainChannels = juce::jmin (numChannels, 2);
+    const bool separateOutputs = multiOut.load (std::memory_order_relaxed);
     auto* const* channels = buffer.getArrayOfWritePointers();
-
-    // Views on the host's own channel memory; a bus the buffer lacks falls back to the main pair.
-    juce::AudioBuffer<float> mainPair (channels, juce::jmin (numChannels, 2), fullLength);
 
     // A host may send a longer block than it prepared for: hand the pads pieces no longer than
     // that, so their work buffers never have to grow (allocate) on this thread.
@@ -343,17 +429,11 @@ void KovaltoProcessor::renderPads (juce::AudioBuffer<float>& buffer, int startSa
         for (int i = 0; i < activePads; ++i)
         {
             auto& pad = pads[(size_t) i];
-            const int bus = pad.outputBus.load (std::memory_order_relaxed);
+            const int first = busMap.firstChannelFor (pad.outputBus.load (std::memory_order_relaxed), separateOutputs, numChannels);
 
-            if (bus > 0 && 2 * bus + 1 < numChannels)
-            {
-                juce::AudioBuffer<float> auxPair (channels + 2 * bus, 2, fullLength);
-                pad.renderNextBlock (auxPair, startSample + offset, length, tune);
-            }
-            else
-            {
-                pad.renderNextBlock (mainPair, startSample + offset, length, tune);
-            }
+            // A view on the host's own channel memory: the pad's bus pair, or the main pair.
+            juce::AudioBuffer<float> target (channels + first, first > 0 ? 2 : mainChannels, fullLength);
+            pad.renderNextBlock (target, startSample + offset, length, tune);
         }
     }
 }
@@ -364,20 +444,29 @@ void KovaltoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
     buffer.clear();
 
+    if (silenceRequested.exchange (false))
+        for (auto& pad : pads)
+            pad.reset();
+
     const int numSamples = buffer.getNumSamples();
     const int activePads = getNumPads();
+    const int padsToRender = updateActivePads (activePads);
     const float tune = masterTune.load();
 
-    // Every event takes effect at its own frame: render up to it, apply it, go on.
+    // Notes and the two panic controllers take effect at their own frame: render up to each,
+    // apply it, go on.
     int rendered = 0;
     for (const auto metadata : midi)
     {
+        if (! changesPlayback (metadata.data, metadata.numBytes))
+            continue;
+
         const int position = juce::jlimit (0, numSamples, metadata.samplePosition);
-        renderPads (buffer, rendered, position - rendered, activePads, tune);
+        renderPads (buffer, rendered, position - rendered, padsToRender, tune);
         rendered = juce::jmax (rendered, position);
         handleMidiEvent (metadata.data, metadata.numBytes, activePads);
     }
-    renderPads (buffer, rendered, numSamples - rendered, activePads, tune);
+    renderPads (buffer, rendered, numSamples - rendered, padsToRender, tune);
 
     juce::AudioBuffer<float> mainPair (buffer.getArrayOfWritePointers(), juce::jmin (buffer.getNumChannels(), 2), numSamples);
     const MasterSection::Settings master { masterVolume.load(), masterPan.load(), limiterEnabled.load() };

@@ -1,7 +1,9 @@
 #pragma once
 
-#include "BackgroundLoader.h"
+#include "KitLoadQueue.h"
 #include "KitSampleDecoder.h"
+#include "LastNoteOn.h"
+#include "OutputBusMap.h"
 #include "pad/DrumPad.h"
 
 #include "kit/KitDescription.h"
@@ -12,13 +14,14 @@
 #include <atomic>
 
 // The plug-in: 64 pads (the first numPads active) played from MIDI into a main stereo pair with
-// a master section, or into six auxiliary pairs.
-class KovaltoProcessor : public juce::AudioProcessor
+// a master section, or, with multiOut on, each into the auxiliary pair of its bus.
+class KovaltoProcessor : public juce::AudioProcessor,
+                         private juce::Timer
 {
 public:
     static constexpr int maxPads = 64;
     static constexpr int defaultNumPads = 12;
-    static constexpr int numOutputBuses = 7;
+    static constexpr int numOutputBuses = OutputBusMap::numBuses;
 
     KovaltoProcessor();
     ~KovaltoProcessor() override;
@@ -28,9 +31,10 @@ public:
     std::atomic<float> masterPan { 0.0f };
     std::atomic<float> masterTune { 0.0f }; // semitones, added to every pad's pitch
     std::atomic<bool> limiterEnabled { true };
-    std::atomic<bool> multiOut { false }; // off: every pad plays through the main pair
+    std::atomic<bool> multiOut { false }; // off: every pad plays through the main pair and the master
     std::atomic<float> levelLeft { 0.0f };
     std::atomic<float> levelRight { 0.0f };
+    LastNoteOn lastNoteOn; // every note-on received, for the editor's MIDI learn
 
     std::array<DrumPad, maxPads> pads;
     juce::AudioFormatManager formatManager;
@@ -72,8 +76,8 @@ public:
     // received the samples. Queued behind a kit load still running.
     void loadSampleIntoPadInBackground (int padIndex, juce::File file, std::function<void (bool)> onLoaded);
 
-    bool isLoadingInBackground() const { return backgroundLoader.isBusy(); }
-    float getBackgroundLoadProgress() const { return backgroundLoader.progress(); } // 0..1
+    bool isLoadingInBackground() const { return loadQueue.isBusy(); }
+    float getBackgroundLoadProgress() const { return loadQueue.progress(); } // 0..1
 
     //==== Kit and sample operations (message thread) ====
     void loadSampleIntoPad (int padIndex, const juce::File& file);
@@ -94,7 +98,11 @@ public:
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using AudioProcessor::processBlock;
 
-    double getTailLengthSeconds() const override { return 0.0; }
+    // Any thread; the next block starts from silence (a VST3 host stopping processing ends up here).
+    void reset() override;
+
+    // The longest any active pad can ring on after its last note: its release plus its reverb.
+    double getTailLengthSeconds() const override;
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return true; }
 
@@ -111,24 +119,36 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    void processorLayoutsChanged() override;
 
     // The first of the first `activePads` pads whose note is `note`, or -1.
     int findPadForNote (int note, int activePads) const noexcept;
 
+    // Message thread, a few times a second: frees replaced samples the audio thread has let go
+    // of, and tells the host when the tail length has changed.
+    void timerCallback() override;
+
 private:
+    static constexpr int allSoundOff = 120, allNotesOff = 123; // the controllers hosts send to stop and panic
+
     static BusesProperties makeBusesProperties();
     void applyDefaultKit();
     void handleMidiEvent (const juce::uint8* data, int numBytes, int activePads) noexcept;
+    static bool changesPlayback (const juce::uint8* data, int numBytes) noexcept;
+    int updateActivePads (int activePads) noexcept;
     void notifyKitChanged();
     bool loadPadSamples (int padIndex, const juce::File& file, LoadProgress* progress);
     void renderPads (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, int activePads, float tune) noexcept;
 
     std::atomic<int> numPads { defaultNumPads };
+    OutputBusMap busMap;
     juce::CriticalSection applyLock; // one kit applied at a time; never taken by the audio thread
+    std::atomic<int> preparedBlockSize { 0 }; // 0 until prepareToPlay
+    std::atomic<bool> silenceRequested { false };
+    double reportedTailSeconds = 0.0; // message thread
 
     // Last, so it is destroyed first: its jobs use everything above.
-    BackgroundLoader backgroundLoader;
-    std::atomic<int> preparedBlockSize { 0 }; // 0 until prepareToPlay
+    KitLoadQueue loadQueue;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KovaltoProcessor)
 };

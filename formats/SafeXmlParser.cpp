@@ -1,5 +1,6 @@
 #include "SafeXmlParser.h"
 
+#include <cctype>
 #include <limits>
 #include <string>
 
@@ -65,6 +66,49 @@ namespace
 
 namespace
 {
+    bool isReferenceName (char c)
+    {
+        return std::isalnum ((unsigned char) c) != 0 || c == '.' || c == '_' || c == '-';
+    }
+
+    // Whether every '&' outside comments and character data starts a whole reference ("&amp;",
+    // "&#38;", "&#x26;"). The framework's parser steps past the end of the text on a character
+    // reference that the document's end cuts short.
+    bool referencesAreComplete (const std::string& text)
+    {
+        for (size_t i = 0; i < text.size(); ++i)
+        {
+            if (startsWithAt (text, i, "<!--"))
+                i = skipPast (text, i + 4, "-->");
+            else if (startsWithAt (text, i, "<![CDATA["))
+                i = skipPast (text, i + 9, "]]>");
+
+            if (i == std::string::npos)
+                return true; // unterminated: the parser itself will refuse it
+
+            if (text[i] != '&')
+                continue;
+
+            size_t j = i + 1;
+            const bool numeric = j < text.size() && text[j] == '#';
+            const bool hex = numeric && j + 1 < text.size() && (text[j + 1] == 'x' || text[j + 1] == 'X');
+            j += numeric ? (hex ? 2 : 1) : 0;
+
+            const size_t first = j;
+            while (j < text.size() && j - first < 32
+                   && (hex ? std::isxdigit ((unsigned char) text[j]) != 0
+                           : numeric ? std::isdigit ((unsigned char) text[j]) != 0 : isReferenceName (text[j])))
+                ++j;
+
+            if (j == first || j >= text.size() || text[j] != ';')
+                return false;
+
+            i = j;
+        }
+
+        return true;
+    }
+
     struct Scan
     {
         bool withinLimits = true;
@@ -73,7 +117,7 @@ namespace
 
     Scan scan (const std::string& utf8)
     {
-        if (hasInstructionAfterTheRoot (utf8))
+        if (hasInstructionAfterTheRoot (utf8) || ! referencesAreComplete (utf8))
             return { false, false };
 
         int depth = 0;

@@ -95,7 +95,7 @@ thread_sanitizer() {
 fuzz() {
   local seconds=${KOVALTO_FUZZ_SECONDS:-60}
   local out="$asan_build_dir/fuzz" bin="$asan_build_dir/tests/fuzz"
-  local targets=(state kit wav aiff flac ogg mp3)
+  local targets=(state kit wav aiff flac ogg mp3 hydrogen h2drumkit sfz)
   rm -rf "$out"
   mkdir -p "$out/artifacts"
   "$bin/kovalto_fuzz_seeds" "$out/seeds"
@@ -115,6 +115,7 @@ fuzz() {
     mkdir -p "$out/corpus/$target"
     local dict=()
     if [ "$target" = state ] || [ "$target" = kit ]; then dict=(-dict=tests/fuzz/kovalto.dict); fi
+    if [ "$target" = hydrogen ] || [ "$target" = sfz ]; then dict=(-dict=tests/fuzz/$target.dict); fi
     without_aslr "$bin/kovalto_fuzz_$target" "$out/corpus/$target" "$out/seeds/$target" "${dict[@]}" \
       -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix="$out/artifacts/$target-" >"$out/$target.log" 2>&1 &

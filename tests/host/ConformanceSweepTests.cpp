@@ -44,12 +44,13 @@ namespace
         return fixtures::writeWav (file, buffer, rate, 24);
     }
 
-    // A state naming samples and playing settings for six pads: pads 0..4 play through the
-    // auxiliary buses of the default kit, pad 12 through the main pair.
+    // A state naming samples and playing settings for six pads: with separate outputs on, pads
+    // 0..4 play through the auxiliary buses of the default kit, pad 12 through the main pair.
     juce::MemoryBlock kitState (const fixtures::TempFolder& folder)
     {
         juce::XmlElement root ("KovaltoState");
         root.setAttribute ("numPads", 13);
+        root.setAttribute ("multiOut", 1);
 
         struct PadSetup
         {
@@ -90,38 +91,6 @@ namespace
         juce::MemoryBlock state;
         juce::AudioProcessor::copyXmlToBinary (root, state);
         return state;
-    }
-
-    // Hosts wrap the plug-in's own state: VST3 as base64 "IComponent" data in JUCE's host XML,
-    // LV2 as a string property inside a Turtle document. Puts `chunk` where the wrapper keeps it.
-    juce::MemoryBlock hostStateWith (juce::AudioPluginInstance& plugin, bool lv2, const juce::MemoryBlock& chunk)
-    {
-        juce::MemoryBlock wrapped;
-        plugin.getStateInformation (wrapped);
-
-        if (lv2)
-        {
-            // JUCE's LV2 client keeps its chunk in the "StateString" property, in JUCE's own
-            // base64 form.
-            auto text = wrapped.toString();
-            const int property = text.indexOf (":StateString>");
-            const int start = text.indexOfChar (property, '"') + 1;
-            const int end = text.indexOfChar (start, '"');
-            if (property < 0 || start <= 0 || end < 0)
-                return {};
-            text = text.replaceSection (start, end - start, chunk.toBase64Encoding());
-            return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8());
-        }
-
-        auto xml = juce::AudioProcessor::getXmlFromBinary (wrapped.getData(), (int) wrapped.getSize());
-        if (xml == nullptr || xml->getChildByName ("IComponent") == nullptr)
-            return {};
-        auto* component = xml->getChildByName ("IComponent");
-        component->deleteAllTextElements();
-        component->addTextElement (chunk.toBase64Encoding());
-        juce::MemoryBlock result;
-        juce::AudioProcessor::copyXmlToBinary (*xml, result);
-        return result;
     }
 
     // Notes at frames that fall inside blocks and on block edges, a release, a choke and a
@@ -227,7 +196,7 @@ namespace
             hosted = load (44100.0, referenceBlockSize);
             ASSERT_NE (hosted, nullptr);
             ASSERT_TRUE (hosted->enableAllBusesAndPrepare (44100.0, referenceBlockSize));
-            state = hostStateWith (hosted->plugin(), isLv2(), kitState (folder));
+            state = hosted->hostStateWith (kitState (folder));
             ASSERT_GT (state.getSize(), 0u) << "the host's state has no place for the plug-in's own";
             hosted->plugin().setStateInformation (state.getData(), (int) state.getSize());
         }

@@ -36,6 +36,12 @@ namespace host
         bool setLayoutAndPrepare (const juce::AudioProcessor::BusesLayout& layout,
                                   double sampleRate = 44100.0, int blockSize = 512);
 
+        // The host's whole state of the plug-in with `pluginChunk` (the plug-in's own state) where
+        // the format's wrapper keeps it, ready for setStateInformation; empty if there is no such place.
+        juce::MemoryBlock hostStateWith (const juce::MemoryBlock& pluginChunk);
+
+        bool isLv2() const;
+
         double getSampleRate() const noexcept { return sampleRate; }
         int getBlockSize() const noexcept { return blockSize; }
 

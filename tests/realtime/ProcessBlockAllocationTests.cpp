@@ -3,9 +3,10 @@
 
 #include <gtest/gtest.h>
 
-// Everything the audio thread meets in a busy session: 64 pads sounding, retriggers and chokes,
-// note-offs, SysEx and other MIDI, filters, pitch and pan moving, short, long and odd blocks, a
-// mono host buffer, and samples being replaced on another thread all the while.
+// Everything the audio thread meets in a busy session: 64 pads sounding overlapping hits, the
+// oldest making room for the newest, retriggers and chokes, note-offs, panic controllers, SysEx
+// and other MIDI, filters, pitch and pan moving, short, long and odd blocks, a mono host buffer,
+// and samples being replaced on another thread all the while.
 TEST (AudioThreadAllocations, NoneWhilePlayingABusyKitAndLoadingMeanwhile)
 {
     if (! AllocationCounter::available())
@@ -26,6 +27,7 @@ TEST (AudioThreadAllocations, NoneWhilePlayingABusyKitAndLoadingMeanwhile)
     midi.ensureSize (8192);
 
     realtime::BackgroundLoader loader (processor, files);
+    int mostHitsAtOnce = 0;
 
     for (int block = 0; block < 600; ++block)
     {
@@ -43,9 +45,13 @@ TEST (AudioThreadAllocations, NoneWhilePlayingABusyKitAndLoadingMeanwhile)
 
         ASSERT_EQ (allocations, 0) << "block " << block;
         ASSERT_EQ (frees, 0) << "block " << block;
+
+        for (const auto& pad : processor.pads)
+            mostHitsAtOnce = std::max (mostHitsAtOnce, pad.numSoundingVoices());
     }
 
     EXPECT_GT (loader.loadsDone(), 0);
+    EXPECT_EQ (mostHitsAtOnce, 3) << "pads played all their voices at once";
 }
 
 // Hosts may send longer blocks than the size they prepared with: still nothing allocated.

@@ -16,4 +16,15 @@ namespace images
 
     // The colour's channels each within `tolerance` of the expected colour.
     bool near (juce::Colour actual, juce::Colour expected, int tolerance);
+
+    // Counts the repaints a component asks for (a cached image hears of every one, even without a
+    // window on the screen). Give it to the component with setCachedComponentImage, which owns it.
+    struct RepaintCounter : juce::CachedComponentImage
+    {
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override { ++repaints; return true; }
+        bool invalidate (const juce::Rectangle<int>&) override { ++repaints; return true; }
+        void releaseResources() override {}
+        int repaints = 0;
+    };
 }

@@ -1,4 +1,4 @@
-#include "engine/BackgroundLoader.h"
+#include "engine/KitLoadQueue.h"
 #include "engine/KovaltoProcessor.h"
 #include "support/KitSnapshot.h"
 #include "support/WavFixtures.h"
@@ -140,7 +140,7 @@ TEST (BackgroundLoad, ACalledOffLoadChangesNothing)
 
 TEST (BackgroundLoad, ANewerKitLoadOrAHostRestoreCallsOffTheRunningOne)
 {
-    BackgroundLoader loader;
+    KitLoadQueue loader;
     std::promise<void> started, release;
     auto releaseFuture = release.get_future().share();
     std::atomic<bool> firstSawCancel { false }, secondRan { false }, queuedSawCancel { false };

@@ -2,6 +2,12 @@
 // refused without harm (and without hanging), and play finite.
 
 #include "engine/KovaltoProcessor.h"
+#include "formats/HydrogenArchive.h"
+#include "formats/HydrogenKitReader.h"
+#include "formats/KitPadLimits.h"
+#include "formats/SfzKitReader.h"
+#include "support/TarFixtures.h"
+#include "support/WavFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +28,7 @@ TEST (FuzzRegressions, SampleFilesLoadOrAreRefusedAndPlayFinite)
 {
     for (const auto& file : regressionFiles())
     {
-        if (file.hasFileExtension ("drumkit"))
+        if (file.hasFileExtension ("drumkit;xml;sfz;h2drumkit"))
             continue;
 
         SCOPED_TRACE (file.getFileName());
@@ -59,5 +65,32 @@ TEST (FuzzRegressions, KitFilesLoadOrAreRefusedWithFiniteSettings)
         EXPECT_LE (processor.getNumPads(), KovaltoProcessor::maxPads);
         for (const auto& pad : processor.pads)
             EXPECT_TRUE (std::isfinite (pad.volume.load()) && std::isfinite (pad.pitch.load()) && std::isfinite (pad.pan.load()));
+    }
+}
+
+TEST (FuzzRegressions, ForeignKitsReadOrAreRefusedWithSettingsInRange)
+{
+    for (const auto& file : regressionFiles())
+    {
+        KitReadResult result;
+        if (file.hasFileExtension ("xml"))
+            result = HydrogenKitReader::read (file);
+        else if (file.hasFileExtension ("sfz"))
+            result = SfzKitReader::read (file);
+        else if (file.hasFileExtension ("h2drumkit"))
+        {
+            fixtures::TempFolder kits;
+            result = HydrogenArchive::read (file, kits.path());
+            const auto unpacked = fixtures::listTree (kits.path());
+            for (const auto& path : unpacked)
+                EXPECT_FALSE (juce::File (kits.path().getFullPathName() + "/" + path).isSymbolicLink()) << path;
+        }
+        else
+            continue;
+
+        SCOPED_TRACE (file.getFileName());
+        EXPECT_TRUE (result.succeeded() || result.error.isNotEmpty());
+        for (const auto& pad : result.kit.pads)
+            EXPECT_TRUE (KitPadLimits::isInRange (pad));
     }
 }

@@ -275,7 +275,7 @@ TEST (Voice, OneShotStopsAtTheLastFrameWhateverTheEnvelope)
     for (int i = 100; i < 256; ++i)
         ASSERT_EQ (first.getSample (0, i), 0.0f) << "frame " << i;
     EXPECT_FALSE (p.pad.playing);
-    EXPECT_EQ (p.pad.currentSample, nullptr);
+    EXPECT_EQ (p.pad.newestVoice().sample, nullptr);
 
     EXPECT_EQ (harness::channelPeaks (harness::renderPad (p.pad, 256)), (std::vector<float> { 0.0f, 0.0f }));
 }
@@ -300,7 +300,7 @@ TEST (Voice, ASampleEndingBeforeTheNoteOffReleasesInSilence)
 
     EXPECT_TRUE (silentAfterTheEnd);
     EXPECT_EQ (frames, sampleFrames + 15229); // the default 50 ms release from full level
-    ASSERT_NE (p.pad.currentSample, nullptr);  // still shown after a release
+    ASSERT_NE (p.pad.newestVoice().sample, nullptr);  // still shown after a release
 }
 
 TEST (Voice, ARetriggerRestartsTheEnvelopeFromZero)
@@ -309,12 +309,12 @@ TEST (Voice, ARetriggerRestartsTheEnvelopeFromZero)
     p.pad.attack = 0.001f;
     p.pad.trigger (1.0f);
     harness::renderPad (p.pad, 512);
-    ASSERT_EQ (p.pad.envelope.level, 1.0f);
+    ASSERT_EQ (p.pad.newestVoice().envelope.level, 1.0f);
 
     p.pad.trigger (0.5f);
     harness::renderPad (p.pad, 1);
-    EXPECT_FLOAT_EQ (p.pad.envelope.level, 1.0f / (44100.0f * 0.001f));
-    EXPECT_DOUBLE_EQ (p.pad.playPosition, 1.0);
+    EXPECT_FLOAT_EQ (p.pad.newestVoice().envelope.level, 1.0f / (44100.0f * 0.001f));
+    EXPECT_DOUBLE_EQ (p.pad.newestVoice().position, 1.0);
 }
 
 //==============================================================================

@@ -1,6 +1,6 @@
-#include "BackgroundLoader.h"
+#include "KitLoadQueue.h"
 
-BackgroundLoader::~BackgroundLoader()
+KitLoadQueue::~KitLoadQueue()
 {
     {
         const std::lock_guard<std::mutex> lock (mutex);
@@ -16,7 +16,7 @@ BackgroundLoader::~BackgroundLoader()
         thread.join();
 }
 
-void BackgroundLoader::start (Job job, bool callsOffOthers)
+void KitLoadQueue::start (Job job, bool callsOffOthers)
 {
     {
         const std::lock_guard<std::mutex> lock (mutex);
@@ -38,7 +38,7 @@ void BackgroundLoader::start (Job job, bool callsOffOthers)
     wake.notify_all();
 }
 
-void BackgroundLoader::callOffAll()
+void KitLoadQueue::callOffAll()
 {
     const std::lock_guard<std::mutex> lock (mutex);
 
@@ -48,13 +48,13 @@ void BackgroundLoader::callOffAll()
         entry.progress->cancelled = true;
 }
 
-bool BackgroundLoader::isBusy() const
+bool KitLoadQueue::isBusy() const
 {
     const std::lock_guard<std::mutex> lock (mutex);
     return running != nullptr || ! queue.empty();
 }
 
-float BackgroundLoader::progress() const
+float KitLoadQueue::progress() const
 {
     const std::lock_guard<std::mutex> lock (mutex);
 
@@ -64,7 +64,7 @@ float BackgroundLoader::progress() const
     return queue.empty() ? 1.0f : 0.0f;
 }
 
-void BackgroundLoader::run()
+void KitLoadQueue::run()
 {
     std::unique_lock<std::mutex> lock (mutex);
 

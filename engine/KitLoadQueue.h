@@ -12,13 +12,13 @@
 // Runs loading jobs one after another on a thread of its own, so the editor never waits for a
 // kit to decode. Each job gets a LoadProgress: the editor polls its fraction, and a job called
 // off finds it cancelled (it still runs, so that it can report that it was called off).
-class BackgroundLoader
+class KitLoadQueue
 {
 public:
     using Job = std::function<void (LoadProgress&)>;
 
-    BackgroundLoader() = default;
-    ~BackgroundLoader(); // calls off the running job and waits for it; queued jobs do not run
+    KitLoadQueue() = default;
+    ~KitLoadQueue(); // calls off the running job and waits for it; queued jobs do not run
 
     // Queues a job. `callsOffOthers`: the running and queued jobs are called off first.
     void start (Job job, bool callsOffOthers);
@@ -47,5 +47,5 @@ private:
     bool stopping = false;
     std::thread thread;
 
-    JUCE_DECLARE_NON_COPYABLE (BackgroundLoader)
+    JUCE_DECLARE_NON_COPYABLE (KitLoadQueue)
 };
