@@ -93,7 +93,7 @@ namespace
               "<h2:Attack>1e12</h2:Attack><h2:Sustain>7</h2:Sustain><h2:pan>nan</h2:pan><h2:muteGroup>100000</h2:muteGroup>"
                   + layer ("w.wav", "0.9", "0.1", "0", "50") + "</h2:instrument>",
               { "w.wav" },
-              { "Wild note=36 vol=4 pan=0 pitch=-24 choke=127 bus=1 voices=8 oneShot=1 adsr=0/0/1/0.023 layers=[0.1-0.9: w.wav -60dB +24st]" } },
+              { "Wild note=36 vol=2 pan=0 pitch=-24 choke=127 bus=1 voices=8 oneShot=1 adsr=0/0/1/0.023 layers=[0.1-0.9: w.wav -144dB +48st]" } },
         };
     }
 }
