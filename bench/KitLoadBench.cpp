@@ -128,7 +128,7 @@ static void BM_LoadHydrogenKit (benchmark::State& state, const char* kitName)
 
     if (sources.empty())
     {
-        state.SkipWithError ((folder.getFullPathName() + " is not installed (apt-get install hydrogen-drumkits)").toRawUTF8());
+        state.SkipWithError ((folder.getFullPathName() + " is not installed").toRawUTF8());
         return;
     }
 

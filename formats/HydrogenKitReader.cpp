@@ -2,7 +2,7 @@
 
 #include "GeneralMidiDrums.h"
 #include "KitPadLimits.h"
-#include "formats/SafeXmlParser.h"
+#include "SafeXmlParser.h"
 
 #include <cmath>
 #include <map>
