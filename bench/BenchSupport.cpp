@@ -37,4 +37,27 @@ namespace benchsupport
         state.counters["realtime"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
                                                          benchmark::Counter::kIsRate);
     }
+
+    void renderBlocks (benchmark::State& state, KovaltoProcessor& processor, int blockSize, double sampleRate,
+                       const std::function<void (int, juce::MidiBuffer&)>& fill)
+    {
+        juce::AudioBuffer<float> buffer (2 * KovaltoProcessor::numOutputBuses, blockSize);
+        juce::MidiBuffer midi;
+        midi.ensureSize (16384);
+        int block = 0;
+
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            midi.clear();
+            fill (block++, midi);
+            state.ResumeTiming();
+
+            processor.processBlock (buffer, midi);
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        }
+
+        state.counters["realtime"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
+                                                         benchmark::Counter::kIsRate);
+    }
 }

@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
+
 // What several benchmarks share: test samples and the render loop that reports a real-time factor.
 namespace benchsupport
 {
@@ -17,4 +19,9 @@ namespace benchsupport
     // up with playback.
     void renderBlocks (benchmark::State& state, KovaltoProcessor& processor, const juce::MidiBuffer& hits,
                        int blockSize, double sampleRate, int retriggerEveryBlocks);
+
+    // The same, with each block's MIDI made by fill (block index, empty buffer); the filling is
+    // not timed.
+    void renderBlocks (benchmark::State& state, KovaltoProcessor& processor, int blockSize, double sampleRate,
+                       const std::function<void (int, juce::MidiBuffer&)>& fill);
 }

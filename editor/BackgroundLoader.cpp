@@ -4,23 +4,45 @@ BackgroundLoader::BackgroundLoader() = default;
 
 BackgroundLoader::~BackgroundLoader()
 {
+    for (auto& [target, loads] : unfinished)
+        for (auto& progress : loads)
+            progress->cancelled = true;
+
     worker.removeAllJobs (false, -1);
 }
 
-void BackgroundLoader::start (int target, std::function<void()> load)
+void BackgroundLoader::start (int target, Load load)
 {
-    ++unfinished[target];
+    auto progress = std::make_shared<LoadProgress>();
+    unfinished[target].push_back (progress);
 
-    worker.addJob ([this, target, load = std::move (load)] {
-        load();
+    worker.addJob ([this, target, progress, load = std::move (load)] {
+        if (! progress->cancelled.load())
+            load (*progress);
+
         const juce::ScopedLock lock (finishedLock);
         finished.push_back (target);
     });
 }
 
+const BackgroundLoader::Progress* BackgroundLoader::oldestUnfinished (int padIndex) const
+{
+    for (const int target : { padIndex, (int) wholeKit })
+        if (auto it = unfinished.find (target); it != unfinished.end() && ! it->second.empty())
+            return &it->second.front();
+
+    return nullptr;
+}
+
 bool BackgroundLoader::isLoading (int padIndex) const
 {
-    return unfinished.count (padIndex) > 0 || unfinished.count (wholeKit) > 0;
+    return oldestUnfinished (padIndex) != nullptr;
+}
+
+float BackgroundLoader::progressOf (int padIndex) const
+{
+    const auto* progress = oldestUnfinished (padIndex);
+    return progress != nullptr ? (*progress)->fraction.load() : 0.0f;
 }
 
 std::vector<int> BackgroundLoader::collectFinished()
@@ -31,9 +53,17 @@ std::vector<int> BackgroundLoader::collectFinished()
         done.swap (finished);
     }
 
+    // One worker runs the loads in the order they started, so a target's oldest load is the one
+    // that finished.
     for (const int target : done)
-        if (auto it = unfinished.find (target); it != unfinished.end() && --it->second <= 0)
-            unfinished.erase (it);
+    {
+        if (auto it = unfinished.find (target); it != unfinished.end())
+        {
+            it->second.pop_front();
+            if (it->second.empty())
+                unfinished.erase (it);
+        }
+    }
 
     return done;
 }

@@ -400,7 +400,9 @@ void KovaltoEditor::loadInBackground (int padIndex, const juce::File& file)
         return;
 
     auto& processor = processorRef;
-    loader.start (padIndex, [&processor, padIndex, file] { processor.loadSampleIntoPad (padIndex, file); });
+    loader.start (padIndex, [&processor, padIndex, file] (LoadProgress& progress) {
+        processor.loadSampleIntoPad (padIndex, file, &progress);
+    });
 
     if (auto* tile = tileForPad (padIndex))
     {
@@ -473,7 +475,9 @@ void KovaltoEditor::loadFolderChosen (const juce::File& folder)
 
     // The import decodes a whole folder: the grid is rebuilt once it has finished.
     auto& processor = processorRef;
-    loader.start (BackgroundLoader::wholeKit, [&processor, folder] { processor.loadKitFromFolder (folder); });
+    loader.start (BackgroundLoader::wholeKit, [&processor, folder] (LoadProgress& progress) {
+        processor.loadKitFromFolder (folder, &progress);
+    });
     for (auto* tile : padComponents)
     {
         tile->isLoading = true;
@@ -538,6 +542,7 @@ void KovaltoEditor::repaintChangedTiles()
         auto sample = pad.getDisplaySample();
 
         tile.isLoading = loading;
+        tile.loadProgress = loader.progressOf (tile.getPadIndex());
 
         if (playing != shown.playing || missing != shown.missing || loading || loading != shown.loading
             || sample != shown.sample)

@@ -137,7 +137,8 @@ void PadComponent::paint (juce::Graphics& g)
 
 void PadComponent::paintLoadingBar (juce::Graphics& g, const Layout& layout) const
 {
-    // The decode reports no progress of its own: a segment sweeping along a track shows that it runs.
+    // The share of files decoded fills the track; until the first is done, a segment sweeping
+    // along it shows that the load runs.
     const auto& r = layout.tile;
     const float height = juce::jmax (3.0f, layout.nameSize * 0.3f);
     const juce::Rectangle<float> track (r.getX() + 8.0f, r.getCentreY() - height * 0.5f,
@@ -146,10 +147,14 @@ void PadComponent::paintLoadingBar (juce::Graphics& g, const Layout& layout) con
     g.setColour (juce::Colours::black.withAlpha (0.45f));
     g.fillRoundedRectangle (track.expanded (1.0f), height * 0.5f + 1.0f);
 
-    const float phase = (float) (juce::Time::getMillisecondCounter() % 1200u) / 1200.0f;
-    const float segment = track.getWidth() * 0.3f;
-    const float x = track.getX() - segment + (track.getWidth() + segment) * phase;
-    const auto lit = juce::Rectangle<float> (x, track.getY(), segment, height).getIntersection (track);
+    auto lit = track.withWidth (track.getWidth() * juce::jlimit (0.0f, 1.0f, loadProgress));
+    if (loadProgress <= 0.0f)
+    {
+        const float phase = (float) (juce::Time::getMillisecondCounter() % 1200u) / 1200.0f;
+        const float segment = track.getWidth() * 0.3f;
+        const float x = track.getX() - segment + (track.getWidth() + segment) * phase;
+        lit = juce::Rectangle<float> (x, track.getY(), segment, height).getIntersection (track);
+    }
     g.setColour (Palette::accentGreen.withAlpha (0.85f));
     g.fillRoundedRectangle (lit, height * 0.5f);
 

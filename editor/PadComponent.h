@@ -29,8 +29,10 @@ public:
     // Set by the editor for the pad it has selected; the tile only draws it.
     bool isSelected = false;
 
-    // Set by the editor while a load for this pad runs in the background; the tile only draws it.
+    // Set by the editor while a load for this pad runs in the background, with the share of its
+    // files decoded so far; the tile only draws them.
     bool isLoading = false;
+    float loadProgress = 0.0f;
 
     // The sample path, marked when the pad's samples could not be found.
     juce::String getTooltip() override;

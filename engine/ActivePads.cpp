@@ -1,6 +1,7 @@
 #include "ActivePads.h"
 
 #include "KovaltoProcessor.h"
+#include "PadDescription.h"
 #include "kit/KitDescription.h"
 
 namespace
@@ -47,35 +48,10 @@ int ActivePads::nextFreeDrumNote (const KovaltoProcessor& processor)
 
 void ActivePads::resetToDefaults (DrumPad& pad, int padIndex, int midiNote)
 {
-    const KitPadDescription defaults;
+    KitPadDescription fresh;
+    fresh.name << " " << (padIndex + 1);
+    fresh.midiNote = midiNote;
 
     pad.clearSample();
-    pad.setLabel (defaults.name + " " + juce::String (padIndex + 1), juce::Colour (defaults.colour));
-    pad.midiNote = midiNote;
-    pad.volume = defaults.volume;
-    pad.pan = defaults.pan;
-    pad.pitch = defaults.pitch;
-    pad.oneShot = defaults.oneShot;
-    pad.chokeGroup = defaults.chokeGroup;
-    pad.outputBus = defaults.outputBus;
-    pad.voices = defaults.voices;
-    pad.attack = defaults.attack;
-    pad.decay = defaults.decay;
-    pad.sustain = defaults.sustain;
-    pad.release = defaults.release;
-    pad.filterCutoff = defaults.filterCutoff;
-    pad.filterResonance = defaults.filterResonance;
-    pad.compressorEnabled = defaults.compressorEnabled;
-    pad.compressorThreshold = defaults.compressorThreshold;
-    pad.compressorRatio = defaults.compressorRatio;
-    pad.eqEnabled = defaults.eqEnabled;
-    pad.eqLowGain = defaults.eqLowGain;
-    pad.eqMidGain = defaults.eqMidGain;
-    pad.eqHighGain = defaults.eqHighGain;
-    pad.distortionEnabled = defaults.distortionEnabled;
-    pad.distortionDrive = defaults.distortionDrive;
-    pad.distortionMix = defaults.distortionMix;
-    pad.reverbEnabled = defaults.reverbEnabled;
-    pad.reverbSize = defaults.reverbSize;
-    pad.reverbDecay = defaults.reverbDecay;
+    PadDescription::applySettings (fresh, pad);
 }

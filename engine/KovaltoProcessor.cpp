@@ -51,34 +51,28 @@ void KovaltoProcessor::setNumPads (int newNumPads) noexcept
 }
 
 //==============================================================================
-void KovaltoProcessor::loadSampleIntoPad (int padIndex, const juce::File& file)
-{
-    loadPadSamples (padIndex, file, nullptr);
-}
-
-bool KovaltoProcessor::loadPadSamples (int padIndex, const juce::File& file, LoadProgress* progress)
+void KovaltoProcessor::loadSampleIntoPad (int padIndex, const juce::File& file, LoadProgress* progress)
 {
     if (padIndex < 0 || padIndex >= getNumPads())
-        return false;
+        return;
 
-    // A file or a folder of velocity layers; nothing changes when none of it decodes.
-    const KitSampleSource source { file };
+    KitSampleSource source;
+    source.path = file;
     const auto decoded = KitSampleDecoder::decode ({ source }, formatManager, progress);
 
-    // The pad count may have shrunk while the files decoded on another thread.
-    if (decoded.empty() || decoded[0].set == nullptr || padIndex >= getNumPads())
-        return false;
+    if (decoded.empty() || decoded.front().set == nullptr)
+        return;
 
-    pads[(size_t) padIndex].setSamples (decoded[0].set, source, false);
-    return true;
+    // Never in the middle of a kit being published from another thread.
+    const juce::ScopedLock lock (applyLock);
+    pads[(size_t) padIndex].setSamples (decoded.front().set, source, false);
 }
 
-void KovaltoProcessor::loadKitFromFolder (const juce::File& folder)
+void KovaltoProcessor::loadKitFromFolder (const juce::File& folder, LoadProgress* progress)
 {
-    loadQueue.callOffAll();
     const auto read = FolderKit::read (folder, describeKit());
 
-    if (read.succeeded() && applyKit (read.kit, FailedSamples::leaveThePad).padsLoaded > 0)
+    if (read.succeeded() && applyKit (read.kit, FailedSamples::leaveThePad, progress).padsLoaded > 0)
         notifyKitChanged();
 }
 
@@ -89,7 +83,6 @@ bool KovaltoProcessor::saveKit (const juce::File& file)
 
 bool KovaltoProcessor::loadKit (const juce::File& file)
 {
-    loadQueue.callOffAll();
     const auto read = DrumkitFile::read (file, describeKit());
 
     if (! read.succeeded())
@@ -107,8 +100,6 @@ void KovaltoProcessor::getStateInformation (juce::MemoryBlock& destination)
 
 void KovaltoProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // The host's kit is the one it expects on return, whatever the editor was loading.
-    loadQueue.callOffAll();
     const auto read = StateChunk::read (data, sizeInBytes, describeKit());
 
     if (! read.succeeded())
@@ -201,45 +192,6 @@ KovaltoProcessor::KitApplyResult KovaltoProcessor::applyKit (const KitDescriptio
     }
 
     return result;
-}
-
-namespace
-{
-    // On the message thread when there is one (a command-line tool may have none).
-    void callOnMessageThread (std::function<void()> call)
-    {
-        if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-            juce::MessageManager::callAsync (std::move (call));
-        else
-            call();
-    }
-}
-
-void KovaltoProcessor::loadKitInBackground (KitDescription kit, std::function<void (KitApplyResult)> onLoaded)
-{
-    loadQueue.start (
-        [this, kit = std::move (kit), onLoaded = std::move (onLoaded)] (LoadProgress& progress) {
-            const auto result = applyKit (kit, FailedSamples::keepTheirPaths, &progress);
-
-            if (! result.cancelled)
-                notifyKitChanged();
-
-            if (onLoaded)
-                callOnMessageThread ([onLoaded, result] { onLoaded (result); });
-        },
-        true);
-}
-
-void KovaltoProcessor::loadSampleIntoPadInBackground (int padIndex, juce::File file, std::function<void (bool)> onLoaded)
-{
-    loadQueue.start (
-        [this, padIndex, file = std::move (file), onLoaded = std::move (onLoaded)] (LoadProgress& progress) {
-            const bool loaded = loadPadSamples (padIndex, file, &progress);
-
-            if (onLoaded)
-                callOnMessageThread ([onLoaded, loaded] { onLoaded (loaded); });
-        },
-        false);
 }
 
 void KovaltoProcessor::notifyKitChanged()
@@ -406,7 +358,7 @@ int KovaltoProcessor::updateActivePads (int activePads) noexcept
 }
 
 void KovaltoProcessor::renderPads (juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
-                                   int activePads, float tune) noexcept
+                                   int padsToRender, float tune) noexcept
 {
     if (numSamples <= 0)
         return;
@@ -426,7 +378,7 @@ void KovaltoProcessor::renderPads (juce::AudioBuffer<float>& buffer, int startSa
     {
         const int length = juce::jmin (piece, numSamples - offset);
 
-        for (int i = 0; i < activePads; ++i)
+        for (int i = 0; i < padsToRender; ++i)
         {
             auto& pad = pads[(size_t) i];
             const int first = busMap.firstChannelFor (pad.outputBus.load (std::memory_order_relaxed), separateOutputs, numChannels);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "KitLoadQueue.h"
 #include "KitSampleDecoder.h"
 #include "LastNoteOn.h"
 #include "OutputBusMap.h"
@@ -65,23 +64,11 @@ public:
     // parallel, then publishes settings and samples together; a cancelled load changes nothing.
     KitApplyResult applyKit (const KitDescription& kit, FailedSamples failed, LoadProgress* progress = nullptr);
 
-    //==== Loading without blocking the editor (message thread) ====
-    // Applies `kit` (restoring it: missing samples keep their paths) on a background thread, then
-    // calls `onLoaded` on the message thread. A newer kit load, loadKit, loadKitFromFolder or a
-    // host's state restore calls off a load still running: `onLoaded` then gets cancelled set and
-    // the kit is as it was.
-    void loadKitInBackground (KitDescription kit, std::function<void (KitApplyResult)> onLoaded);
-
-    // loadSampleIntoPad on a background thread; `onLoaded` (message thread) says whether the pad
-    // received the samples. Queued behind a kit load still running.
-    void loadSampleIntoPadInBackground (int padIndex, juce::File file, std::function<void (bool)> onLoaded);
-
-    bool isLoadingInBackground() const { return loadQueue.isBusy(); }
-    float getBackgroundLoadProgress() const { return loadQueue.progress(); } // 0..1
-
-    //==== Kit and sample operations (message thread) ====
-    void loadSampleIntoPad (int padIndex, const juce::File& file);
-    void loadKitFromFolder (const juce::File& folder);
+    //==== Kit and sample operations (message thread, or the editor's loading thread) ====
+    // A file, or a folder of velocity layers; a pad whose new samples do not load stays as it
+    // was. `progress` (may be null) tells how far the decoding has come and can call it off.
+    void loadSampleIntoPad (int padIndex, const juce::File& file, LoadProgress* progress = nullptr);
+    void loadKitFromFolder (const juce::File& folder, LoadProgress* progress = nullptr);
     bool saveKit (const juce::File& file);
     bool loadKit (const juce::File& file);
 
@@ -137,18 +124,14 @@ private:
     static bool changesPlayback (const juce::uint8* data, int numBytes) noexcept;
     int updateActivePads (int activePads) noexcept;
     void notifyKitChanged();
-    bool loadPadSamples (int padIndex, const juce::File& file, LoadProgress* progress);
-    void renderPads (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, int activePads, float tune) noexcept;
+    void renderPads (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, int padsToRender, float tune) noexcept;
 
     std::atomic<int> numPads { defaultNumPads };
     OutputBusMap busMap;
-    juce::CriticalSection applyLock; // one kit applied at a time; never taken by the audio thread
+    juce::CriticalSection applyLock; // one kit published at a time; never taken by the audio thread
     std::atomic<int> preparedBlockSize { 0 }; // 0 until prepareToPlay
     std::atomic<bool> silenceRequested { false };
     double reportedTailSeconds = 0.0; // message thread
-
-    // Last, so it is destroyed first: its jobs use everything above.
-    KitLoadQueue loadQueue;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KovaltoProcessor)
 };

@@ -1,5 +1,6 @@
 #include "DrumPad.h"
 
+#include "SampleRateConverter.h"
 #include "SampleSetLoader.h"
 
 #include <algorithm>
@@ -53,6 +54,14 @@ void DrumPad::prepareToPlay (double newSampleRate, int samplesPerBlock)
     effects.prepare (sampleRate, samplesPerBlock);
     effectsHoldState = false;
     reset();
+
+    // Audio is stopped: bring the samples to the new rate now rather than interpolating forever.
+    const std::lock_guard<std::mutex> lock (publishLock);
+    conversionRate = sampleRate;
+    auto current = handover.current();
+    auto converted = SampleRateConverter::toRate (current, sampleRate);
+    if (converted != current)
+        handover.publish (std::move (converted));
 }
 
 void DrumPad::reset()
@@ -97,7 +106,10 @@ void DrumPad::clearSample()
 
 void DrumPad::setSamples (SampleSet::Ptr set, const KitSampleSource& source, bool someMissing)
 {
-    handover.publish (std::move (set));
+    {
+        const std::lock_guard<std::mutex> lock (publishLock);
+        handover.publish (SampleRateConverter::toRate (std::move (set), conversionRate.load()));
+    }
     recordSource (source, someMissing);
 }
 

@@ -15,6 +15,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <atomic>
+#include <mutex>
 
 // One playable pad: its settings, its samples, the voices its hits play on (each with its own
 // envelope, pitch and low-pass) and its insert effects, which process the voices' sum.
@@ -190,6 +191,11 @@ private:
     mutable juce::CriticalSection labelLock; // name, colour, samplePath and sampleLayers; never taken by the audio thread
     std::vector<KitLayerDescription> sampleLayers; // the explicit layers the samples came from, if any
     SampleSetHandover handover;
+    // The rate samples are converted to before they are published: the host's, from the first
+    // prepareToPlay on (0 before it: samples keep their own rate). The lock keeps a load and a
+    // rate change from publishing over each other.
+    std::atomic<double> conversionRate { 0.0 };
+    std::mutex publishLock;
     PadCommandQueue commands;
     std::atomic<const LoadedSample*> displayedSample { nullptr };
     std::atomic<std::uint64_t> audioGeneration { 0 }; // the sample set the audio thread plays

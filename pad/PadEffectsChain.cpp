@@ -191,7 +191,7 @@ void PadEffectsChain::applyReverb (juce::AudioBuffer<float>& buffer, int numSamp
 
 double PadEffectsChain::reverbRingSeconds (float size) noexcept
 {
-    // juce::Reverb's longest comb filter (1617 + 23 frames at 44.1 kHz, scaled with the rate) feeds
+    // The room's longest comb filter (1617 + 23 frames at 44.1 kHz, scaled with the rate) feeds
     // back 0.28 x room + 0.7; its damping only takes highs away sooner, so the lows set the ring.
     constexpr double longestCombSeconds = (1617.0 + 23.0) / 44100.0;
     const double feedback = 0.28 * (double) juce::jlimit (0.0f, 1.0f, size) + 0.7;

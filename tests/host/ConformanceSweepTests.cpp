@@ -3,6 +3,7 @@
 // from another thread while audio runs, and many instances in a row. With pads sounding, the
 // output must be finite, free of denormals, and the same whatever the block size.
 
+#include "host/BundleFormats.h"
 #include "host/HostedPlugin.h"
 #include "support/WavFixtures.h"
 
@@ -16,20 +17,6 @@ using host::HostedPlugin;
 
 namespace
 {
-    struct PluginFormat
-    {
-        const char* name;
-        std::unique_ptr<HostedPlugin> (*load) (juce::String& error, double sampleRate, int blockSize);
-        bool built;
-
-        friend void PrintTo (const PluginFormat& f, std::ostream* os) { *os << f.name; }
-    };
-
-    const PluginFormat formats[] = {
-        { "VST3", &HostedPlugin::loadVst3, true },
-        { "LV2", &HostedPlugin::loadLv2, KOVALTO_HOST_HAS_LV2 != 0 },
-    };
-
     constexpr double sampleRates[] = { 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 };
     constexpr int blockSizes[] = { 1, 16, 64, 511, 512, 1024, 4096 };
     constexpr int referenceBlockSize = 512;
@@ -185,7 +172,7 @@ namespace
         return ::testing::AssertionSuccess();
     }
 
-    class ConformanceSweep : public ::testing::TestWithParam<PluginFormat>
+    class ConformanceSweep : public ::testing::TestWithParam<host::BundleFormat>
     {
     protected:
         void SetUp() override
@@ -410,5 +397,34 @@ TEST_P (ConformanceSweep, HundredInstancesCreatedAndDestroyed)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Bundles, ConformanceSweep, ::testing::ValuesIn (formats),
-                          [] (const ::testing::TestParamInfo<PluginFormat>& info) { return std::string (info.param.name); });
+// The host's panic: all sound off arrives as MIDI in LV2; a VST3 host passes no controllers and
+// stops processing instead. Either way nothing sounds 5 ms on.
+TEST_P (ConformanceSweep, TheHostsPanicSilencesEveryPadWithin5ms)
+{
+    auto& plugin = hosted->plugin();
+    constexpr double rate = 44100.0;
+    const int at = 2 * referenceBlockSize; // after the groove's last note, while its hits still sound
+    const int within5ms = (int) (0.005 * rate);
+    const auto blocks = [] { return referenceBlockSize; };
+
+    restart (*hosted, rate, referenceBlockSize);
+    const auto untouched = render (plugin, at + within5ms, groove (rate), blocks);
+    ASSERT_GT (host::peak (untouched), 0.01f);
+    ASSERT_GT (untouched.getMagnitude (0, at, within5ms) + untouched.getMagnitude (2, at, within5ms), 0.001f)
+        << "still sounding when the panic comes";
+
+    restart (*hosted, rate, referenceBlockSize);
+    render (plugin, at, groove (rate), blocks);
+
+    std::vector<host::TimedMidi> panic;
+    if (isLv2())
+        panic.push_back ({ 0, juce::MidiMessage::allSoundOff (1) });
+    else
+        plugin.reset();
+
+    const auto after = render (plugin, 4 * referenceBlockSize, panic, blocks);
+    for (int c = 0; c < after.getNumChannels(); ++c)
+        EXPECT_EQ (after.getMagnitude (c, within5ms, after.getNumSamples() - within5ms), 0.0f) << "channel " << c;
+}
+
+INSTANTIATE_TEST_SUITE_P (Bundles, ConformanceSweep, ::testing::ValuesIn (host::bundleFormats), host::bundleFormatName);

@@ -1,6 +1,7 @@
 // Which outputs the built bundles play each pad on, as hosts switch outputs on and off and the
 // kit's separate-outputs setting is off or on.
 
+#include "host/BundleFormats.h"
 #include "host/HostedPlugin.h"
 #include "support/RoutingCases.h"
 #include "support/WavFixtures.h"
@@ -11,20 +12,6 @@ using host::HostedPlugin;
 
 namespace
 {
-    struct PluginFormat
-    {
-        const char* name;
-        std::unique_ptr<HostedPlugin> (*load) (juce::String& error, double sampleRate, int blockSize);
-        bool built;
-
-        friend void PrintTo (const PluginFormat& f, std::ostream* os) { *os << f.name; }
-    };
-
-    const PluginFormat formats[] = {
-        { "VST3", &HostedPlugin::loadVst3, true },
-        { "LV2", &HostedPlugin::loadLv2, KOVALTO_HOST_HAS_LV2 != 0 },
-    };
-
     // One pad on each bus, and one on a bus that does not exist: (pad index, note, bus).
     struct RoutedPad
     {
@@ -57,7 +44,7 @@ namespace
         return state;
     }
 
-    class HostedRouting : public ::testing::TestWithParam<PluginFormat>
+    class HostedRouting : public ::testing::TestWithParam<host::BundleFormat>
     {
     protected:
         void SetUp() override
@@ -124,5 +111,4 @@ TEST_P (HostedRouting, EveryPadSoundsOnItsBusPairOrOnMainAndNowhereElse)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Bundles, HostedRouting, ::testing::ValuesIn (formats),
-                          [] (const ::testing::TestParamInfo<PluginFormat>& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Bundles, HostedRouting, ::testing::ValuesIn (host::bundleFormats), host::bundleFormatName);

@@ -17,6 +17,8 @@ namespace
         return hosted;
     }
 
+    juce::MemoryBlock hostStateOf (const juce::XmlElement& root);
+
     // A kit with a sample on pad 12, as the editor would leave it: the host cannot load samples
     // itself, so the first instance gets it as a state in the plug-in's own chunk format, wrapped
     // the way JUCE's VST3 host wraps a component state.
@@ -31,6 +33,11 @@ namespace
         pad->setAttribute ("pan", -1.0);
         pad->setAttribute ("pitch", 12.0);
         pad->setAttribute ("samplePath", sample.getFullPathName());
+        return hostStateOf (root);
+    }
+
+    juce::MemoryBlock hostStateOf (const juce::XmlElement& root)
+    {
         juce::MemoryBlock chunk;
         juce::AudioProcessor::copyXmlToBinary (root, chunk);
 
@@ -86,4 +93,29 @@ TEST (Vst3HostState, ASavedStateRestoredIntoAFreshInstancePlaysTheSameSampleTheS
     for (int c = 0; c < audio.getNumChannels(); ++c)
         for (int i = 0; i < audio.getNumSamples(); ++i)
             ASSERT_NEAR (audio.getSample (c, i), fromFirst.audio.getSample (c, i), 1.0e-6f) << "channel " << c << " frame " << i;
+}
+
+// Hosts that trust the tail keep an export running until the kit's longest ring has ended.
+TEST (Vst3HostState, ReportsTheTailOfTheRestoredKit)
+{
+    auto hosted = loadPreparedVst3();
+    ASSERT_NE (hosted, nullptr);
+    const double rate = hosted->getSampleRate();
+    const double ln1000 = std::log (1000.0);
+    EXPECT_NEAR (hosted->plugin().getTailLengthSeconds(), 0.05 * ln1000, 1.0 / rate) << "the default release";
+
+    juce::XmlElement root ("KovaltoState");
+    root.setAttribute ("numPads", 13);
+    auto* pad = root.createNewChildElement ("Pad");
+    pad->setAttribute ("index", 12);
+    pad->setAttribute ("release", 1.5);
+    pad->setAttribute ("reverbEnabled", 1);
+    pad->setAttribute ("reverbSize", 0.7);
+    const auto state = hostStateOf (root);
+    hosted->plugin().setStateInformation (state.getData(), (int) state.getSize());
+
+    // The release, then the reverb's ring (a little over two seconds at this size).
+    const double tail = hosted->plugin().getTailLengthSeconds();
+    EXPECT_GT (tail, 1.5 * ln1000 + 2.0);
+    EXPECT_LT (tail, 1.5 * ln1000 + 3.0);
 }

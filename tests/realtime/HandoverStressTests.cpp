@@ -108,3 +108,28 @@ TEST (Handover, ReplacedSetsAreFreedOnceTheAudioThreadHasMovedOn)
     EXPECT_EQ (shown->getNumFrames(), frames);
     EXPECT_EQ (shown->getReferenceCount(), 1);
 }
+
+TEST (Handover, ASetStillInUseWhenReplacedIsFreedByALaterCollection)
+{
+    SampleSetHandover handover;
+    SampleSet::Ptr first = new SampleSet();
+    handover.publish (first);
+
+    {
+        // The audio thread is inside a block, using the first set, for longer than a load waits.
+        const SampleSetHandover::AudioScope block (handover);
+        ASSERT_EQ (block.set(), first.get());
+        std::thread loader ([&handover] { handover.publish (new SampleSet()); });
+        loader.join();
+
+        EXPECT_EQ (handover.numRetiredForTesting(), 1);
+        handover.collectRetired();
+        EXPECT_EQ (handover.numRetiredForTesting(), 1) << "still in use";
+        EXPECT_GT (first->getReferenceCount(), 1);
+    }
+
+    // Once the block is over, the next collection (a timer on the message thread) frees it.
+    handover.collectRetired();
+    EXPECT_EQ (handover.numRetiredForTesting(), 0);
+    EXPECT_EQ (first->getReferenceCount(), 1);
+}

@@ -81,3 +81,52 @@ TEST (AudioThreadAllocations, NoneWhenTheHostSendsLongerBlocksThanItPrepared)
         ASSERT_EQ (allocations, 0) << "block " << block;
     }
 }
+
+// A host that changes its rate: samples are converted in prepareToPlay, and the blocks that
+// follow play converted samples, pitched and unpitched, without allocating.
+TEST (AudioThreadAllocations, NoneAfterTheHostChangesItsRate)
+{
+    if (! AllocationCounter::available())
+        GTEST_SKIP() << "the sanitizer's allocator replaces the counting one";
+
+    constexpr int maxBlock = 512;
+    realtime::BusyKitFiles files;
+    KovaltoProcessor processor;
+    realtime::setUpBusyKit (processor, files, 44100.0, maxBlock);
+
+    juce::AudioBuffer<float> buffer (14, maxBlock);
+    juce::MidiBuffer midi;
+    midi.ensureSize (8192);
+
+    for (const double rate : { 48000.0, 96000.0, 44100.0, 22050.0 })
+    {
+        SCOPED_TRACE (rate);
+        processor.releaseResources();
+        processor.prepareToPlay (rate, maxBlock);
+
+        int converted = 0;
+        for (auto& pad : processor.pads)
+            if (const auto sample = pad.getDisplaySample())
+            {
+                EXPECT_EQ (sample->sampleRate, rate);
+                converted += sample->original != nullptr ? 1 : 0;
+            }
+        EXPECT_GT (converted, 0) << "no sample needed converting";
+
+        for (int block = 0; block < 150; ++block)
+        {
+            realtime::fillBusyMidi (midi, block, maxBlock);
+            realtime::moveKnobs (processor, block);
+
+            int allocations = 0, frees = 0;
+            {
+                const AllocationCounter counter;
+                processor.processBlock (buffer, midi);
+                allocations = counter.allocations();
+                frees = counter.frees();
+            }
+            ASSERT_EQ (allocations, 0) << "block " << block;
+            ASSERT_EQ (frees, 0) << "block " << block;
+        }
+    }
+}

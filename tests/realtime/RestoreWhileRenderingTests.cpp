@@ -70,10 +70,10 @@ TEST (RestoreWhileRendering, StatesAndKitsReplaceTheKitWhileTheAudioThreadPlaysI
     EXPECT_GT (soundingBlocks, 0);
 }
 
-// The editor loading kits and pad samples in the background (decoded on a pool of threads) while
-// a host restores states and the audio thread plays: every load either lands whole or is called
-// off, and no block ever holds a NaN.
-TEST (RestoreWhileRendering, BackgroundLoadsRaceHostRestoresWhileTheAudioThreadPlays)
+// The editor's loading thread applying kits and pad samples (decoded on a pool of threads) while
+// a host restores states and the audio thread plays: every load lands whole, and no block ever
+// holds a NaN.
+TEST (RestoreWhileRendering, KitsDecodedInParallelRaceHostRestoresWhileTheAudioThreadPlays)
 {
     constexpr int maxBlock = 256;
     realtime::BusyKitFiles files;
@@ -90,23 +90,23 @@ TEST (RestoreWhileRendering, BackgroundLoadsRaceHostRestoresWhileTheAudioThreadP
     realtime::setUpBusyKit (processor, files, 48000.0, maxBlock);
 
     std::atomic<bool> keepGoing { true };
-    std::atomic<int> requests { 0 };
+    std::atomic<int> loads { 0 };
     std::thread editor ([&] {
         for (int n = 0; keepGoing.load(); ++n)
         {
+            LoadProgress progress;
             if (n % 4 == 3)
-                processor.loadSampleIntoPadInBackground (n % KovaltoProcessor::maxPads, files.pick (n), nullptr);
+                processor.loadSampleIntoPad (n % KovaltoProcessor::maxPads, files.pick (n), &progress);
             else
-                processor.loadKitInBackground (kits[n % 2], nullptr);
-            requests.fetch_add (1);
-            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+                processor.applyKit (kits[n % 2], KovaltoProcessor::FailedSamples::keepTheirPaths, &progress);
+            loads.fetch_add (1);
         }
     });
     std::thread host ([&] {
         while (keepGoing.load())
         {
             processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
-            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+            std::this_thread::sleep_for (std::chrono::milliseconds (30));
         }
     });
 
@@ -114,7 +114,7 @@ TEST (RestoreWhileRendering, BackgroundLoadsRaceHostRestoresWhileTheAudioThreadP
     juce::MidiBuffer midi;
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (1500);
 
-    for (int blocks = 0; std::chrono::steady_clock::now() < end || requests.load() < 8; ++blocks)
+    for (int blocks = 0; std::chrono::steady_clock::now() < end || loads.load() < 8; ++blocks)
     {
         realtime::fillBusyMidi (midi, blocks, maxBlock);
         processor.processBlock (buffer, midi);
@@ -124,11 +124,6 @@ TEST (RestoreWhileRendering, BackgroundLoadsRaceHostRestoresWhileTheAudioThreadP
     keepGoing = false;
     editor.join();
     host.join();
-
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
-    while (processor.isLoadingInBackground() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
-    EXPECT_FALSE (processor.isLoadingInBackground());
 
     for (int i = 0; i < processor.getNumPads(); ++i)
         EXPECT_TRUE (processor.pads[(size_t) i].hasSample()) << "pad " << i;

@@ -185,6 +185,21 @@ TEST (RenderProgram, WarnsOfMissingSamplesAndUnplayedNotesAndFailsOnThemWhenStri
         ASSERT_TRUE (xml->writeTo (brokenKit));
     }
 
+    // Pad 3 with a velocity layer of two round-robin samples, one of them gone.
+    const auto goneHat = folder.file ("gone/Hat_2.wav");
+    const auto layeredKit = folder.file ("layered.drumkit");
+    {
+        auto xml = juce::parseXML (kit);
+        ASSERT_NE (xml, nullptr);
+        auto* pad = xml->getChildElement (2);
+        const auto click = pad->getStringAttribute ("samplePath");
+        pad->removeAttribute ("samplePath");
+        auto* layer = pad->createNewChildElement ("Layer");
+        layer->createNewChildElement ("Sample")->setAttribute ("path", click);
+        layer->createNewChildElement ("Sample")->setAttribute ("path", goneHat.getFullPathName());
+        ASSERT_TRUE (xml->writeTo (layeredKit));
+    }
+
     const auto grooveWithStrayNote = writeMidi (folder.file ("stray.mid"),
         makeMidi ({ { 1, 0, 36 }, { 1, 240, 47 }, { 1, 480, 47 }, { 1, 720, 47 }, { 1, 960, 100 } }, { { 0, 120.0 } }));
     const auto clean = writeMidi (folder.file ("clean.mid"), makeMidi ({ { 1, 0, 36 }, { 1, 240, 38 } }, { { 0, 120.0 } }));
@@ -198,6 +213,8 @@ TEST (RenderProgram, WarnsOfMissingSamplesAndUnplayedNotesAndFailsOnThemWhenStri
 
     const Case cases[] = {
         { "a missing sample", brokenKit, clean, { "warning: pad 2 (Snare): sample could not be loaded: " + gone.getFullPathName() } },
+        { "a missing sample of a layer", layeredKit, clean,
+          { "warning: pad 3 (CH Hat): sample could not be loaded: " + goneHat.getFullPathName() } },
         { "notes no pad plays", kit, grooveWithStrayNote,
           { "warning: note 47 reached no pad (3 times)", "warning: note 100 reached no pad (1 time)" } },
         { "nothing wrong", kit, clean, {} },

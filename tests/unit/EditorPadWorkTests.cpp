@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -68,14 +70,22 @@ namespace
             return *format;
         }
 
-        juce::WaitableEvent entered { true }, release { true };
+        juce::WaitableEvent entered { true };
+
+        // Lets this many more decodes through.
+        void allow (int decodes)
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            allowed += decodes;
+            allowedChanged.notify_all();
+        }
 
         // Lets every decode go when the test ends, however it ends: a window closing waits for
         // the load that is running.
         struct OpenAtExit
         {
             GatedWavFormat& gate;
-            ~OpenAtExit() { gate.release.signal(); }
+            ~OpenAtExit() { gate.allow (1000); }
         };
 
         juce::Array<int> getPossibleSampleRates() override { return { 44100 }; }
@@ -86,10 +96,21 @@ namespace
         juce::AudioFormatReader* createReaderFor (juce::InputStream* stream, bool deleteStreamIfOpeningFails) override
         {
             entered.signal();
-            release.wait (20000); // a decode on the message thread would end the test here, not hang it
+            {
+                // A decode on the message thread ends the test here after a while, not hang it.
+                std::unique_lock<std::mutex> lock (mutex);
+                if (allowedChanged.wait_for (lock, std::chrono::seconds (20), [this] { return allowed > 0; }))
+                    --allowed;
+            }
             return juce::WavAudioFormat().createReaderFor (stream, deleteStreamIfOpeningFails);
         }
 
+    private:
+        std::mutex mutex;
+        std::condition_variable allowedChanged;
+        int allowed = 0;
+
+    public:
         juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, unsigned int, int,
                                                   const juce::StringPairArray&, int) override
         {
@@ -405,6 +426,36 @@ TEST (EditorMissingSamples, AMissingSampleMarksItsTileAndTheHeaderCountsThem)
     EXPECT_TRUE (images::samePixels (before, tile.createComponentSnapshot (tile.getLocalBounds())));
 }
 
+TEST (EditorMissingSamples, ARestoredProjectWhoseSampleIsGoneMarksThatTileAndKeepsThePath)
+{
+    fixtures::TempFolder folder;
+    KovaltoProcessor saved;
+    const auto gone = harness::loadInto (saved.pads[2], saved.formatManager, folder, "snare.wav", fixtures::constant (1, 100, 0.5f));
+    harness::loadInto (saved.pads[4], saved.formatManager, folder, "tom.wav", fixtures::constant (1, 100, 0.5f));
+    juce::MemoryBlock state;
+    saved.getStateInformation (state);
+    ASSERT_TRUE (gone.deleteFile());
+
+    KovaltoProcessor processor;
+    auto editor = std::make_unique<KovaltoEditor> (processor);
+    restoreOnHostThread (processor, state);
+    editor->timerCallback();
+
+    EXPECT_TRUE (processor.pads[2].sampleMissing.load());
+    EXPECT_EQ (processor.pads[2].getSamplePath(), gone);
+    EXPECT_TRUE (processor.pads[4].hasSample());
+    EXPECT_EQ (editor->missingSamplesLabel.getText(), "1 SAMPLE MISSING");
+    EXPECT_EQ (editor->padComponents[2]->getTooltip(), "Missing: " + gone.getFullPathName());
+    EXPECT_EQ (editor->padComponents[4]->getTooltip(), folder.file ("tom.wav").getFullPathName());
+
+    // Saved again, the project still names the file.
+    juce::MemoryBlock again;
+    processor.getStateInformation (again);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (again.getData(), (int) again.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xml->toString().contains (gone.getFullPathName()));
+}
+
 //==============================================================================
 TEST (EditorLoading, ALoadFromTheWindowDecodesInTheBackgroundWhileTheWindowRepaints)
 {
@@ -440,7 +491,7 @@ TEST (EditorLoading, ALoadFromTheWindowDecodesInTheBackgroundWhileTheWindowRepai
     EXPECT_TRUE (editor->createComponentSnapshot (editor->getLocalBounds()).isValid());
     EXPECT_FALSE (processor.pads[1].hasSample());
 
-    gate->release.signal();
+    gate->allow (1);
     editor->waitForLoads();
     editor->timerCallback();
     EXPECT_FALSE (editor->isLoading (1));
@@ -451,7 +502,7 @@ TEST (EditorLoading, ALoadFromTheWindowDecodesInTheBackgroundWhileTheWindowRepai
     EXPECT_GT (harness::channelPeaks (output)[0], 0.1f);
 }
 
-TEST (EditorLoading, AFolderImportRunsInTheBackgroundAndThenShowsTheNewKit)
+TEST (EditorLoading, AFolderImportRunsInTheBackgroundShowsHowFarItIsAndThenTheNewKit)
 {
     fixtures::TempFolder folder;
     for (const char* name : { "Kick 01.wav", "Snare 01.wav" })
@@ -471,7 +522,19 @@ TEST (EditorLoading, AFolderImportRunsInTheBackgroundAndThenShowsTheNewKit)
     EXPECT_EQ (editor->getSelectedPad(), 4);
     EXPECT_EQ (KovaltoEditor::getChooserStartFolder(), folder.path());
 
-    gate->release.signal();
+    // The tiles show how many of the files are decoded.
+    EXPECT_EQ (editor->padComponents[0]->loadProgress, 0.0f);
+    gate->allow (1);
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+    while (editor->padComponents[0]->loadProgress < 0.5f && juce::Time::getMillisecondCounter() < deadline)
+    {
+        juce::Thread::sleep (2);
+        editor->timerCallback();
+    }
+    EXPECT_FLOAT_EQ (editor->padComponents[0]->loadProgress, 0.5f);
+    EXPECT_FLOAT_EQ (editor->padComponents[5]->loadProgress, 0.5f);
+
+    gate->allow (1);
     editor->waitForLoads();
     editor->timerCallback();
     EXPECT_EQ (editor->getSelectedPad(), 0);

@@ -164,9 +164,12 @@ TEST (Voice, AdvancesAtTheFileRateOverTheHostRateTimesThePitch)
         p.pad.trigger (1.0f);
         const auto out = harness::renderPad (p.pad, 512);
 
-        // On a ramp, linear interpolation reads exactly frame i * ratio.
+        // On a ramp, linear interpolation reads exactly frame i * ratio. A file at another rate
+        // is converted to the host's first, which leaves the ramp straight to within the
+        // converter's ripple.
+        const float tolerance = c.fileRate == c.hostRate ? 2.0e-6f : 2.0e-5f;
         for (int i = 0; i < 512; ++i)
-            ASSERT_NEAR (out.getSample (0, i), centreGain * (float) (i * c.ratio / sampleFrames), 2.0e-6f) << "frame " << i;
+            ASSERT_NEAR (out.getSample (0, i), centreGain * (float) (i * c.ratio / sampleFrames), tolerance) << "frame " << i;
     }
 }
 
@@ -209,6 +212,43 @@ TEST (Voice, ScalesByVelocityAndVolume)
     p.pad.trigger (0.25f);
     const auto out = harness::renderPad (p.pad, 4);
     EXPECT_NEAR (out.getSample (0, 2), 0.5f * 0.25f * 0.8f * centreGain, 1.0e-6f);
+}
+
+TEST (Voice, AppliesTheSamplesOwnLevelAndTuning)
+{
+    struct Case
+    {
+        const char* what;
+        float gain, pitchOffset, padPitch, masterTune;
+    };
+
+    const Case cases[] = {
+        { "as recorded", 1.0f, 0.0f, 0.0f, 0.0f },
+        { "6 dB down", 0.5f, 0.0f, 0.0f, 0.0f },
+        { "an octave up", 1.0f, 12.0f, 0.0f, 0.0f },
+        { "tuning adds to pad pitch and master tune", 2.0f, -5.0f, 7.0f, 3.0f },
+    };
+
+    constexpr int sampleFrames = 4096;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        PreparedPad p (ramp (sampleFrames));
+        // As a kit that sets a sample's own level and tuning leaves it once read.
+        auto& sample = *p.pad.getSampleSet()->layers[0]->samples[0];
+        sample.gain = c.gain;
+        sample.pitchOffset = c.pitchOffset;
+        p.pad.pitch = c.padPitch;
+
+        p.pad.trigger (1.0f);
+        juce::AudioBuffer<float> out (2, 256);
+        out.clear();
+        p.pad.renderNextBlock (out, 0, 256, c.masterTune);
+
+        const double ratio = std::pow (2.0, (c.pitchOffset + c.padPitch + c.masterTune) / 12.0);
+        for (int i = 0; i < 256; ++i)
+            ASSERT_NEAR (out.getSample (0, i), c.gain * centreGain * (float) (i * ratio / sampleFrames), 2.0e-6f) << "frame " << i;
+    }
 }
 
 TEST (Voice, AddsItsChannelsIntoOutputsOfAnyWidth)

@@ -159,7 +159,10 @@ int main (int argc, char** argv)
         };
         const auto showLoading = [] (KovaltoEditor& editor) {
             if (auto* tile = editor.padComponents[3])
+            {
                 tile->isLoading = true;
+                tile->loadProgress = 0.6f;
+            }
         };
         ok = savePng (folder.getChildFile ("editor-second-bank.png"), paintEditor (processor, showSecondBank, 960, 600, showLoading)) && ok;
 

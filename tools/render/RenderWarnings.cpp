@@ -4,7 +4,27 @@
 
 #include <array>
 
-juce::StringArray RenderWarnings::missingSamples (const KovaltoProcessor& processor)
+namespace
+{
+    // The files of a source that cannot be opened as audio; the source's own path when it names
+    // none that way (a folder that is gone, or one whose files all fail).
+    juce::Array<juce::File> unloadableFiles (const KitSampleSource& source, juce::AudioFormatManager& formats)
+    {
+        juce::Array<juce::File> files;
+
+        for (const auto& layer : source.layers)
+            for (const auto& sample : layer.samples)
+                if (std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (sample.path)); reader == nullptr)
+                    files.addIfNotAlreadyThere (sample.path);
+
+        if (files.isEmpty() && source.path != juce::File())
+            files.add (source.path);
+
+        return files;
+    }
+}
+
+juce::StringArray RenderWarnings::missingSamples (KovaltoProcessor& processor)
 {
     juce::StringArray lines;
 
@@ -14,11 +34,14 @@ juce::StringArray RenderWarnings::missingSamples (const KovaltoProcessor& proces
         if (! pad.sampleMissing.load())
             continue;
 
-        const auto label = pad.getLabel();
-        const auto path = pad.getSamplePath();
-        lines.add ("pad " + juce::String (i + 1) + " (" + (label.name.isEmpty() ? juce::String ("unnamed") : label.name)
-                   + "): sample could not be loaded"
-                   + (path == juce::File() ? juce::String() : ": " + path.getFullPathName()));
+        const auto name = pad.getLabel().name;
+        const auto prefix = "pad " + juce::String (i + 1) + " (" + (name.isEmpty() ? juce::String ("unnamed") : name) + "): ";
+        const auto files = unloadableFiles (pad.getSampleSource(), processor.formatManager);
+
+        if (files.isEmpty())
+            lines.add (prefix + "a sample could not be loaded");
+        for (const auto& file : files)
+            lines.add (prefix + "sample could not be loaded: " + file.getFullPathName());
     }
 
     return lines;

@@ -8,8 +8,8 @@ class KovaltoProcessor;
 class RenderWarnings
 {
 public:
-    // One line per active pad whose sample could not be loaded, naming the sample.
-    static juce::StringArray missingSamples (const KovaltoProcessor& processor);
+    // One line per sample of an active pad that could not be loaded, naming it.
+    static juce::StringArray missingSamples (KovaltoProcessor& processor);
 
     // One line per note number whose note-ons reach no active pad, with how many there are.
     static juce::StringArray notesWithoutPad (const KovaltoProcessor& processor, const MidiEventList& events);
