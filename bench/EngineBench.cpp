@@ -14,6 +14,7 @@ namespace
     constexpr double rate = 44100.0;
     constexpr int blockSize = 512;
     constexpr int retriggerEveryBlocks = 50; // ~0.6 s, inside the 2 s sample even pitched up
+    constexpr int automatedSettings = 20;    // settings that host automation changes, in runs with changes
 
     void writeWav (const juce::File& file, int channels, int frames, int seed)
     {
@@ -22,11 +23,14 @@ namespace
 }
 
 // Pads sounding at once (stereo samples, low-pass on), with the pitch at 0 or transposed so
-// every frame is interpolated between two source frames.
+// every frame is interpolated between two source frames, and with or without host automation
+// changing 20 of the sounding pads' settings before every block (both runs with the same
+// settings otherwise).
 static void BM_PadsSounding (benchmark::State& state)
 {
     const int numPads = (int) state.range (0);
     const bool pitched = state.range (1) != 0;
+    const int parameterChanges = (int) state.range (2);
 
     const juce::TemporaryFile sample (".wav");
     writeWav (sample.getFile(), 2, (int) (2.0 * rate), 1);
@@ -47,14 +51,16 @@ static void BM_PadsSounding (benchmark::State& state)
         hitAll.addEvent (juce::MidiMessage::noteOn (1, 30 + i, (juce::uint8) 100), i % blockSize);
     }
 
-    benchsupport::renderBlocks (state, processor, hitAll, blockSize, rate, retriggerEveryBlocks);
+    benchsupport::changeParameters (processor, automatedSettings, numPads, 0);
+    benchsupport::renderBlocks (state, processor, hitAll, blockSize, rate, retriggerEveryBlocks, parameterChanges, numPads);
 }
 BENCHMARK (BM_PadsSounding)
-    ->ArgNames ({ "pads", "pitched" })
-    ->Args ({ 12, 0 })
-    ->Args ({ 12, 1 })
-    ->Args ({ 64, 0 })
-    ->Args ({ 64, 1 })
+    ->ArgNames ({ "pads", "pitched", "changes" })
+    ->Args ({ 12, 0, 0 })
+    ->Args ({ 12, 0, 20 })
+    ->Args ({ 12, 1, 0 })
+    ->Args ({ 64, 0, 0 })
+    ->Args ({ 64, 1, 0 })
     ->Unit (benchmark::kMicrosecond);
 
 // Every pad playing all its voices at once: 64 pads x 8 overlapping hits of a two-second
@@ -138,9 +144,10 @@ static void BM_ControllerLane (benchmark::State& state)
 BENCHMARK (BM_ControllerLane)->ArgNames ({ "controllers" })->Arg (0)->Arg (256)->Unit (benchmark::kMicrosecond);
 
 // Nothing sounding, all 64 pads active and loaded: what an instance costs while a project plays
-// elsewhere.
+// elsewhere; with or without host automation changing 20 settings before every block.
 static void BM_IdleBlock (benchmark::State& state)
 {
+    const int parameterChanges = (int) state.range (0);
     const juce::TemporaryFile sample (".wav");
     writeWav (sample.getFile(), 2, 4410, 2);
 
@@ -150,9 +157,10 @@ static void BM_IdleBlock (benchmark::State& state)
     for (int i = 0; i < KovaltoProcessor::maxPads; ++i)
         processor.loadSampleIntoPad (i, sample.getFile());
 
-    benchsupport::renderBlocks (state, processor, {}, blockSize, rate, 0);
+    benchsupport::changeParameters (processor, automatedSettings, 12, 0);
+    benchsupport::renderBlocks (state, processor, {}, blockSize, rate, 0, parameterChanges);
 }
-BENCHMARK (BM_IdleBlock)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_IdleBlock)->ArgName ("changes")->Arg (0)->Arg (20)->Unit (benchmark::kMicrosecond);
 
 // A velocity-layer folder of 100 one-second stereo WAV files, decoded whole onto one pad.
 static void BM_LoadFolderOfHundredFiles (benchmark::State& state)

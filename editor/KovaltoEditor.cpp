@@ -140,6 +140,8 @@ KovaltoEditor::KovaltoEditor (KovaltoProcessor& processor)
     addAndMakeVisible (fxPanel);
     addAndMakeVisible (masterPanel);
 
+    connectMasterControls();
+    connectPadVolumeBar();
     showProcessorMasterSettings();
     rebuildPadGrid();
     selectPad (0);
@@ -326,7 +328,7 @@ void KovaltoEditor::selectPad (int index)
     if (active)
     {
         auto* pad = &processorRef.pads[(size_t) index];
-        sampleEditorPanel.setPad (pad);
+        sampleEditorPanel.setPad (pad, &processorRef.hostParameters.forPad (index));
         fxPanel.setPad (pad);
         padSettingsStrip.setPad (pad, index);
     }
@@ -558,31 +560,132 @@ void KovaltoEditor::showKitChangedElsewhere()
     showProcessorMasterSettings();
 }
 
+void KovaltoEditor::connectMasterControls()
+{
+    // Each drag is a host gesture; values are stored as they change (and by the timer, for
+    // changes that arrive without a notification).
+    const auto& parameters = processorRef.hostParameters;
+    const std::pair<juce::Slider*, SettingParameter*> knobs[] {
+        { &masterPanel.masterVolumeSlider, &parameters.masterVolume() },
+        { &masterPanel.masterTuneSlider, &parameters.masterTune() },
+        { &masterPanel.masterPanSlider, &parameters.masterPan() },
+    };
+
+    for (auto [knob, parameter] : knobs)
+    {
+        knob->onDragStart = [this, parameter = parameter] { masterGesture.begin (parameter); };
+        knob->onValueChange = [this] { storeChangedMasterSettings(); };
+        knob->onDragEnd = [this] { storeChangedMasterSettings(); masterGesture.end(); };
+    }
+
+    masterPanel.limiterToggle.onClick = [this] {
+        masterGesture.begin (&processorRef.hostParameters.limiter());
+        storeChangedMasterSettings();
+        masterGesture.end();
+    };
+}
+
+void KovaltoEditor::connectPadVolumeBar()
+{
+    // The bar writes the pad itself; the host hears of it on the timer and, last, at the drag's end.
+    auto& bar = padSettingsStrip.volumeSlider;
+    bar.onDragStart = [this] {
+        if (selectedPad >= 0 && selectedPad < processorRef.getNumPads())
+            padVolumeGesture.begin (processorRef.hostParameters.forPad (selectedPad)[HostParameters::volume]);
+    };
+    bar.onDragEnd = [this] {
+        processorRef.hostParameters.notifyHostOfChanges();
+        padVolumeGesture.end();
+    };
+}
+
+void KovaltoEditor::followPadVolume()
+{
+    if (selectedPad < 0 || selectedPad >= processorRef.getNumPads() || padSettingsStrip.volumeSlider.isMouseButtonDown())
+        return;
+
+    const float volume = processorRef.pads[(size_t) selectedPad].volume.load();
+    const double db = PadSettingsStrip::dbForGain (volume);
+
+    if (db != shownPadVolumeDb)
+    {
+        padSettingsStrip.volumeSlider.setValue (db, juce::dontSendNotification);
+        shownPadVolumeDb = db;
+    }
+}
+
+MasterPanel::Settings KovaltoEditor::processorMasterSettings() const
+{
+    return { processorRef.masterVolume.load(), processorRef.masterTune.load(),
+             processorRef.masterPan.load(), processorRef.limiterEnabled.load(), processorRef.multiOut.load() };
+}
+
 void KovaltoEditor::showProcessorMasterSettings()
 {
-    masterPanel.showSettings ({ processorRef.masterVolume.load(), processorRef.masterTune.load(),
-                                processorRef.masterPan.load(), processorRef.limiterEnabled.load(),
-                                processorRef.multiOut.load() });
+    shownProcessorMasterSettings = processorMasterSettings();
+    masterPanel.showSettings (shownProcessorMasterSettings);
 
     // What the knobs show after snapping: a value the knobs cannot show stays in the processor
     // until the user moves that knob.
     knownMasterSettings = masterPanel.getSettings();
 }
 
+void KovaltoEditor::followProcessorMasterSettings()
+{
+    const auto now = processorMasterSettings();
+    if (now == shownProcessorMasterSettings)
+        return;
+
+    shownProcessorMasterSettings = now;
+
+    // A knob the user is holding keeps what the user set.
+    auto shown = masterPanel.getSettings();
+    if (! masterPanel.masterVolumeSlider.isMouseButtonDown())
+        shown.volume = now.volume;
+    if (! masterPanel.masterTuneSlider.isMouseButtonDown())
+        shown.tune = now.tune;
+    if (! masterPanel.masterPanSlider.isMouseButtonDown())
+        shown.pan = now.pan;
+    shown.limiterEnabled = now.limiterEnabled;
+    shown.multiOut = now.multiOut;
+
+    masterPanel.showSettings (shown);
+    knownMasterSettings = masterPanel.getSettings();
+}
+
 void KovaltoEditor::storeChangedMasterSettings()
 {
     const auto current = masterPanel.getSettings();
+    const auto& parameters = processorRef.hostParameters;
 
+    auto& shown = shownProcessorMasterSettings;
+
+    // What is stored counts as shown: the panel follows only changes made elsewhere.
     if (current.volume != knownMasterSettings.volume)
-        processorRef.masterVolume.store (current.volume);
+    {
+        parameters.masterVolume().setPlainValueNotifyingHost (current.volume);
+        shown.volume = processorRef.masterVolume.load();
+    }
     if (current.pan != knownMasterSettings.pan)
-        processorRef.masterPan.store (current.pan);
+    {
+        parameters.masterPan().setPlainValueNotifyingHost (current.pan);
+        shown.pan = processorRef.masterPan.load();
+    }
     if (current.tune != knownMasterSettings.tune)
-        processorRef.masterTune.store (current.tune);
+    {
+        parameters.masterTune().setPlainValueNotifyingHost (current.tune);
+        shown.tune = processorRef.masterTune.load();
+    }
     if (current.limiterEnabled != knownMasterSettings.limiterEnabled)
-        processorRef.limiterEnabled.store (current.limiterEnabled);
+    {
+        parameters.limiter().setPlainValueNotifyingHost (current.limiterEnabled ? 1.0f : 0.0f);
+        shown.limiterEnabled = processorRef.limiterEnabled.load();
+    }
     if (current.multiOut != knownMasterSettings.multiOut)
+    {
         processorRef.multiOut.store (current.multiOut);
+        shown.multiOut = current.multiOut;
+    }
 
     knownMasterSettings = current;
 }
@@ -670,6 +773,12 @@ void KovaltoEditor::timerCallback()
     }
 
     storeChangedMasterSettings();
+    followProcessorMasterSettings();
+    sampleEditorPanel.followPad();
+    followPadVolume();
+
+    // Settings a control wrote into a pad itself reach the host here.
+    processorRef.hostParameters.notifyHostOfChanges();
 
     masterPanel.levelMeter.applyLevels (processorRef.levelLeft.load(), processorRef.levelRight.load());
     masterPanel.levelMeter.repaint();

@@ -14,6 +14,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -22,8 +23,9 @@ class KovaltoProcessor;
 // The plug-in window: header with the file buttons, the pad grid (one bank of 16 pads at a time)
 // with the selected pad's settings under it, the selected pad's sample editor and effects panels,
 // and the master strip. A 30 Hz timer repaints the meters and the tiles whose pad changed, copies
-// the controls the user changed into the pads and the processor, and collects the loads that
-// ran in the background.
+// the controls the user changed into the pads and the processor, moves the controls whose
+// settings the host changed, and collects the loads that ran in the background. Controls that
+// are host parameters change them as host gestures.
 class KovaltoEditor : public juce::AudioProcessorEditor,
                       public juce::Timer
 {
@@ -119,7 +121,12 @@ private:
     int firstPadOfShownBank() const noexcept { return shownBank * PadBankBar::padsPerBank; }
     PadComponent* tileForPad (int padIndex) const;
     void showKitChangedElsewhere();
+    void connectMasterControls();
+    void connectPadVolumeBar();
+    void followPadVolume();
+    MasterPanel::Settings processorMasterSettings() const;
     void showProcessorMasterSettings();
+    void followProcessorMasterSettings();
     void storeChangedMasterSettings();
 
     int selectedPad = 0;
@@ -141,6 +148,12 @@ private:
     // The master settings as last shown or stored: only controls that differ are stored, so
     // opening the window or a state restore never resets the sound.
     MasterPanel::Settings knownMasterSettings;
+    // The processor's master settings when the panel last showed them: the panel follows
+    // changes made elsewhere (host automation).
+    MasterPanel::Settings shownProcessorMasterSettings;
+    RotaryKnob::Gesture masterGesture;
+    RotaryKnob::Gesture padVolumeGesture;
+    double shownPadVolumeDb = std::numeric_limits<double>::quiet_NaN(); // the strip's bar, as last followed
 
     // Set by the processor after a state restore or kit load, on whatever thread did it.
     std::atomic<bool> kitChangedPending { false };

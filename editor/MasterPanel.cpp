@@ -14,9 +14,9 @@ MasterPanel::MasterPanel()
     addAndMakeVisible (masterTitleLabel);
 
     const Settings defaults;
-    setupKnob (masterVolumeSlider, volumeLabel, "Volume", 0.0, 2.0, defaults.volume, 0.01);
-    setupKnob (masterTuneSlider, tuneLabel, "Tune", -12.0, 12.0, defaults.tune, 0.1);
-    setupKnob (masterPanSlider, panLabel, "Pan", -1.0, 1.0, defaults.pan, 0.01);
+    setupKnob (masterVolumeSlider, volumeLabel, "Volume", PadSettingRanges::masterVolume);
+    setupKnob (masterTuneSlider, tuneLabel, "Tune", PadSettingRanges::masterTune);
+    setupKnob (masterPanSlider, panLabel, "Pan", PadSettingRanges::masterPan);
 
     limiterToggle.setToggleState (defaults.limiterEnabled, juce::dontSendNotification);
     limiterToggle.setButtonText ({});
@@ -50,9 +50,9 @@ void MasterPanel::showOutputsMode()
 }
 
 void MasterPanel::setupKnob (juce::Slider& slider, juce::Label& caption, const juce::String& text,
-                             double minimum, double maximum, double defaultValue, double step)
+                             const FloatSettingRange& range)
 {
-    RotaryKnob::configure (slider, caption, text, minimum, maximum, defaultValue, step);
+    RotaryKnob::configure (slider, caption, text, range);
     addAndMakeVisible (slider);
     addAndMakeVisible (caption);
 }

@@ -201,6 +201,8 @@ KovaltoProcessor::KitApplyResult KovaltoProcessor::applyKit (const KitDescriptio
 
 void KovaltoProcessor::notifyKitChanged()
 {
+    hostParameters.notifyHostOfChanges();
+
     const juce::ScopedLock lock (kitChangedLock);
 
     if (onKitChanged)

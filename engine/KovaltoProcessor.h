@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HostParameters.h"
 #include "KitSampleDecoder.h"
 #include "LastNoteOn.h"
 #include "OutputBusMap.h"
@@ -37,6 +38,10 @@ public:
 
     std::array<DrumPad, maxPads> pads;
     juce::AudioFormatManager formatManager;
+
+    // The master settings and each pad's main settings as host parameters: views of the atomics
+    // above, which stay what the engine reads.
+    HostParameters hostParameters { *this };
 
     int getNumPads() const noexcept { return numPads.load(); }
     void setNumPads (int newNumPads) noexcept; // kept within 0..maxPads
@@ -76,7 +81,7 @@ public:
     bool loadKit (const juce::File& file, LoadProgress* progress = nullptr, juce::StringArray* messages = nullptr);
 
     // Called whenever a state restore, kit load or folder import has changed the kit, on the
-    // thread that did it. A host may restore on its own thread while the window opens or closes on the message
+    // thread that did it, after the host has been told the new parameter values. A host may restore on its own thread while the window opens or closes on the message
     // thread: assign it only while holding kitChangedLock (the audio thread never takes it).
     std::function<void()> onKitChanged;
     juce::CriticalSection kitChangedLock;

@@ -8,8 +8,11 @@
 struct FloatSettingRange
 {
     float minimum, maximum;
-    float step;         // the knob's step
+    float step;         // the knob's step; hosts move a parameter freely
     float defaultValue; // a new pad's (or a new instance's) value
+    float midPoint = 0.0f; // the value at the middle of the knob's (and parameter's) travel; 0: linear
+
+    bool isSkewed() const noexcept { return midPoint > minimum && midPoint < maximum; }
 
     // A value that is not a number reads as the default.
     float clamp (float value) const noexcept
@@ -38,7 +41,7 @@ namespace PadSettingRanges
     inline constexpr FloatSettingRange decay { 0.0f, 2.0f, 0.01f, 0.1f };     // seconds
     inline constexpr FloatSettingRange sustain { 0.0f, 1.0f, 0.01f, 1.0f };   // level
     inline constexpr FloatSettingRange release { 0.0f, 2.0f, 0.01f, 0.05f };  // seconds
-    inline constexpr FloatSettingRange filterCutoff { 20.0f, 20000.0f, 1.0f, 20000.0f }; // Hz
+    inline constexpr FloatSettingRange filterCutoff { 20.0f, 20000.0f, 1.0f, 20000.0f, 1000.0f }; // Hz
     inline constexpr FloatSettingRange filterResonance { 0.1f, 10.0f, 0.01f, 0.707f };  // Q
     inline constexpr FloatSettingRange compressorThreshold { -60.0f, 0.0f, 0.5f, -12.0f }; // dB
     inline constexpr FloatSettingRange compressorRatio { 1.0f, 20.0f, 0.1f, 4.0f };

@@ -46,6 +46,19 @@ namespace host
         return load (std::make_unique<juce::VST3PluginFormat>(), bundle.getFullPathName(), {}, sampleRate, blockSize, error);
     }
 
+    std::unique_ptr<HostedPlugin> HostedPlugin::loadPreparedVst3 (juce::String& error)
+    {
+        auto hosted = loadVst3 (error);
+
+        if (hosted != nullptr && ! hosted->enableAllBusesAndPrepare())
+        {
+            error = "the VST3 instance refused every bus on";
+            return nullptr;
+        }
+
+        return hosted;
+    }
+
     std::unique_ptr<HostedPlugin> HostedPlugin::loadLv2 (juce::String& error, double sampleRate, int blockSize)
     {
         const auto bundle = builtLv2Bundle();
@@ -229,5 +242,25 @@ namespace host
         for (int i = 0; i < plugin.getBusCount (false); ++i)
             layout.outputBuses.add (juce::AudioChannelSet::stereo());
         return layout;
+    }
+
+    juce::MemoryBlock vst3HostState (const juce::XmlElement& pluginState)
+    {
+        juce::MemoryBlock chunk;
+        juce::AudioProcessor::copyXmlToBinary (pluginState, chunk);
+
+        juce::XmlElement hostState ("VST3PluginState");
+        hostState.createNewChildElement ("IComponent")->addTextElement (chunk.toBase64Encoding());
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (hostState, block);
+        return block;
+    }
+
+    int framesAbove (const juce::AudioBuffer<float>& audio, int channel, float level)
+    {
+        int count = 0;
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            count += std::abs (audio.getSample (channel, i)) > level ? 1 : 0;
+        return count;
     }
 }

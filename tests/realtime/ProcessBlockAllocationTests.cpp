@@ -5,8 +5,9 @@
 
 // Everything the audio thread meets in a busy session: 64 pads sounding overlapping hits, the
 // oldest making room for the newest, retriggers and chokes, note-offs, panic controllers, SysEx
-// and other MIDI, filters, pitch and pan moving, short, long and odd blocks, a mono host buffer,
-// and samples being replaced on another thread all the while.
+// and other MIDI, filters, pitch and pan moving, host automation changing parameters before
+// every block, short, long and odd blocks, a mono host buffer, and samples being replaced on
+// another thread all the while.
 TEST (AudioThreadAllocations, NoneWhilePlayingABusyKitAndLoadingMeanwhile)
 {
     if (! AllocationCounter::available())
@@ -38,6 +39,7 @@ TEST (AudioThreadAllocations, NoneWhilePlayingABusyKitAndLoadingMeanwhile)
         int allocations = 0, frees = 0;
         {
             const AllocationCounter counter;
+            realtime::changeHostParameters (processor, block);
             processor.processBlock (buffer, midi);
             allocations = counter.allocations();
             frees = counter.frees();

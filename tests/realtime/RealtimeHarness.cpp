@@ -111,6 +111,22 @@ namespace realtime
         processor.multiOut = blockIndex % 3 != 0; // pads on their own buses, then all on main
     }
 
+    void changeHostParameters (KovaltoProcessor& processor, int blockIndex)
+    {
+        const auto& parameters = processor.hostParameters;
+        const float wobble = (float) (blockIndex % 17) / 16.0f;
+
+        for (int n = 0; n < 18; ++n)
+        {
+            const int pad = (blockIndex + 5 * n) % KovaltoProcessor::maxPads;
+            const auto setting = (HostParameters::PadSetting) ((blockIndex + n) % HostParameters::numPadSettings);
+            parameters.forPad (pad)[(size_t) setting]->setValueNotifyingHost (std::fmod (wobble + 0.1f * (float) n, 1.0f));
+        }
+
+        parameters.masterVolume().setValueNotifyingHost (0.5f * wobble);
+        parameters.limiter().setValueNotifyingHost (blockIndex % 2 == 0 ? 1.0f : 0.0f);
+    }
+
     bool allFinite (const juce::AudioBuffer<float>& buffer)
     {
         for (int c = 0; c < buffer.getNumChannels(); ++c)

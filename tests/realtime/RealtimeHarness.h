@@ -38,6 +38,10 @@ namespace realtime
     // and the master settings.
     void moveKnobs (KovaltoProcessor& processor, int blockIndex);
 
+    // What a host's audio thread does before a block when it plays automation: 20 parameter
+    // changes (pads' and the master's), set and announced the way JUCE's VST3 wrapper does.
+    void changeHostParameters (KovaltoProcessor& processor, int blockIndex);
+
     bool allFinite (const juce::AudioBuffer<float>& buffer);
 
     // Replaces pads' samples from its own thread, files and folders in turn, until destroyed.

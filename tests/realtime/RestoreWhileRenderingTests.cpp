@@ -5,9 +5,9 @@
 #include <chrono>
 
 // A host restoring states (and the user opening kits) on another thread while the audio thread
-// renders: the new samples and settings arrive between blocks, the pads playing keep sounding
-// from the samples they started with, and no block ever holds a NaN. Run under ThreadSanitizer
-// as well as plainly.
+// renders and plays automation, and the window tells the host of changed settings: the new
+// samples and settings arrive between blocks, the pads playing keep sounding from the samples
+// they started with, and no block ever holds a NaN. Run under ThreadSanitizer as well as plainly.
 TEST (RestoreWhileRendering, StatesAndKitsReplaceTheKitWhileTheAudioThreadPlaysIt)
 {
     constexpr int maxBlock = 256;
@@ -49,6 +49,11 @@ TEST (RestoreWhileRendering, StatesAndKitsReplaceTheKitWhileTheAudioThreadPlaysI
         }
     });
 
+    std::thread window ([&] {
+        while (keepGoing.load())
+            processor.hostParameters.notifyHostOfChanges();
+    });
+
     int blocks = 0, soundingBlocks = 0;
     juce::AudioBuffer<float> buffer (14, maxBlock);
     juce::MidiBuffer midi;
@@ -57,6 +62,7 @@ TEST (RestoreWhileRendering, StatesAndKitsReplaceTheKitWhileTheAudioThreadPlaysI
     while (std::chrono::steady_clock::now() < end || restores.load() < 4)
     {
         realtime::fillBusyMidi (midi, blocks, maxBlock);
+        realtime::changeHostParameters (processor, blocks);
         processor.processBlock (buffer, midi);
         ASSERT_TRUE (realtime::allFinite (buffer)) << "block " << blocks;
         soundingBlocks += buffer.getMagnitude (0, maxBlock) > 0.0f ? 1 : 0;
@@ -65,6 +71,7 @@ TEST (RestoreWhileRendering, StatesAndKitsReplaceTheKitWhileTheAudioThreadPlaysI
 
     keepGoing = false;
     host.join();
+    window.join();
 
     EXPECT_GE (restores.load(), 4);
     EXPECT_GT (soundingBlocks, 0);

@@ -11,6 +11,9 @@ namespace images
     // A press or release at the component's centre with the given buttons held.
     juce::MouseEvent mouseEvent (juce::Component& component, juce::ModifierKeys buttons);
 
+    // The left button, pressed at the centre, held and moved by `offset`.
+    juce::MouseEvent dragEvent (juce::Component& component, juce::Point<float> offset);
+
     // Same size and every pixel identical.
     bool samePixels (const juce::Image& a, const juce::Image& b);
 

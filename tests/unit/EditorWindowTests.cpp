@@ -346,8 +346,9 @@ TEST (EditorActions, DropOnAnUnselectedTileLeavesTheSampleEditorAsItWas)
     auto editor = openEditor (processor);
     editor->setSize (960, 600);
 
-    // Change the selected pad behind the panel: a refresh would show it.
-    processor.pads[0].attack = 0.9f;
+    // Change the selected pad behind the panel: a refresh would show it. (Not a knob's setting:
+    // the knobs follow those on every tick, as they follow host automation.)
+    processor.pads[0].setLabel ("Changed", juce::Colours::red);
     const auto before = snapshot (editor->sampleEditorPanel);
 
     juce::FileDragAndDropTarget& unselected = *editor->padComponents[5];
