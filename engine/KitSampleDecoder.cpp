@@ -30,6 +30,14 @@ namespace
         return decoded;
     }
 
+    // Never backwards, though the threads finish their files in any order.
+    void raiseTo (std::atomic<float>& value, float atLeast)
+    {
+        auto seen = value.load();
+        while (seen < atLeast && ! value.compare_exchange_weak (seen, atLeast))
+            ; // `seen` now holds the newer value
+    }
+
     // Runs job(i) for every i below count on up to maxThreads threads, the caller's included.
     template <typename Job>
     void runInParallel (int count, int maxThreads, LoadProgress* progress, Job&& job)
@@ -44,9 +52,9 @@ namespace
 
                 job (i);
 
-                const int finished = ++done;
+                const float fraction = (float) ++done / (float) count;
                 if (progress != nullptr)
-                    progress->fraction.store ((float) finished / (float) count);
+                    raiseTo (progress->fraction, fraction);
             }
         };
 
@@ -102,8 +110,13 @@ std::vector<KitSampleDecoder::Result> KitSampleDecoder::decode (const std::vecto
     runInParallel ((int) jobs.size(), threads, progress,
                    [&] (int i) { decoded[(size_t) i] = decodeOne (*jobs[(size_t) i], formatManager); });
 
-    if (progress != nullptr && progress->cancelled.load())
-        return {};
+    if (progress != nullptr)
+    {
+        if (progress->cancelled.load())
+            return {};
+
+        progress->fraction = 1.0f;
+    }
 
     std::vector<Result> results;
 

@@ -135,6 +135,10 @@ KovaltoProcessor::KitApplyResult KovaltoProcessor::applyKit (const KitDescriptio
     auto kit = description;
     kit.holdToRanges();
 
+    // Held from the comparison below to the last publication, so that no other load changes the
+    // pads in between.
+    const juce::ScopedLock lock (applyLock);
+
     // Only samples a pad does not hold yet are decoded (or samples it could not load before).
     const auto count = juce::jmin (kit.pads.size(), pads.size());
     std::vector<size_t> padsToLoad;
@@ -160,8 +164,6 @@ KovaltoProcessor::KitApplyResult KovaltoProcessor::applyKit (const KitDescriptio
         result.cancelled = true;
         return result;
     }
-
-    const juce::ScopedLock lock (applyLock);
 
     setNumPads (kit.numPads);
     masterVolume = kit.master.volume;

@@ -79,8 +79,12 @@ TEST (Handover, SurvivesLoadsAndEditorPlayingWhileTheAudioThreadRenders)
     EXPECT_GT (blocks, 0);
     EXPECT_GT (editorActions.load(), 0);
 
-    // Once the loads stop, the kit still plays.
+    // Once the loads stop, the kit still plays. The knobs were left wherever the last block put
+    // them (the master volume may be at 0, the pads on their own buses): set them back first.
     processor.setNumPads (KovaltoProcessor::maxPads);
+    processor.masterVolume = 1.0f;
+    processor.masterPan = 0.0f;
+    processor.multiOut = false;
     juce::AudioBuffer<float> buffer (14, maxBlock);
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::noteOn (1, 30, (juce::uint8) 127), 0);

@@ -76,3 +76,62 @@ TEST (RestoreWhileRendering, StatesAndKitsReplaceTheKitWhileTheAudioThreadPlaysI
     EXPECT_GE (restores.load(), 4);
     EXPECT_GT (soundingBlocks, 0);
 }
+
+// The editor's loading thread applying kits and pad samples (decoded on a pool of threads) while
+// a host restores states and the audio thread plays: every load lands whole, and no block ever
+// holds a NaN.
+TEST (RestoreWhileRendering, KitsDecodedInParallelRaceHostRestoresWhileTheAudioThreadPlays)
+{
+    constexpr int maxBlock = 256;
+    realtime::BusyKitFiles files;
+
+    KovaltoProcessor source;
+    realtime::setUpBusyKit (source, files, 48000.0, maxBlock);
+    juce::MemoryBlock chunk;
+    source.getStateInformation (chunk);
+    KitDescription kits[2] = { source.describeKit(), source.describeKit() };
+    for (size_t i = 0; i < kits[1].pads.size(); ++i)
+        kits[1].pads[i].sample.path = files.pick ((int) i + 1);
+
+    KovaltoProcessor processor;
+    realtime::setUpBusyKit (processor, files, 48000.0, maxBlock);
+
+    std::atomic<bool> keepGoing { true };
+    std::atomic<int> loads { 0 };
+    std::thread editor ([&] {
+        for (int n = 0; keepGoing.load(); ++n)
+        {
+            LoadProgress progress;
+            if (n % 4 == 3)
+                processor.loadSampleIntoPad (n % KovaltoProcessor::maxPads, files.pick (n), &progress);
+            else
+                processor.applyKit (kits[n % 2], KovaltoProcessor::FailedSamples::keepTheirPaths, &progress);
+            loads.fetch_add (1);
+        }
+    });
+    std::thread host ([&] {
+        while (keepGoing.load())
+        {
+            processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+            std::this_thread::sleep_for (std::chrono::milliseconds (30));
+        }
+    });
+
+    juce::AudioBuffer<float> buffer (14, maxBlock);
+    juce::MidiBuffer midi;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (1500);
+
+    for (int blocks = 0; std::chrono::steady_clock::now() < end || loads.load() < 8; ++blocks)
+    {
+        realtime::fillBusyMidi (midi, blocks, maxBlock);
+        processor.processBlock (buffer, midi);
+        ASSERT_TRUE (realtime::allFinite (buffer)) << "block " << blocks;
+    }
+
+    keepGoing = false;
+    editor.join();
+    host.join();
+
+    for (int i = 0; i < processor.getNumPads(); ++i)
+        EXPECT_TRUE (processor.pads[(size_t) i].hasSample()) << "pad " << i;
+}

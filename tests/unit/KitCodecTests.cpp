@@ -427,6 +427,25 @@ TEST (KitCodecs, ExplicitLayersBecomeSampleSetsWithTheirGainAndPitch)
     restored.setStateInformation (chunk.getData(), (int) chunk.getSize());
     EXPECT_EQ (fixtures::describeKit (restored), fixtures::describeKit (processor));
     EXPECT_TRUE (restored.describeKit() == processor.describeKit());
+
+    // ... and sounds the same: soft and hard hits on the layered pad, one on each other pad.
+    auto render = [] (KovaltoProcessor& p) {
+        p.prepareToPlay (44100.0, 512);
+        juce::AudioBuffer<float> buffer (2 * KovaltoProcessor::numOutputBuses, 512);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 40, (juce::uint8) 20), 0);
+        midi.addEvent (juce::MidiMessage::noteOn (1, 40, (juce::uint8) 120), 100);
+        midi.addEvent (juce::MidiMessage::noteOn (1, 41, (juce::uint8) 90), 10);
+        midi.addEvent (juce::MidiMessage::noteOn (1, 42, (juce::uint8) 90), 20);
+        p.processBlock (buffer, midi);
+        return buffer;
+    };
+    const auto original = render (processor);
+    const auto reopened = render (restored);
+    EXPECT_GT (original.getMagnitude (0, 512), 0.0f);
+    for (int c = 0; c < original.getNumChannels(); ++c)
+        for (int i = 0; i < original.getNumSamples(); ++i)
+            ASSERT_EQ (reopened.getSample (c, i), original.getSample (c, i)) << "channel " << c << " frame " << i;
 }
 
 TEST (KitCodecs, InstrumentWordsAreWholeWords)
