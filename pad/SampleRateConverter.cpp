@@ -2,12 +2,19 @@
 
 #include <soxr.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 namespace
 {
+    // Debian's libsoxr brings in libgomp, which allocates its settings when it is loaded and never
+    // frees them: each time a host unloaded the plug-in they would be lost. Holding one more
+    // reference keeps it loaded, once, for the life of the process.
+    [[maybe_unused]] void* const openMpKeptLoaded = dlopen ("libgomp.so.1", RTLD_NOW | RTLD_NOLOAD);
+
     bool usableRate (double rate) noexcept
     {
         return std::isfinite (rate) && rate >= 1000.0 && rate <= 1.0e6;
