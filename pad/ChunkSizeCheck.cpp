@@ -3,15 +3,11 @@
 namespace
 {
     bool isTag (const char* bytes, const char* tag) { return std::memcmp (bytes, tag, 4) == 0; }
+
 }
 
-bool ChunkSizeCheck::chunksFitInFile (const juce::File& file)
+bool ChunkSizeCheck::chunksFitIn (juce::InputStream& in)
 {
-    juce::FileInputStream in (file);
-
-    if (! in.openedOk())
-        return true; // the reader will find nothing to open either
-
     char header[12] = {};
     if (in.read (header, 12) != 12)
         return true;

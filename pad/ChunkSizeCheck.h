@@ -9,6 +9,7 @@
 class ChunkSizeCheck
 {
 public:
-    // True for files that are not RIFF, RF64 or IFF (FORM) files at all.
-    static bool chunksFitInFile (const juce::File& file);
+    // The file's bytes, read from the stream's start. True for files that are not RIFF, RF64 or
+    // IFF (FORM) files at all.
+    static bool chunksFitIn (juce::InputStream& in);
 };

@@ -88,6 +88,10 @@ public:
     bool loadSample (const juce::File& file, juce::AudioFormatManager& formatManager);
     bool loadLayersFromFolder (const juce::File& folder, juce::AudioFormatManager& formatManager);
 
+    // Makes `set` (built whole by a loader) the pad's samples, and `path` the file or folder
+    // they came from; a null set leaves the pad without samples.
+    void publishSampleSet (SampleSet::Ptr set, const juce::File& path);
+
     bool hasSample() const;
     SampleSet::Ptr getSampleSet() const;
 
@@ -161,7 +165,6 @@ private:
     bool anyTailFading() const noexcept;
     void clearFadingTails() noexcept;
     PadEffectSettings snapshotEffects() const noexcept;
-    void publishSampleSet (SampleSet::Ptr set, const juce::File& path);
 
     static float readInterpolated (const LoadedSample& sample, int channel, double position) noexcept;
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -60,12 +61,15 @@ namespace
         return flac;
     }
 
-    // `file` with a chunk appended whose header states `claimedSize` bytes; eight bytes follow.
-    juce::MemoryBlock withChunk (juce::MemoryBlock file, const char* id, juce::uint32 claimedSize, bool bigEndian)
+    // `file` with a chunk appended whose header states `claimedSize` bytes; ten bytes follow, the
+    // first two holding `leadingCount` (big-endian, as AIFF's list chunks count their entries).
+    juce::MemoryBlock withChunk (juce::MemoryBlock file, const char* id, juce::uint32 claimedSize, bool bigEndian,
+                                 juce::uint16 leadingCount = 0)
     {
         juce::MemoryOutputStream out (file, true);
         out.write (id, 4);
         bigEndian ? out.writeIntBigEndian ((int) claimedSize) : out.writeInt ((int) claimedSize);
+        out.writeShortBigEndian ((short) leadingCount);
         out.writeInt64 (0);
         out.flush();
 
@@ -269,6 +273,30 @@ TEST_P (BadAudioFile, IsRefusedUntouchedOrPlaysFinite)
     EXPECT_TRUE (rendered.allFinite);
     if (decodedPeak > 0.0f && decoded.getNumSamples() > 1)
         EXPECT_GT (rendered.peak, 0.0f) << "an accepted file stayed silent";
+}
+
+// The fuzzers decode from memory: the same checks and readers must give the same outcome there.
+TEST_P (BadAudioFile, DecodesFromMemoryExactlyAsFromItsFile)
+{
+    const auto& c = GetParam();
+    const auto bytes = c.bytes();
+    const auto file = fixtures::writeBytes (folder.file (juce::String ("case.") + c.extension), bytes);
+
+    const auto fromFile = LoadedSample::decode (file, processor.formatManager);
+    const auto fromMemory = LoadedSample::decode (bytes.getData(), bytes.getSize(), file, processor.formatManager);
+
+    ASSERT_EQ (fromFile != nullptr, c.accepted);
+    ASSERT_EQ (fromMemory != nullptr, c.accepted);
+    if (! c.accepted)
+        return;
+
+    EXPECT_EQ (fromMemory->file, file);
+    EXPECT_EQ (fromMemory->sampleRate, fromFile->sampleRate);
+    ASSERT_EQ (fromMemory->buffer.getNumChannels(), fromFile->buffer.getNumChannels());
+    ASSERT_EQ (fromMemory->getNumFrames(), fromFile->getNumFrames());
+    for (int ch = 0; ch < fromFile->buffer.getNumChannels(); ++ch)
+        EXPECT_EQ (std::memcmp (fromMemory->buffer.getReadPointer (ch), fromFile->buffer.getReadPointer (ch),
+                                sizeof (float) * (size_t) fromFile->getNumFrames()), 0) << "channel " << ch;
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, BadAudioFile, ::testing::ValuesIn (cases()),
