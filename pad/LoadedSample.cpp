@@ -165,7 +165,14 @@ LoadedSample::Ptr LoadedSample::decodeWhole (juce::AudioFormatReader& reader, co
         return nullptr;
     }
 
+    const auto rate = reader.sampleRate;
+    const auto bits = reader.bitsPerSample;
     reader.read (&sample->buffer, 0, (int) frames, 0, true, true);
+
+    // JUCE's FLAC reader takes every stream header its decoder meets, also one it finds part-way
+    // through while resynchronising: the samples before and after it do not belong together.
+    if (reader.sampleRate != rate || reader.numChannels != (unsigned int) channels || reader.bitsPerSample != bits)
+        return nullptr;
 
     // Only floating-point data can carry such values: integer samples convert to -1..1.
     if (reader.usesFloatingPointData)
