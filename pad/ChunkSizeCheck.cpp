@@ -4,6 +4,22 @@ namespace
 {
     bool isTag (const char* bytes, const char* tag) { return std::memcmp (bytes, tag, 4) == 0; }
 
+    // An AIFF marker or comment takes at least this many bytes (a marker: id, position and an
+    // empty, padded name; a comment: time stamp, marker id and an empty text's length).
+    constexpr juce::int64 minAiffListEntryBytes = 8;
+
+    // The entry count at the start of an AIFF MARK or COMT chunk. JUCE's reader reads as many
+    // entries as it states, far past the chunk: 65535 of them take seconds.
+    bool listFitsInChunk (juce::InputStream& in, const char* id, juce::int64 size)
+    {
+        if (! isTag (id, "MARK") && ! isTag (id, "COMT"))
+            return true;
+
+        const auto start = in.getPosition();
+        const auto entries = size >= 2 ? (juce::int64) (juce::uint16) in.readShortBigEndian() : 0;
+        in.setPosition (start);
+        return 2 + entries * minAiffListEntryBytes <= size;
+    }
 }
 
 bool ChunkSizeCheck::chunksFitIn (juce::InputStream& in)
@@ -29,6 +45,9 @@ bool ChunkSizeCheck::chunksFitIn (juce::InputStream& in)
 
         if (size > remaining)
             return isTag (id, "data") || isTag (id, "SSND"); // audio cut short, or RF64's placeholder
+
+        if (iff && ! listFitsInChunk (in, id, size))
+            return false;
 
         in.setPosition (in.getPosition() + size + (size & 1)); // chunks are padded to even sizes
     }

@@ -134,6 +134,13 @@ namespace
             // Metadata chunks JUCE's readers allocate at their stated size.
             { "aiff with an INST chunk claiming 4 GB", "aiff", [] { return withChunk (aiffOf (mono16), "INST", 0xfffffff0u, true); }, false },
             { "wav with a smpl chunk claiming 4 GB", "wav", [] { return withChunk (wavOf (mono16), "smpl", 0xfffffff0u, false); }, false },
+            // Lists whose count JUCE's AIFF reader believes, reading far past the chunk.
+            { "aiff with a COMT chunk counting 65535 comments in 10 bytes", "aiff",
+              [] { return withChunk (aiffOf (mono16), "COMT", 10, true, 0xffff); }, false },
+            { "aiff with a MARK chunk counting 65535 markers in 10 bytes", "aiff",
+              [] { return withChunk (aiffOf (mono16), "MARK", 10, true, 0xffff); }, false },
+            { "aiff with a COMT chunk holding its one comment", "aiff",
+              [] { return withChunk (aiffOf (mono16), "COMT", 10, true, 1); }, true, sourceFrames, sourceFrames, 1 },
             { "zero channels", "wav", [] { return wavOf ({ 0, 44100, 16, false }); }, false },
             { "zero frames", "wav", [] { return wavOf (mono16, 0); }, false },
             { "zero sample rate", "wav", [] { return wavOf ({ 1, 0, 16, false }); }, false },
