@@ -53,16 +53,20 @@ std::unique_ptr<juce::XmlElement> PluginState::parseChunk (const void* data, int
 bool PluginState::read (KovaltoProcessor& processor, const void* data, int sizeInBytes)
 {
     const auto xml = parseChunk (data, sizeInBytes);
+    return xml != nullptr && read (processor, *xml);
+}
 
-    if (xml == nullptr || ! xml->hasTagName (stateTag))
+bool PluginState::read (KovaltoProcessor& processor, const juce::XmlElement& xml)
+{
+    if (! xml.hasTagName (stateTag))
         return false;
 
-    processor.setNumPads (XmlValues::getInt (*xml, "numPads", KovaltoProcessor::defaultNumPads));
-    processor.masterVolume = XmlValues::getFloat (*xml, "masterVolume", initialMasterVolume);
-    processor.masterPan = XmlValues::getFloat (*xml, "masterPan", initialMasterPan);
-    processor.masterTune = XmlValues::getFloat (*xml, "masterTune", initialMasterTune);
-    processor.limiterEnabled = XmlValues::getBool (*xml, "limiterEnabled", initialLimiterEnabled);
+    processor.setNumPads (XmlValues::getInt (xml, "numPads", KovaltoProcessor::defaultNumPads));
+    processor.masterVolume = XmlValues::getFloat (xml, "masterVolume", initialMasterVolume);
+    processor.masterPan = XmlValues::getFloat (xml, "masterPan", initialMasterPan);
+    processor.masterTune = XmlValues::getFloat (xml, "masterTune", initialMasterTune);
+    processor.limiterEnabled = XmlValues::getBool (xml, "limiterEnabled", initialLimiterEnabled);
 
-    PadXml::readPads (processor, *xml, PadXml::forState());
+    PadXml::readPads (processor, xml, PadXml::forState());
     return true;
 }

@@ -15,6 +15,9 @@ public:
     // (another plug-in's chunk, a damaged container, XML that does not parse or has another root).
     static bool read (KovaltoProcessor& processor, const void* data, int sizeInBytes);
 
+    // The same for the document already parsed out of a chunk.
+    static bool read (KovaltoProcessor& processor, const juce::XmlElement& state);
+
     // The XML inside a chunk in the framework's container, or null. Unlike the framework's own
     // reader it refuses documents that could exhaust the stack.
     static std::unique_ptr<juce::XmlElement> parseChunk (const void* data, int sizeInBytes);
