@@ -11,8 +11,11 @@ namespace
 {
     juce::Array<juce::File> regressionFiles()
     {
+        // The fuzzers' working corpus (corpus/) is where they start from, not inputs that failed.
         const auto root = juce::File (KOVALTO_TEST_DATA_DIR).getChildFile ("fuzz");
+        const auto corpus = root.getChildFile ("corpus");
         auto files = root.findChildFiles (juce::File::findFiles, true, "*");
+        files.removeIf ([&corpus] (const juce::File& file) { return file.isAChildOf (corpus); });
         files.sort();
         return files;
     }
