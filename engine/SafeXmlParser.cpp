@@ -1,5 +1,7 @@
 #include "SafeXmlParser.h"
 
+#include <algorithm>
+#include <cctype>
 #include <limits>
 #include <string>
 
@@ -63,11 +65,27 @@ namespace
     }
 }
 
+namespace
+{
+    // JUCE's parser steps one character past a hexadecimal character reference ("&#x" and up to
+    // eight digits) that has no ';', so one at the very end of the text makes it read past the
+    // text's end.
+    bool endsInsideHexReference (const std::string& text)
+    {
+        const auto ampersand = text.rfind ('&');
+        if (ampersand == std::string::npos || ! (startsWithAt (text, ampersand, "&#x") || startsWithAt (text, ampersand, "&#X")))
+            return false;
+
+        const auto digits = text.begin() + (std::ptrdiff_t) (ampersand + 3);
+        return text.end() - digits <= 8 && std::all_of (digits, text.end(), [] (char c) { return std::isxdigit ((unsigned char) c) != 0; });
+    }
+}
+
 bool SafeXmlParser::isWithinLimits (const juce::String& text)
 {
     const auto utf8 = text.toStdString();
 
-    if (hasInstructionAfterTheRoot (utf8))
+    if (hasInstructionAfterTheRoot (utf8) || endsInsideHexReference (utf8))
         return false;
     int depth = 0;
 

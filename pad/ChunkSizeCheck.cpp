@@ -1,5 +1,7 @@
 #include "ChunkSizeCheck.h"
 
+#include "engine/SafeXmlParser.h"
+
 namespace
 {
     bool isTag (const char* bytes, const char* tag) { return std::memcmp (bytes, tag, 4) == 0; }
@@ -19,6 +21,19 @@ namespace
         const auto entries = size >= 2 ? (juce::int64) (juce::uint16) in.readShortBigEndian() : 0;
         in.setPosition (start);
         return 2 + entries * minAiffListEntryBytes <= size;
+    }
+
+    // JUCE's WAV reader parses these chunks' text as XML with the framework's parser, which must
+    // not see what SafeXmlParser refuses (it can loop for ever, exhaust the stack or read past
+    // the text).
+    bool xmlIsSafeToParse (juce::InputStream& in, const char* id, juce::int64 size)
+    {
+        if (! isTag (id, "iXML") && ! isTag (id, "axml"))
+            return true;
+
+        juce::MemoryBlock text;
+        in.readIntoMemoryBlock (text, (ssize_t) size);
+        return SafeXmlParser::isWithinLimits (text.toString());
     }
 }
 
@@ -46,10 +61,12 @@ bool ChunkSizeCheck::chunksFitIn (juce::InputStream& in)
         if (size > remaining)
             return isTag (id, "data") || isTag (id, "SSND"); // audio cut short, or RF64's placeholder
 
-        if (iff && ! listFitsInChunk (in, id, size))
+        const auto chunkStart = in.getPosition();
+
+        if (iff ? ! listFitsInChunk (in, id, size) : ! xmlIsSafeToParse (in, id, size))
             return false;
 
-        in.setPosition (in.getPosition() + size + (size & 1)); // chunks are padded to even sizes
+        in.setPosition (chunkStart + size + (size & 1)); // chunks are padded to even sizes
     }
 
     return true;

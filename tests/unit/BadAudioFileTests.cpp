@@ -61,16 +61,16 @@ namespace
         return flac;
     }
 
-    // `file` with a chunk appended whose header states `claimedSize` bytes; ten bytes follow, the
-    // first two holding `leadingCount` (big-endian, as AIFF's list chunks count their entries).
+    // `file` with a chunk appended whose header states `claimedSize` bytes; `payload` follows.
     juce::MemoryBlock withChunk (juce::MemoryBlock file, const char* id, juce::uint32 claimedSize, bool bigEndian,
-                                 juce::uint16 leadingCount = 0)
+                                 const juce::MemoryBlock& payload)
     {
         juce::MemoryOutputStream out (file, true);
         out.write (id, 4);
         bigEndian ? out.writeIntBigEndian ((int) claimedSize) : out.writeInt ((int) claimedSize);
-        out.writeShortBigEndian ((short) leadingCount);
-        out.writeInt64 (0);
+        out << payload;
+        if (payload.getSize() % 2 != 0)
+            out.writeByte (0);
         out.flush();
 
         // The container's own size covers the new chunk, so the readers look at it.
@@ -79,6 +79,24 @@ namespace
         for (int b = 0; b < 4; ++b)
             size[b] = (unsigned char) (containerSize >> (8 * (bigEndian ? 3 - b : b)));
         return file;
+    }
+
+    // The same with ten bytes of payload, the first two holding `leadingCount` (big-endian, as
+    // AIFF's list chunks count their entries).
+    juce::MemoryBlock withChunk (juce::MemoryBlock file, const char* id, juce::uint32 claimedSize, bool bigEndian,
+                                 juce::uint16 leadingCount = 0)
+    {
+        juce::MemoryBlock payload (10, true);
+        payload[0] = (char) (leadingCount >> 8);
+        payload[1] = (char) (leadingCount & 0xff);
+        return withChunk (std::move (file), id, claimedSize, bigEndian, payload);
+    }
+
+    // A WAV file with a chunk holding `text`, as the iXML and axml chunks hold XML.
+    juce::MemoryBlock withTextChunk (juce::MemoryBlock wav, const char* id, const juce::String& text)
+    {
+        const juce::MemoryBlock payload (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        return withChunk (std::move (wav), id, (juce::uint32) payload.getSize(), false, payload);
     }
 
     struct BadFileCase
