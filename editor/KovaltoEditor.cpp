@@ -24,8 +24,8 @@ juce::String KovaltoEditor::sampleChooserPattern()
     return patterns.joinIntoString (";");
 }
 
-KovaltoEditor::KovaltoEditor (KovaltoProcessor& processor)
-    : AudioProcessorEditor (processor), processorRef (processor)
+KovaltoEditor::KovaltoEditor (KovaltoProcessor& processorToEdit)
+    : AudioProcessorEditor (processorToEdit), processorRef (processorToEdit)
 {
     setLookAndFeel (&editorLookAndFeel);
     juce::LookAndFeel::setDefaultLookAndFeel (&editorLookAndFeel);
@@ -246,11 +246,11 @@ void KovaltoEditor::padFileDropped (int padIndex, const juce::File& file)
 }
 
 //==============================================================================
-void KovaltoEditor::launchChooser (const juce::String& title, const juce::String& pattern, int flags, Completion completion)
+void KovaltoEditor::launchChooser (const juce::String& title, const juce::String& pattern, int chooserFlags, Completion completion)
 {
     // Replacing the chooser drops the previous one with its callback.
     fileChooser = std::make_unique<juce::FileChooser> (title, juce::File(), pattern, true, false, nullptr);
-    fileChooser->launchAsync (flags, [this, completion] (const juce::FileChooser& chooser) {
+    fileChooser->launchAsync (chooserFlags, [this, completion] (const juce::FileChooser& chooser) {
         (this->*completion) (chooser.getResult());
     });
 }
