@@ -95,7 +95,9 @@ TEST (RenderProgram, TwoRunsWriteBitIdenticalFiles)
             const auto b = RenderCommand::stemFile (second, outputBusNames()[bus]);
             EXPECT_EQ (a.existsAsFile(), b.existsAsFile()) << outputBusNames()[bus];
             if (a.existsAsFile())
+            {
                 EXPECT_TRUE (sameBytes (a, b)) << outputBusNames()[bus];
+            }
         }
     }
 }

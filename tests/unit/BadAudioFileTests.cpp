@@ -157,6 +157,15 @@ namespace
               [] { return withChunk (aiffOf (mono16), "COMT", 10, true, 0xffff); }, false },
             { "aiff with a MARK chunk counting 65535 markers in 10 bytes", "aiff",
               [] { return withChunk (aiffOf (mono16), "MARK", 10, true, 0xffff); }, false },
+            // XML the WAV reader hands the framework's parser, which reads past a text ending inside
+            // a hex reference and loops for ever on an instruction after the root.
+            { "wav with an iXML chunk ending in a hex reference", "wav",
+              [] { return withTextChunk (wavOf (mono16), "iXML", "<BWFXML><NOTE>&#x"); }, false },
+            { "wav with an axml chunk holding an instruction after its root", "wav",
+              [] { return withTextChunk (wavOf (mono16), "axml", "<ebucore><a/><?x?></ebucore>"); }, false },
+            { "wav with an iXML chunk of sound XML", "wav",
+              [] { return withTextChunk (wavOf (mono16), "iXML", R"(<?xml version="1.0"?><BWFXML><NOTE>&#x41;</NOTE></BWFXML>)"); },
+              true, sourceFrames, sourceFrames, 1 },
             { "aiff with a COMT chunk holding its one comment", "aiff",
               [] { return withChunk (aiffOf (mono16), "COMT", 10, true, 1); }, true, sourceFrames, sourceFrames, 1 },
             { "zero channels", "wav", [] { return wavOf ({ 0, 44100, 16, false }); }, false },
@@ -281,7 +290,9 @@ TEST_P (BadAudioFile, IsRefusedUntouchedOrPlaysFinite)
         EXPECT_LE (decoded.getNumSamples(), c.maxFrames);
     }
     if (c.channels > 0)
+    {
         EXPECT_EQ (decoded.getNumChannels(), c.channels);
+    }
 
     float decodedPeak = 0.0f;
     for (int ch = 0; ch < decoded.getNumChannels(); ++ch)
@@ -292,12 +303,16 @@ TEST_P (BadAudioFile, IsRefusedUntouchedOrPlaysFinite)
             decodedPeak = std::max (decodedPeak, std::abs (x));
         }
     if (c.peak >= 0.0f)
+    {
         EXPECT_NEAR (decodedPeak, c.peak, 1.0e-6f);
+    }
 
     const auto rendered = playPadZero (processor);
     EXPECT_TRUE (rendered.allFinite);
     if (decodedPeak > 0.0f && decoded.getNumSamples() > 1)
+    {
         EXPECT_GT (rendered.peak, 0.0f) << "an accepted file stayed silent";
+    }
 }
 
 // The fuzzers decode from memory: the same checks and readers must give the same outcome there.
@@ -325,8 +340,8 @@ TEST_P (BadAudioFile, DecodesFromMemoryExactlyAsFromItsFile)
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, BadAudioFile, ::testing::ValuesIn (cases()),
-                          [] (const ::testing::TestParamInfo<BadFileCase>& info) {
-                              return juce::String (info.param.name).retainCharacters ("abcdefghijklmnopqrstuvwxyz"
+                          [] (const ::testing::TestParamInfo<BadFileCase>& testCase) {
+                              return juce::String (testCase.param.name).retainCharacters ("abcdefghijklmnopqrstuvwxyz"
                                                                                       "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789")
                                   .toStdString();
                           });
