@@ -79,13 +79,29 @@ namespace
         const auto digits = text.begin() + (std::ptrdiff_t) (ampersand + 3);
         return text.end() - digits <= 8 && std::all_of (digits, text.end(), [] (char c) { return std::isxdigit ((unsigned char) c) != 0; });
     }
+
+    // JUCE steps over the bytes a UTF-8 lead byte announces without looking at them, so a text
+    // (not checked to be UTF-8, like a WAV file's metadata) ending in a cut sequence takes its
+    // parser past the text's end.
+    bool stepsPastTheEnd (const std::string& text)
+    {
+        size_t i = 0;
+        while (i < text.size())
+        {
+            const auto lead = (unsigned char) text[i++];
+            if (lead >= 0x80)
+                for (unsigned int bit = 0x40; (lead & bit) != 0 && bit > 0x8; bit >>= 1)
+                    ++i;
+        }
+        return i > text.size();
+    }
 }
 
 bool SafeXmlParser::isWithinLimits (const juce::String& text)
 {
     const auto utf8 = text.toStdString();
 
-    if (hasInstructionAfterTheRoot (utf8) || endsInsideHexReference (utf8))
+    if (hasInstructionAfterTheRoot (utf8) || endsInsideHexReference (utf8) || stepsPastTheEnd (utf8))
         return false;
     int depth = 0;
 

@@ -92,10 +92,10 @@ namespace
         return withChunk (std::move (file), id, claimedSize, bigEndian, payload);
     }
 
-    // A WAV file with a chunk holding `text`, as the iXML and axml chunks hold XML.
-    juce::MemoryBlock withTextChunk (juce::MemoryBlock wav, const char* id, const juce::String& text)
+    // A WAV file with a chunk holding `text` (raw bytes), as the iXML and axml chunks hold XML.
+    juce::MemoryBlock withTextChunk (juce::MemoryBlock wav, const char* id, const std::string& text)
     {
-        const juce::MemoryBlock payload (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        const juce::MemoryBlock payload (text.data(), text.size());
         return withChunk (std::move (wav), id, (juce::uint32) payload.getSize(), false, payload);
     }
 
@@ -161,6 +161,11 @@ namespace
             // a hex reference and loops for ever on an instruction after the root.
             { "wav with an iXML chunk ending in a hex reference", "wav",
               [] { return withTextChunk (wavOf (mono16), "iXML", "<BWFXML><NOTE>&#x"); }, false },
+            { "wav with an iXML chunk ending in a cut UTF-8 sequence", "wav",
+              [] { return withTextChunk (wavOf (mono16), "iXML", "<BWFXML>\xe9"); }, false },
+            { "wav with an iXML chunk holding Latin-1 text", "wav",
+              [] { return withTextChunk (wavOf (mono16), "iXML", "<BWFXML><NOTE>caf\xe9 noir</NOTE></BWFXML>"); },
+              true, sourceFrames, sourceFrames, 1 },
             { "wav with an axml chunk holding an instruction after its root", "wav",
               [] { return withTextChunk (wavOf (mono16), "axml", "<ebucore><a/><?x?></ebucore>"); }, false },
             { "wav with an iXML chunk of sound XML", "wav",
