@@ -5,11 +5,11 @@
 
 #include <benchmark/benchmark.h>
 
-// The window at 960 x 600 with twelve pads holding two-second samples. One refresh tick: the
-// timer's work, then painting what it marked dirty the way the window's peer paints a dirty
-// region. Reported in ms per tick. The timer repaints the two meters on every tick and a tile
-// when its pad starts or stops playing or shows another sample: the busy tick has every tile
-// change, the idle one none.
+// The window at 960 x 600 with the pad settings strip and twelve pads (the default kit) or a
+// full bank of sixteen holding two-second samples. One refresh tick: the timer's work, then
+// painting what it marked dirty the way the window's peer paints a dirty region. Reported in ms
+// per tick. The timer repaints the two meters on every tick and a tile when its pad starts or
+// stops playing or shows another sample: the busy tick has every tile change, the idle one none.
 
 namespace
 {
@@ -22,10 +22,11 @@ namespace
 
     struct LoadedWindow
     {
-        LoadedWindow()
+        explicit LoadedWindow (int numPads = KovaltoProcessor::defaultNumPads)
         {
             writeDecayingNoise (sample.getFile());
             processor.prepareToPlay (rate, 512);
+            processor.setNumPads (numPads);
             for (int i = 0; i < processor.getNumPads(); ++i)
                 processor.loadSampleIntoPad (i, sample.getFile());
 
@@ -60,7 +61,7 @@ namespace
 static void BM_EditorRefreshTick (benchmark::State& state)
 {
     const bool busy = state.range (0) != 0;
-    LoadedWindow window;
+    LoadedWindow window ((int) state.range (1));
     const auto dirty = window.dirtyRegion (busy);
     bool playing = false;
 
@@ -80,12 +81,13 @@ static void BM_EditorRefreshTick (benchmark::State& state)
         window.editor->paintEntireComponent (g, true);
     }
 }
-BENCHMARK (BM_EditorRefreshTick)->ArgName ("allTilesChanged")->Arg (1)->Arg (0)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_EditorRefreshTick)->ArgNames ({ "allTilesChanged", "pads" })
+    ->Args ({ 1, 12 })->Args ({ 0, 12 })->Args ({ 1, 16 })->Args ({ 0, 16 })->Unit (benchmark::kMillisecond);
 
 // For comparison: the whole window, as after a resize.
 static void BM_EditorFullPaint (benchmark::State& state)
 {
-    LoadedWindow window;
+    LoadedWindow window ((int) state.range (0));
 
     for (auto _ : state)
     {
@@ -93,7 +95,7 @@ static void BM_EditorFullPaint (benchmark::State& state)
         window.editor->paintEntireComponent (g, true);
     }
 }
-BENCHMARK (BM_EditorFullPaint)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_EditorFullPaint)->ArgName ("pads")->Arg (12)->Arg (16)->Unit (benchmark::kMillisecond);
 
 // Clicking between two pads: both tiles draw their kept layers anew, and the sample editor and
 // effects panels show the other pad.

@@ -4,6 +4,8 @@
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
+#include <cmath>
+
 // 512-frame blocks at 44.1 kHz. "realtime" is seconds of audio rendered per second of CPU: above
 // 1 keeps up with playback, and its inverse is the share of one core the plug-in takes.
 
@@ -12,6 +14,7 @@ namespace
     constexpr double rate = 44100.0;
     constexpr int blockSize = 512;
     constexpr int retriggerEveryBlocks = 50; // ~0.6 s, inside the 2 s sample even pitched up
+    constexpr int automatedSettings = 20;    // settings that host automation changes, in runs with changes
 
     void writeWav (const juce::File& file, int channels, int frames, int seed)
     {
@@ -20,11 +23,14 @@ namespace
 }
 
 // Pads sounding at once (stereo samples, low-pass on), with the pitch at 0 or transposed so
-// every frame is interpolated between two source frames.
+// every frame is interpolated between two source frames, and with or without host automation
+// changing 20 of the sounding pads' settings before every block (both runs with the same
+// settings otherwise).
 static void BM_PadsSounding (benchmark::State& state)
 {
     const int numPads = (int) state.range (0);
     const bool pitched = state.range (1) != 0;
+    const int parameterChanges = (int) state.range (2);
 
     const juce::TemporaryFile sample (".wav");
     writeWav (sample.getFile(), 2, (int) (2.0 * rate), 1);
@@ -45,20 +51,103 @@ static void BM_PadsSounding (benchmark::State& state)
         hitAll.addEvent (juce::MidiMessage::noteOn (1, 30 + i, (juce::uint8) 100), i % blockSize);
     }
 
-    benchsupport::renderBlocks (state, processor, hitAll, blockSize, rate, retriggerEveryBlocks);
+    benchsupport::changeParameters (processor, automatedSettings, numPads, 0);
+    benchsupport::renderBlocks (state, processor, hitAll, blockSize, rate, retriggerEveryBlocks, parameterChanges, numPads);
 }
 BENCHMARK (BM_PadsSounding)
-    ->ArgNames ({ "pads", "pitched" })
-    ->Args ({ 12, 0 })
-    ->Args ({ 12, 1 })
-    ->Args ({ 64, 0 })
-    ->Args ({ 64, 1 })
+    ->ArgNames ({ "pads", "pitched", "changes" })
+    ->Args ({ 12, 0, 0 })
+    ->Args ({ 12, 0, 20 })
+    ->Args ({ 12, 1, 0 })
+    ->Args ({ 64, 0, 0 })
+    ->Args ({ 64, 1, 0 })
     ->Unit (benchmark::kMicrosecond);
 
+// Every pad playing all its voices at once: 64 pads x 8 overlapping hits of a two-second
+// stereo sample through the low-pass, eight new hits per pad every 50 blocks (each making room by
+// fading out the oldest).
+static void BM_OverlappingHits (benchmark::State& state)
+{
+    const int voices = (int) state.range (0);
+    const juce::TemporaryFile sample (".wav");
+    writeWav (sample.getFile(), 2, (int) (2.0 * rate), 3);
+
+    KovaltoProcessor processor;
+    processor.setNumPads (KovaltoProcessor::maxPads);
+    processor.prepareToPlay (rate, blockSize);
+
+    juce::MidiBuffer hitAll;
+    for (int i = 0; i < KovaltoProcessor::maxPads; ++i)
+    {
+        auto& pad = processor.pads[(size_t) i];
+        processor.loadSampleIntoPad (i, sample.getFile());
+        pad.midiNote = 30 + i;
+        pad.voices = voices;
+        pad.outputBus = i % KovaltoProcessor::numOutputBuses;
+        pad.filterCutoff = 4000.0f + 100.0f * (float) i;
+        for (int hit = 0; hit < voices; ++hit)
+            hitAll.addEvent (juce::MidiMessage::noteOn (1, 30 + i, (juce::uint8) 100), (i + hit * 61) % blockSize);
+    }
+
+    benchsupport::renderBlocks (state, processor, hitAll, blockSize, rate, retriggerEveryBlocks);
+}
+BENCHMARK (BM_OverlappingHits)->ArgNames ({ "voices" })->Arg (8)->Unit (benchmark::kMicrosecond);
+
+// A 32nd-note roll at 180 BPM (a hit every 41.7 ms) on one pad with two-second stereo samples:
+// the pad's eight voices all sound, and every hit fades the oldest out.
+static void BM_RollOnOnePad (benchmark::State& state)
+{
+    const juce::TemporaryFile sample (".wav");
+    writeWav (sample.getFile(), 2, (int) (2.0 * rate), 4);
+
+    KovaltoProcessor processor;
+    processor.prepareToPlay (rate, blockSize);
+    processor.loadSampleIntoPad (0, sample.getFile());
+    processor.pads[0].filterCutoff = 6000.0f;
+
+    const double framesPerHit = rate * 60.0 / 180.0 / 8.0;
+    benchsupport::renderBlocks (state, processor, blockSize, rate, [framesPerHit] (int block, juce::MidiBuffer& midi) {
+        const double start = (double) block * blockSize;
+        for (double hit = std::ceil (start / framesPerHit) * framesPerHit; hit < start + blockSize; hit += framesPerHit)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 110), (int) (hit - start));
+    });
+}
+BENCHMARK (BM_RollOnOnePad)->Unit (benchmark::kMicrosecond);
+
+// The default kit's twelve pads sounding through compressor and reverb, with a block of 256
+// controller changes (a dense automation lane) against the same block without them: the
+// controllers should cost next to nothing.
+static void BM_ControllerLane (benchmark::State& state)
+{
+    const int controllers = (int) state.range (0);
+    const juce::TemporaryFile sample (".wav");
+    writeWav (sample.getFile(), 2, (int) (2.0 * rate), 5);
+
+    KovaltoProcessor processor;
+    processor.prepareToPlay (rate, blockSize);
+    for (int i = 0; i < KovaltoProcessor::defaultNumPads; ++i)
+    {
+        auto& pad = processor.pads[(size_t) i];
+        processor.loadSampleIntoPad (i, sample.getFile());
+        pad.compressorEnabled = true;
+        pad.reverbEnabled = true;
+    }
+
+    benchsupport::renderBlocks (state, processor, blockSize, rate, [&processor, controllers] (int block, juce::MidiBuffer& midi) {
+        if (block % retriggerEveryBlocks == 0)
+            for (int i = 0; i < KovaltoProcessor::defaultNumPads; ++i)
+                midi.addEvent (juce::MidiMessage::noteOn (1, processor.pads[(size_t) i].midiNote.load(), (juce::uint8) 100), i);
+        for (int c = 0; c < controllers; ++c)
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 1 + c % 64, (block + c) % 128), c * blockSize / juce::jmax (1, controllers));
+    });
+}
+BENCHMARK (BM_ControllerLane)->ArgNames ({ "controllers" })->Arg (0)->Arg (256)->Unit (benchmark::kMicrosecond);
+
 // Nothing sounding, all 64 pads active and loaded: what an instance costs while a project plays
-// elsewhere.
+// elsewhere; with or without host automation changing 20 settings before every block.
 static void BM_IdleBlock (benchmark::State& state)
 {
+    const int parameterChanges = (int) state.range (0);
     const juce::TemporaryFile sample (".wav");
     writeWav (sample.getFile(), 2, 4410, 2);
 
@@ -68,9 +157,10 @@ static void BM_IdleBlock (benchmark::State& state)
     for (int i = 0; i < KovaltoProcessor::maxPads; ++i)
         processor.loadSampleIntoPad (i, sample.getFile());
 
-    benchsupport::renderBlocks (state, processor, {}, blockSize, rate, 0);
+    benchsupport::changeParameters (processor, automatedSettings, 12, 0);
+    benchsupport::renderBlocks (state, processor, {}, blockSize, rate, 0, parameterChanges);
 }
-BENCHMARK (BM_IdleBlock)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_IdleBlock)->ArgName ("changes")->Arg (0)->Arg (20)->Unit (benchmark::kMicrosecond);
 
 // A velocity-layer folder of 100 one-second stereo WAV files, decoded whole onto one pad.
 static void BM_LoadFolderOfHundredFiles (benchmark::State& state)

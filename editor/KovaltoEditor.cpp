@@ -1,16 +1,53 @@
 #include "KovaltoEditor.h"
 
 #include "Palette.h"
+#include "engine/ActivePads.h"
 #include "engine/KovaltoProcessor.h"
+#include "formats/KitFileReader.h"
+#include "formats/KitFolderList.h"
 #include "pad/AudioFileTypes.h"
 
 namespace
 {
     constexpr float designHeight = 600.0f;
     constexpr int refreshRateHz = 30;
+    const juce::Colour missingColour { 0xffff6655 };
 
     int headerHeightFor (float s) { return juce::jmax (28, (int) (s * 36.0f)); }
     int bottomHeightFor (float s) { return juce::jmax (50, (int) (s * 65.0f)); }
+
+    // Shared by every window of the process, so a reopened window starts where the last one was.
+    juce::File& chooserStartFolder()
+    {
+        static juce::File folder;
+        return folder;
+    }
+
+    void rememberChooserFolder (const juce::File& folder)
+    {
+        if (folder.isDirectory())
+            chooserStartFolder() = folder;
+    }
+}
+
+juce::File KovaltoEditor::getChooserStartFolder()
+{
+    return chooserStartFolder();
+}
+
+namespace
+{
+    juce::File homeFolder()
+    {
+        return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    }
+
+    // Kovalto's kit folder until the user has chosen a folder of their own.
+    juce::File kitChooserStartFolder()
+    {
+        const auto kovaltoKits = homeFolder().getChildFile (".local/share/Kovalto");
+        return chooserStartFolder().isDirectory() || ! kovaltoKits.isDirectory() ? chooserStartFolder() : kovaltoKits;
+    }
 }
 
 juce::String KovaltoEditor::sampleChooserPattern()
@@ -25,7 +62,9 @@ juce::String KovaltoEditor::sampleChooserPattern()
 }
 
 KovaltoEditor::KovaltoEditor (KovaltoProcessor& processorToEdit)
-    : AudioProcessorEditor (processorToEdit), processorRef (processorToEdit)
+    : AudioProcessorEditor (processorToEdit),
+      processorRef (processorToEdit),
+      kitBrowser (KitFinder::standardFolders (homeFolder()), KitFolderList::defaultFile (homeFolder()))
 {
     setLookAndFeel (&editorLookAndFeel);
     juce::LookAndFeel::setDefaultLookAndFeel (&editorLookAndFeel);
@@ -44,6 +83,10 @@ KovaltoEditor::KovaltoEditor (KovaltoProcessor& processorToEdit)
     subtitleLabel.setColour (juce::Label::textColourId, Palette::textDim);
     addAndMakeVisible (subtitleLabel);
 
+    missingSamplesLabel.setColour (juce::Label::textColourId, missingColour);
+    missingSamplesLabel.setJustificationType (juce::Justification::centredLeft);
+    addAndMakeVisible (missingSamplesLabel);
+
     const std::pair<juce::TextButton*, std::function<void()>> buttons[] {
         { &loadSampleButton, [this] {
               launchChooser ("Load Sample", sampleChooserPattern(),
@@ -54,10 +97,11 @@ KovaltoEditor::KovaltoEditor (KovaltoProcessor& processorToEdit)
               launchChooser ("Save Kit", "*.drumkit", juce::FileBrowserComponent::saveMode, &KovaltoEditor::saveKitChosen);
           } },
         { &loadKitButton, [this] {
-              launchChooser ("Load Kit", "*.drumkit",
+              launchChooser ("Load Kit", KitFileReader::chooserPattern(),
                              juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                             &KovaltoEditor::loadKitChosen);
+                             &KovaltoEditor::loadKitChosen, kitChooserStartFolder());
           } },
+        { &kitsButton, [this] { showKitBrowser (! kitBrowser.isVisible()); } },
         { &loadFolderButton, [this] {
               launchChooser ("Select Sample Folder", {},
                              juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
@@ -69,14 +113,35 @@ KovaltoEditor::KovaltoEditor (KovaltoProcessor& processorToEdit)
     {
         button->setColour (juce::TextButton::buttonColourId, Palette::accentBlue);
         button->setColour (juce::TextButton::textColourOffId, Palette::text);
+        button->setWantsKeyboardFocus (false); // Space plays the selected pad, not the last button
         addAndMakeVisible (*button);
         button->onClick = action;
     }
+
+    kitBrowser.onKitChosen = [this] (const juce::File& kit) { loadKitChosen (kit); };
+    kitBrowser.onClose = [this] { showKitBrowser (false); };
+    addChildComponent (kitBrowser);
+    addChildComponent (kitLoadBar);
+
+    padBankBar.onBankChosen = [this] (int bank) { showBank (bank); };
+    padBankBar.onAddPad = [this] { addPad(); };
+    padBankBar.onRemovePad = [this] { removePad(); };
+    addAndMakeVisible (padBankBar);
+
+    padSettingsStrip.onLearnStarted = [this] { learnStartSequence = processorRef.lastNoteOn.read().sequence; };
+    padSettingsStrip.onNameChanged = [this] {
+        sampleEditorPanel.refreshFromPad();
+        if (auto* tile = tileForPad (selectedPad))
+            tile->repaint();
+    };
+    addAndMakeVisible (padSettingsStrip);
 
     addAndMakeVisible (sampleEditorPanel);
     addAndMakeVisible (fxPanel);
     addAndMakeVisible (masterPanel);
 
+    connectMasterControls();
+    connectPadVolumeBar();
     showProcessorMasterSettings();
     rebuildPadGrid();
     selectPad (0);
@@ -92,6 +157,7 @@ KovaltoEditor::KovaltoEditor (KovaltoProcessor& processorToEdit)
     setConstrainer (&sizeConstrainer);
     setSize (960, 600);
     setResizable (true, true);
+    setWantsKeyboardFocus (true);
 
     startTimerHz (refreshRateHz);
 }
@@ -162,6 +228,8 @@ void KovaltoEditor::resized()
     titleLabel.setBounds (hdr.removeFromLeft ((int) (s * 180.0f)));
     versionLabel.setFont (juce::Font (juce::jmax (s * 13.0f, 10.0f)));
     versionLabel.setBounds (hdr.removeFromRight ((int) (s * 50.0f)));
+    missingSamplesLabel.setFont (juce::Font (juce::jmax (s * 13.0f, 10.0f), juce::Font::bold));
+    missingSamplesLabel.setBounds (hdr.removeFromLeft ((int) (s * 170.0f)));
 
     const int bw = juce::jmax (60, (int) (s * 90.0f));
     const int bs = (int) ((float) bw * 0.8f);
@@ -169,19 +237,30 @@ void KovaltoEditor::resized()
     loadKitButton.setBounds (hdr.removeFromRight (bs).reduced (2));
     saveKitButton.setBounds (hdr.removeFromRight (bs).reduced (2));
     loadSampleButton.setBounds (hdr.removeFromRight (bw).reduced (2));
+    kitsButton.setBounds (hdr.removeFromRight ((int) ((float) bs * 0.75f)).reduced (2));
 
     masterPanel.setBounds (area.removeFromBottom (bottomHeightFor (s)).reduced (4, 2));
 
     auto grid = area.removeFromLeft ((int) ((float) w * 0.52f)).reduced (6);
+    auto gridTitleRow = grid.removeFromTop ((int) (s * 20.0f));
     subtitleLabel.setFont (juce::Font (juce::jmax (s * 14.0f, 11.0f), juce::Font::bold));
-    subtitleLabel.setBounds (grid.removeFromTop ((int) (s * 20.0f)));
+    subtitleLabel.setBounds (gridTitleRow.removeFromLeft ((int) (s * 110.0f)));
+    padBankBar.setBounds (gridTitleRow.reduced (0, 1));
+    kitLoadBar.setBounds (gridTitleRow.reduced (0, 2));
+
+    padSettingsStrip.setBounds (grid.removeFromBottom (juce::jmax (50, (int) (s * PadSettingsStrip::designHeight))));
+    grid.removeFromBottom (juce::jmax (3, (int) (s * 6.0f)));
+
+    kitBrowser.setBounds (grid);
 
     if (! padComponents.isEmpty())
     {
-        // Always four columns; the pixels the divisions leave over stay empty.
+        // Always four columns, and as many rows as the fullest bank needs, so every bank's tiles
+        // have the same size; the pixels the divisions leave over stay empty.
         const int n = padComponents.size();
+        const int rows = (juce::jmin (gridNumPads, PadBankBar::padsPerBank) + 3) / 4;
         const int cellW = grid.getWidth() / 4;
-        const int cellH = grid.getHeight() / ((n + 3) / 4);
+        const int cellH = grid.getHeight() / juce::jmax (1, rows);
 
         for (int i = 0; i < n; ++i)
             padComponents[i]->setBounds (grid.getX() + (i % 4) * cellW, grid.getY() + (i / 4) * cellH, cellW, cellH);
@@ -204,52 +283,199 @@ void KovaltoEditor::rebuildPadGrid()
     padComponents.clear();
     tileLooks.clear();
 
-    for (int i = 0; i < processorRef.getNumPads(); ++i)
+    gridNumPads = processorRef.getNumPads();
+    shownBank = juce::jlimit (0, juce::jmax (0, PadBankBar::bankOfPad (gridNumPads - 1)), shownBank);
+
+    const int first = firstPadOfShownBank();
+    for (int i = first; i < juce::jmin (first + PadBankBar::padsPerBank, processorRef.getNumPads()); ++i)
     {
         auto* tile = new PadComponent (processorRef.pads[(size_t) i],
                                        [this] (int padIndex, const juce::File& file) { padFileDropped (padIndex, file); },
                                        i);
         tile->onSelect = [this] (int padIndex) { selectPad (padIndex); };
+        tile->isSelected = (i == selectedPad);
         addAndMakeVisible (tile);
         padComponents.add (tile);
     }
 
     tileLooks.resize ((size_t) padComponents.size());
+    padBankBar.show (gridNumPads, shownBank);
+
+    if (kitBrowser.isVisible())
+        kitBrowser.toFront (false);
 
     resized();
 }
 
 void KovaltoEditor::selectPad (int index)
 {
+    const bool active = index >= 0 && index < processorRef.getNumPads();
+
     selectedPad = index;
 
-    for (int i = 0; i < padComponents.size(); ++i)
+    if (active && PadBankBar::bankOfPad (index) != shownBank)
     {
-        padComponents[i]->isSelected = (i == index);
-        padComponents[i]->repaint();
+        shownBank = PadBankBar::bankOfPad (index);
+        rebuildPadGrid();
     }
 
-    if (index >= 0 && index < processorRef.getNumPads())
+    for (auto* tile : padComponents)
+    {
+        tile->isSelected = (tile->getPadIndex() == index);
+        tile->repaint();
+    }
+
+    if (active)
     {
         auto* pad = &processorRef.pads[(size_t) index];
-        sampleEditorPanel.setPad (pad);
+        sampleEditorPanel.setPad (pad, &processorRef.hostParameters.forPad (index));
         fxPanel.setPad (pad);
+        padSettingsStrip.setPad (pad, index);
     }
+}
+
+void KovaltoEditor::showBank (int bank)
+{
+    if (padBankBar.isBankDimmed (bank))
+        return;
+
+    const int first = bank * PadBankBar::padsPerBank;
+    const bool selectionInBank = PadBankBar::bankOfPad (selectedPad) == bank;
+    shownBank = bank;
+    rebuildPadGrid();
+    selectPad (selectionInBank ? selectedPad : first);
+}
+
+PadComponent* KovaltoEditor::tileForPad (int padIndex) const
+{
+    const int local = padIndex - firstPadOfShownBank();
+    return local >= 0 && local < padComponents.size() ? padComponents[local] : nullptr;
+}
+
+void KovaltoEditor::addPad()
+{
+    if (! ActivePads::add (processorRef))
+        return;
+
+    rebuildPadGrid();
+    selectPad (processorRef.getNumPads() - 1);
+}
+
+void KovaltoEditor::removePad()
+{
+    if (! ActivePads::remove (processorRef))
+        return;
+
+    rebuildPadGrid();
+    selectPad (juce::jmin (selectedPad, processorRef.getNumPads() - 1));
+}
+
+void KovaltoEditor::moveSelection (int step)
+{
+    const int target = selectedPad + step;
+    if (target >= 0 && target < processorRef.getNumPads())
+        selectPad (target);
+}
+
+bool KovaltoEditor::keyPressed (const juce::KeyPress& key)
+{
+    const int code = key.getKeyCode();
+
+    if (code == juce::KeyPress::leftKey || code == juce::KeyPress::rightKey)
+    {
+        moveSelection (code == juce::KeyPress::leftKey ? -1 : 1);
+        return true;
+    }
+
+    if (code == juce::KeyPress::upKey || code == juce::KeyPress::downKey)
+    {
+        moveSelection (code == juce::KeyPress::upKey ? -4 : 4); // a row of the grid
+        return true;
+    }
+
+    if (code == juce::KeyPress::spaceKey)
+    {
+        // Auto-repeat while the key is held does not retrigger.
+        if (! spaceHeld && selectedPad >= 0 && selectedPad < processorRef.getNumPads())
+        {
+            spaceHeld = true;
+            processorRef.pads[(size_t) selectedPad].requestTrigger (1.0f);
+        }
+        return true;
+    }
+
+    return false;
+}
+
+bool KovaltoEditor::keyStateChanged (bool)
+{
+    if (spaceHeld && ! juce::KeyPress::isKeyCurrentlyDown (juce::KeyPress::spaceKey))
+    {
+        spaceHeld = false;
+        if (selectedPad >= 0 && selectedPad < processorRef.getNumPads()
+            && ! processorRef.pads[(size_t) selectedPad].oneShot.load())
+            processorRef.pads[(size_t) selectedPad].requestStop();
+    }
+
+    return false;
 }
 
 void KovaltoEditor::padFileDropped (int padIndex, const juce::File& file)
 {
-    processorRef.loadSampleIntoPad (padIndex, file);
+    if (file.exists())
+        rememberChooserFolder (file.getParentDirectory());
 
-    if (padIndex == selectedPad)
-        sampleEditorPanel.refreshFromPad();
+    loadInBackground (padIndex, file);
+}
+
+void KovaltoEditor::loadInBackground (int padIndex, const juce::File& file)
+{
+    if (padIndex < 0 || padIndex >= processorRef.getNumPads())
+        return;
+
+    auto& kovalto = processorRef;
+    loader.start (padIndex, [&kovalto, padIndex, file] (LoadProgress& progress) {
+        kovalto.loadSampleIntoPad (padIndex, file, &progress);
+    });
+
+    if (auto* tile = tileForPad (padIndex))
+    {
+        tile->isLoading = true;
+        tile->repaint();
+    }
+}
+
+void KovaltoEditor::showFinishedLoads()
+{
+    for (const int target : loader.collectFinished())
+    {
+        if (target == BackgroundLoader::wholeKit)
+        {
+            rebuildPadGrid();
+            selectPad (0);
+
+            if (kitLoading && ! loader.isLoading (BackgroundLoader::wholeKit))
+            {
+                kitLoading = false;
+                kitLoadBar.setVisible (false);
+                // A kit that did not load says why in the browser; one that did makes way for its pads.
+                showKitBrowser (! kitLoadSucceeded);
+                kitBrowser.showMessage (kitLoadMessages.joinIntoString ("; "));
+            }
+        }
+        else if (target == selectedPad)
+        {
+            sampleEditorPanel.refreshFromPad();
+        }
+    }
 }
 
 //==============================================================================
-void KovaltoEditor::launchChooser (const juce::String& title, const juce::String& pattern, int chooserFlags, Completion completion)
+void KovaltoEditor::launchChooser (const juce::String& title, const juce::String& pattern, int chooserFlags, Completion completion,
+                                   const juce::File& startFolder)
 {
     // Replacing the chooser drops the previous one with its callback.
-    fileChooser = std::make_unique<juce::FileChooser> (title, juce::File(), pattern, true, false, nullptr);
+    fileChooser = std::make_unique<juce::FileChooser> (title, startFolder, pattern, true, false, nullptr);
     fileChooser->launchAsync (chooserFlags, [this, completion] (const juce::FileChooser& chooser) {
         (this->*completion) (chooser.getResult());
     });
@@ -260,8 +486,8 @@ void KovaltoEditor::loadSampleChosen (const juce::File& file)
     if (! file.existsAsFile())
         return;
 
-    processorRef.loadSampleIntoPad (selectedPad, file);
-    sampleEditorPanel.refreshFromPad();
+    rememberChooserFolder (file.getParentDirectory());
+    loadInBackground (selectedPad, file);
 }
 
 void KovaltoEditor::saveKitChosen (const juce::File& file)
@@ -269,17 +495,39 @@ void KovaltoEditor::saveKitChosen (const juce::File& file)
     if (file == juce::File())
         return;
 
+    rememberChooserFolder (file.getParentDirectory());
     processorRef.saveKit (file.hasFileExtension (".drumkit") ? file : file.withFileExtension ("drumkit"));
 }
 
 void KovaltoEditor::loadKitChosen (const juce::File& file)
 {
-    if (! file.existsAsFile())
+    if (! file.exists() || ! KitFileReader::isKitFile (file))
         return;
 
-    processorRef.loadKit (file);
-    rebuildPadGrid();
-    selectPad (0);
+    rememberChooserFolder (file.isDirectory() ? file : file.getParentDirectory());
+
+    // The kit's samples decode on the worker; the grid is rebuilt once they have.
+    kitLoading = true;
+    auto& kovalto = processorRef;
+    loader.start (BackgroundLoader::wholeKit, [&kovalto, file, this] (LoadProgress& progress) {
+        kitLoadSucceeded = kovalto.loadKit (file, &progress, &kitLoadMessages);
+    });
+
+    for (auto* tile : padComponents)
+    {
+        tile->isLoading = true;
+        tile->repaint();
+    }
+}
+
+void KovaltoEditor::showKitBrowser (bool shown)
+{
+    if (shown && ! kitBrowser.isVisible())
+        kitBrowser.refresh();
+
+    kitBrowser.setVisible (shown);
+    if (shown)
+        kitBrowser.toFront (false);
 }
 
 void KovaltoEditor::loadFolderChosen (const juce::File& folder)
@@ -287,15 +535,24 @@ void KovaltoEditor::loadFolderChosen (const juce::File& folder)
     if (! folder.isDirectory())
         return;
 
-    processorRef.loadKitFromFolder (folder);
-    rebuildPadGrid();
-    selectPad (0);
+    rememberChooserFolder (folder);
+
+    // The import decodes a whole folder: the grid is rebuilt once it has finished.
+    auto& kovalto = processorRef;
+    loader.start (BackgroundLoader::wholeKit, [&kovalto, folder] (LoadProgress& progress) {
+        kovalto.loadKitFromFolder (folder, &progress);
+    });
+    for (auto* tile : padComponents)
+    {
+        tile->isLoading = true;
+        tile->repaint();
+    }
 }
 
 //==============================================================================
 void KovaltoEditor::showKitChangedElsewhere()
 {
-    if (padComponents.size() != processorRef.getNumPads())
+    if (gridNumPads != processorRef.getNumPads())
         rebuildPadGrid();
 
     const bool selectionStillActive = selectedPad >= 0 && selectedPad < processorRef.getNumPads();
@@ -303,51 +560,192 @@ void KovaltoEditor::showKitChangedElsewhere()
     showProcessorMasterSettings();
 }
 
+void KovaltoEditor::connectMasterControls()
+{
+    // Each drag is a host gesture; values are stored as they change (and by the timer, for
+    // changes that arrive without a notification).
+    const auto& parameters = processorRef.hostParameters;
+    const std::pair<juce::Slider*, SettingParameter*> knobs[] {
+        { &masterPanel.masterVolumeSlider, &parameters.masterVolume() },
+        { &masterPanel.masterTuneSlider, &parameters.masterTune() },
+        { &masterPanel.masterPanSlider, &parameters.masterPan() },
+    };
+
+    for (auto [knob, parameter] : knobs)
+    {
+        knob->onDragStart = [this, parameter = parameter] { masterGesture.begin (parameter); };
+        knob->onValueChange = [this] { storeChangedMasterSettings(); };
+        knob->onDragEnd = [this] { storeChangedMasterSettings(); masterGesture.end(); };
+    }
+
+    masterPanel.limiterToggle.onClick = [this] {
+        masterGesture.begin (&processorRef.hostParameters.limiter());
+        storeChangedMasterSettings();
+        masterGesture.end();
+    };
+}
+
+void KovaltoEditor::connectPadVolumeBar()
+{
+    // The bar writes the pad itself; the host hears of it on the timer and, last, at the drag's end.
+    auto& bar = padSettingsStrip.volumeSlider;
+    bar.onDragStart = [this] {
+        if (selectedPad >= 0 && selectedPad < processorRef.getNumPads())
+            padVolumeGesture.begin (processorRef.hostParameters.forPad (selectedPad)[HostParameters::volume]);
+    };
+    bar.onDragEnd = [this] {
+        processorRef.hostParameters.notifyHostOfChanges();
+        padVolumeGesture.end();
+    };
+}
+
+void KovaltoEditor::followPadVolume()
+{
+    if (selectedPad < 0 || selectedPad >= processorRef.getNumPads() || padSettingsStrip.volumeSlider.isMouseButtonDown())
+        return;
+
+    const float volume = processorRef.pads[(size_t) selectedPad].volume.load();
+    const double db = PadSettingsStrip::dbForGain (volume);
+
+    if (db != shownPadVolumeDb)
+    {
+        padSettingsStrip.volumeSlider.setValue (db, juce::dontSendNotification);
+        shownPadVolumeDb = db;
+    }
+}
+
+MasterPanel::Settings KovaltoEditor::processorMasterSettings() const
+{
+    return { processorRef.masterVolume.load(), processorRef.masterTune.load(),
+             processorRef.masterPan.load(), processorRef.limiterEnabled.load(), processorRef.multiOut.load() };
+}
+
 void KovaltoEditor::showProcessorMasterSettings()
 {
-    masterPanel.showSettings ({ processorRef.masterVolume.load(), processorRef.masterTune.load(),
-                                processorRef.masterPan.load(), processorRef.limiterEnabled.load() });
+    shownProcessorMasterSettings = processorMasterSettings();
+    masterPanel.showSettings (shownProcessorMasterSettings);
 
     // What the knobs show after snapping: a value the knobs cannot show stays in the processor
     // until the user moves that knob.
     knownMasterSettings = masterPanel.getSettings();
 }
 
+void KovaltoEditor::followProcessorMasterSettings()
+{
+    const auto now = processorMasterSettings();
+    if (now == shownProcessorMasterSettings)
+        return;
+
+    shownProcessorMasterSettings = now;
+
+    // A knob the user is holding keeps what the user set.
+    auto shown = masterPanel.getSettings();
+    if (! masterPanel.masterVolumeSlider.isMouseButtonDown())
+        shown.volume = now.volume;
+    if (! masterPanel.masterTuneSlider.isMouseButtonDown())
+        shown.tune = now.tune;
+    if (! masterPanel.masterPanSlider.isMouseButtonDown())
+        shown.pan = now.pan;
+    shown.limiterEnabled = now.limiterEnabled;
+    shown.multiOut = now.multiOut;
+
+    masterPanel.showSettings (shown);
+    knownMasterSettings = masterPanel.getSettings();
+}
+
 void KovaltoEditor::storeChangedMasterSettings()
 {
     const auto current = masterPanel.getSettings();
+    const auto& parameters = processorRef.hostParameters;
 
+    auto& shown = shownProcessorMasterSettings;
+
+    // What is stored counts as shown: the panel follows only changes made elsewhere.
     if (current.volume != knownMasterSettings.volume)
-        processorRef.masterVolume.store (current.volume);
+    {
+        parameters.masterVolume().setPlainValueNotifyingHost (current.volume);
+        shown.volume = processorRef.masterVolume.load();
+    }
     if (current.pan != knownMasterSettings.pan)
-        processorRef.masterPan.store (current.pan);
+    {
+        parameters.masterPan().setPlainValueNotifyingHost (current.pan);
+        shown.pan = processorRef.masterPan.load();
+    }
     if (current.tune != knownMasterSettings.tune)
-        processorRef.masterTune.store (current.tune);
+    {
+        parameters.masterTune().setPlainValueNotifyingHost (current.tune);
+        shown.tune = processorRef.masterTune.load();
+    }
     if (current.limiterEnabled != knownMasterSettings.limiterEnabled)
-        processorRef.limiterEnabled.store (current.limiterEnabled);
+    {
+        parameters.limiter().setPlainValueNotifyingHost (current.limiterEnabled ? 1.0f : 0.0f);
+        shown.limiterEnabled = processorRef.limiterEnabled.load();
+    }
+    if (current.multiOut != knownMasterSettings.multiOut)
+    {
+        processorRef.multiOut.store (current.multiOut);
+        shown.multiOut = current.multiOut;
+    }
 
     knownMasterSettings = current;
 }
 
 void KovaltoEditor::repaintChangedTiles()
 {
-    // A tile draws its pad's playing flash and sample outline; presses, drags, selection and kit
-    // changes repaint it where they happen. Repainting only the tiles that changed keeps an open
-    // window nearly free while nothing plays.
+    // A tile draws its pad's playing flash, sample outline, missing mark and loading bar; presses,
+    // drags, selection and kit changes repaint it where they happen. Repainting only the tiles
+    // that changed (and the loading ones, whose bar moves) keeps an open window nearly free while
+    // nothing plays.
     for (int i = 0; i < padComponents.size(); ++i)
     {
-        const auto& pad = processorRef.pads[(size_t) i];
+        auto& tile = *padComponents[i];
+        const auto& pad = processorRef.pads[(size_t) tile.getPadIndex()];
         auto& shown = tileLooks[(size_t) i];
-        const bool playing = pad.playing.load();
+        const bool playing = pad.isPlaying();
+        const bool missing = pad.sampleMissing.load();
+        const bool loading = loader.isLoading (tile.getPadIndex());
         auto sample = pad.getDisplaySample();
 
-        if (playing != shown.playing || sample != shown.sample)
+        tile.isLoading = loading;
+        tile.loadProgress = loader.progressOf (tile.getPadIndex());
+
+        if (playing != shown.playing || missing != shown.missing || loading || loading != shown.loading
+            || sample != shown.sample)
         {
-            padComponents[i]->repaint();
+            tile.repaint();
             shown.playing = playing;
+            shown.missing = missing;
+            shown.loading = loading;
             shown.sample = std::move (sample);
         }
     }
+}
+
+void KovaltoEditor::checkMidiLearn()
+{
+    if (! padSettingsStrip.isLearning())
+        return;
+
+    const auto last = processorRef.lastNoteOn.read();
+    if (last.sequence != learnStartSequence)
+        padSettingsStrip.noteLearned (last.note);
+}
+
+void KovaltoEditor::showMissingSamples()
+{
+    int missing = 0;
+    for (int i = 0; i < processorRef.getNumPads(); ++i)
+        if (processorRef.pads[(size_t) i].sampleMissing.load())
+            ++missing;
+
+    if (missing == missingSamplesShown)
+        return;
+
+    missingSamplesShown = missing;
+    missingSamplesLabel.setText (missing == 0 ? juce::String()
+                                              : juce::String (missing) + (missing == 1 ? " SAMPLE MISSING" : " SAMPLES MISSING"),
+                                 juce::dontSendNotification);
+    missingSamplesLabel.setTooltip (missing == 0 ? juce::String() : "Pads marked with ! could not find their sample files");
 }
 
 void KovaltoEditor::timerCallback()
@@ -355,6 +753,16 @@ void KovaltoEditor::timerCallback()
     if (kitChangedPending.exchange (false))
         showKitChangedElsewhere();
 
+    if (kitLoading)
+    {
+        kitLoadFraction = (double) loader.progressOf (BackgroundLoader::wholeKit);
+        kitLoadBar.setVisible (true);
+        kitLoadBar.toFront (false);
+    }
+
+    showFinishedLoads();
+    checkMidiLearn();
+    showMissingSamples();
     repaintChangedTiles();
     fxPanel.applyToPad();
 
@@ -365,6 +773,12 @@ void KovaltoEditor::timerCallback()
     }
 
     storeChangedMasterSettings();
+    followProcessorMasterSettings();
+    sampleEditorPanel.followPad();
+    followPadVolume();
+
+    // Settings a control wrote into a pad itself reach the host here.
+    processorRef.hostParameters.notifyHostOfChanges();
 
     masterPanel.levelMeter.applyLevels (processorRef.levelLeft.load(), processorRef.levelRight.load());
     masterPanel.levelMeter.repaint();

@@ -1,24 +1,31 @@
 #pragma once
 
+#include "BackgroundLoader.h"
+#include "KitBrowser.h"
 #include "FxPanel.h"
 #include "KovaltoLookAndFeel.h"
 #include "MasterPanel.h"
+#include "PadBankBar.h"
 #include "PadComponent.h"
+#include "PadSettingsStrip.h"
 #include "SampleEditorPanel.h"
 #include "pad/LoadedSample.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <limits>
 #include <memory>
 #include <vector>
 
 class KovaltoProcessor;
 
-// The plug-in window: header with the file buttons, the pad grid, the selected pad's sample
-// editor and effects panels, and the master strip. A 30 Hz timer repaints the meters and the
-// tiles whose pad changed, and copies the controls the user changed into the pads and the
-// processor.
+// The plug-in window: header with the file buttons, the pad grid (one bank of 16 pads at a time)
+// with the selected pad's settings under it, the selected pad's sample editor and effects panels,
+// and the master strip. A 30 Hz timer repaints the meters and the tiles whose pad changed, copies
+// the controls the user changed into the pads and the processor, moves the controls whose
+// settings the host changed, and collects the loads that ran in the background. Controls that
+// are host parameters change them as host gestures.
 class KovaltoEditor : public juce::AudioProcessorEditor,
                       public juce::Timer
 {
@@ -29,15 +36,36 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     void timerCallback() override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    bool keyStateChanged (bool isKeyDown) override;
 
+    // Rebuilds the tiles of the shown bank (after the number of pads changed).
     void rebuildPadGrid();
+    // Selects the pad; an active pad of another bank shows that bank.
     void selectPad (int index);
     int getSelectedPad() const noexcept { return selectedPad; }
+    void showBank (int bank);
+    int getShownBank() const noexcept { return shownBank; }
+
+    // ADD PAD / REMOVE PAD.
+    void addPad();
+    void removePad();
+
+    // Whether a load started from the window has not finished for this pad.
+    bool isLoading (int padIndex) const { return loader.isLoading (padIndex); }
+    // Blocks until the window's background loads are done (for tools and tests); the next timer
+    // tick shows them.
+    void waitForLoads() { loader.waitUntilIdle(); }
+
+    // Where the next file chooser opens: the folder last chosen in any Kovalto window.
+    static juce::File getChooserStartFolder();
 
     // What each file button does with its chooser's result; a cancelled chooser passes the empty
     // file, which changes nothing.
     void loadSampleChosen (const juce::File& file);
     void saveKitChosen (const juce::File& file);
+    // LOAD KIT and a click in the kit browser: loads the kit on the window's worker thread,
+    // showing its progress, then shows the new pads (or, in the browser, why it did not load).
     void loadKitChosen (const juce::File& file);
     void loadFolderChosen (const juce::File& folder);
 
@@ -50,7 +78,9 @@ private:
 public:
     // The children, public so that tests and tools can inspect them.
     KovaltoLookAndFeel editorLookAndFeel;
-    juce::OwnedArray<PadComponent> padComponents;
+    juce::OwnedArray<PadComponent> padComponents; // the shown bank's active pads, in pad order
+    PadBankBar padBankBar;
+    PadSettingsStrip padSettingsStrip;
     SampleEditorPanel sampleEditorPanel;
     FxPanel fxPanel;
     MasterPanel masterPanel;
@@ -58,9 +88,14 @@ public:
     juce::TextButton saveKitButton { "SAVE KIT" };
     juce::TextButton loadKitButton { "LOAD KIT" };
     juce::TextButton loadFolderButton { "LOAD FOLDER" };
+    juce::TextButton kitsButton { "KITS" }; // shows and hides kitBrowser
+    KitBrowser kitBrowser;
+    double kitLoadFraction = 0.0;
+    juce::ProgressBar kitLoadBar { kitLoadFraction }; // over the bank bar while a kit loads
     juce::Label titleLabel { {}, "KOVALTO" };
     juce::Label versionLabel { {}, "v1.1" };
     juce::Label subtitleLabel { {}, "DRUM SAMPLER" };
+    juce::Label missingSamplesLabel; // "2 SAMPLES MISSING"; empty when none is
 
 private:
     using Completion = void (KovaltoEditor::*) (const juce::File&);
@@ -68,19 +103,43 @@ private:
     // What a tile showed when the timer last repainted it.
     struct TileLook
     {
-        bool playing = false;
+        bool playing = false, missing = false, loading = false;
         LoadedSample::Ptr sample; // held, so a freed sample's address cannot pass for "unchanged"
     };
 
     juce::Image renderBackground();
     void repaintChangedTiles();
-    void launchChooser (const juce::String& title, const juce::String& pattern, int flags, Completion completion);
+    void launchChooser (const juce::String& title, const juce::String& pattern, int flags, Completion completion,
+                        const juce::File& startFolder = getChooserStartFolder());
     void padFileDropped (int padIndex, const juce::File& file);
+    void loadInBackground (int padIndex, const juce::File& file);
+    void showFinishedLoads();
+    void showKitBrowser (bool shown);
+    void checkMidiLearn();
+    void showMissingSamples();
+    void moveSelection (int step);
+    int firstPadOfShownBank() const noexcept { return shownBank * PadBankBar::padsPerBank; }
+    PadComponent* tileForPad (int padIndex) const;
     void showKitChangedElsewhere();
+    void connectMasterControls();
+    void connectPadVolumeBar();
+    void followPadVolume();
+    MasterPanel::Settings processorMasterSettings() const;
     void showProcessorMasterSettings();
+    void followProcessorMasterSettings();
     void storeChangedMasterSettings();
 
     int selectedPad = 0;
+    int shownBank = 0;
+    int gridNumPads = 0; // the number of active pads when the tiles were last built
+    std::uint32_t learnStartSequence = 0; // the last note-on's sequence when LEARN was pressed
+    bool spaceHeld = false;
+    int missingSamplesShown = 0;
+    juce::StringArray kitLoadMessages; // written by the kit load, read once it has finished
+    bool kitLoading = false;
+    bool kitLoadSucceeded = false; // written by the kit load, read once it has finished
+    BackgroundLoader loader; // a closing window waits for the load that is running
+    juce::TooltipWindow tooltipWindow { this, 700 };
     std::unique_ptr<juce::FileChooser> fileChooser;
     juce::ComponentBoundsConstrainer sizeConstrainer;
     juce::Image background; // gradient, texture, header and divider lines at the current size
@@ -89,6 +148,12 @@ private:
     // The master settings as last shown or stored: only controls that differ are stored, so
     // opening the window or a state restore never resets the sound.
     MasterPanel::Settings knownMasterSettings;
+    // The processor's master settings when the panel last showed them: the panel follows
+    // changes made elsewhere (host automation).
+    MasterPanel::Settings shownProcessorMasterSettings;
+    RotaryKnob::Gesture masterGesture;
+    RotaryKnob::Gesture padVolumeGesture;
+    double shownPadVolumeDb = std::numeric_limits<double>::quiet_NaN(); // the strip's bar, as last followed
 
     // Set by the processor after a state restore or kit load, on whatever thread did it.
     std::atomic<bool> kitChangedPending { false };

@@ -344,3 +344,17 @@ void KovaltoLookAndFeel::paintKnob (juce::Graphics& g, int x, int y, int width, 
     g.setGradientFill (juce::ColourGradient (knob.rim.brighter (0.3f), cx, cy - c, knob.bodyDark, cx, cy + c, false));
     g.fillEllipse (cx - c, cy - c, 2.0f * c, 2.0f * c);
 }
+
+//==============================================================================
+juce::Font KovaltoLookAndFeel::getLabelFont (juce::Label& label)
+{
+    if (auto* slider = dynamic_cast<juce::Slider*> (label.getParentComponent()); slider != nullptr && slider->isBar())
+        return juce::Font (juce::jlimit (9.0f, 30.0f, (float) slider->getHeight() * 0.6f));
+
+    return LookAndFeel_V4::getLabelFont (label);
+}
+
+juce::Font KovaltoLookAndFeel::getComboBoxFont (juce::ComboBox& box)
+{
+    return juce::Font (juce::jlimit (9.0f, 30.0f, (float) box.getHeight() * 0.6f));
+}

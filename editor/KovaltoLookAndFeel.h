@@ -30,6 +30,11 @@ public:
     void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
 
+    // Text that grows with its control, like every other text of the window: a bar slider's value
+    // and a combo box's choice.
+    juce::Font getLabelFont (juce::Label& label) override;
+    juce::Font getComboBoxFont (juce::ComboBox& box) override;
+
     static const juce::Identifier knobTypeProperty;  // "knobType"; the value "dark" selects the blue knob
     static const juce::Identifier animPosProperty;   // "animPos", 0..1
 

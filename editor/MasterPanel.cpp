@@ -14,9 +14,9 @@ MasterPanel::MasterPanel()
     addAndMakeVisible (masterTitleLabel);
 
     const Settings defaults;
-    setupKnob (masterVolumeSlider, volumeLabel, "Volume", 0.0, 2.0, defaults.volume, 0.01);
-    setupKnob (masterTuneSlider, tuneLabel, "Tune", -12.0, 12.0, defaults.tune, 0.1);
-    setupKnob (masterPanSlider, panLabel, "Pan", -1.0, 1.0, defaults.pan, 0.01);
+    setupKnob (masterVolumeSlider, volumeLabel, "Volume", PadSettingRanges::masterVolume);
+    setupKnob (masterTuneSlider, tuneLabel, "Tune", PadSettingRanges::masterTune);
+    setupKnob (masterPanSlider, panLabel, "Pan", PadSettingRanges::masterPan);
 
     limiterToggle.setToggleState (defaults.limiterEnabled, juce::dontSendNotification);
     limiterToggle.setButtonText ({});
@@ -26,13 +26,33 @@ MasterPanel::MasterPanel()
     limiterLabel.setJustificationType (juce::Justification::centredLeft);
     addAndMakeVisible (limiterLabel);
 
+    outputsToggle.setToggleState (defaults.multiOut, juce::dontSendNotification);
+    outputsToggle.setButtonText ({});
+    outputsToggle.setTooltip ("STEREO: every pad plays through the main pair. MULTI: each pad through its own output");
+    outputsToggle.onClick = [this] { showOutputsMode(); };
+    addAndMakeVisible (outputsToggle);
+
+    outputsLabel.setColour (juce::Label::textColourId, Palette::accentGreen);
+    outputsLabel.setJustificationType (juce::Justification::bottomLeft);
+    addAndMakeVisible (outputsLabel);
+
+    outputsModeLabel.setColour (juce::Label::textColourId, Palette::text);
+    outputsModeLabel.setJustificationType (juce::Justification::topLeft);
+    addAndMakeVisible (outputsModeLabel);
+    showOutputsMode();
+
     addAndMakeVisible (levelMeter);
 }
 
-void MasterPanel::setupKnob (juce::Slider& slider, juce::Label& caption, const juce::String& text,
-                             double minimum, double maximum, double defaultValue, double step)
+void MasterPanel::showOutputsMode()
 {
-    RotaryKnob::configure (slider, caption, text, minimum, maximum, defaultValue, step);
+    outputsModeLabel.setText (outputsToggle.getToggleState() ? "MULTI" : "STEREO", juce::dontSendNotification);
+}
+
+void MasterPanel::setupKnob (juce::Slider& slider, juce::Label& caption, const juce::String& text,
+                             const FloatSettingRange& range)
+{
+    RotaryKnob::configure (slider, caption, text, range);
     addAndMakeVisible (slider);
     addAndMakeVisible (caption);
 }
@@ -43,12 +63,14 @@ void MasterPanel::showSettings (const Settings& settings)
     masterTuneSlider.setValue (settings.tune, juce::dontSendNotification);
     masterPanSlider.setValue (settings.pan, juce::dontSendNotification);
     limiterToggle.setToggleState (settings.limiterEnabled, juce::dontSendNotification);
+    outputsToggle.setToggleState (settings.multiOut, juce::dontSendNotification);
+    showOutputsMode();
 }
 
 MasterPanel::Settings MasterPanel::getSettings() const
 {
     return { (float) masterVolumeSlider.getValue(), (float) masterTuneSlider.getValue(),
-             (float) masterPanSlider.getValue(), limiterToggle.getToggleState() };
+             (float) masterPanSlider.getValue(), limiterToggle.getToggleState(), outputsToggle.getToggleState() };
 }
 
 //==============================================================================
@@ -58,6 +80,7 @@ void MasterPanel::resized()
     const int titleWidth = (int) (s * 65.0f);
     const int meterWidth = (int) (s * 28.0f);
     const int limiterBlockWidth = (int) (s * 90.0f);
+    const int outputsBlockWidth = (int) (s * 100.0f);
     const int switchWidth = juce::jmax ((int) (s * 36.0f), 28);
     const int switchHeight = juce::jmax ((int) (s * 16.0f), 14);
     const float captionFontHeight = juce::jmax (s * 12.0f, 9.0f);
@@ -83,6 +106,19 @@ void MasterPanel::resized()
     limiterToggle.setBounds (block.getX() + (slotWidth - switchWidth) / 2, rowY + 2, switchWidth, switchHeight);
     limiterLabel.setFont (juce::Font (juce::jmax (s * 13.0f, 10.0f), juce::Font::bold));
     limiterLabel.setBounds (block.getX() + slotWidth, rowY, block.getWidth() - slotWidth, switchHeight + 4);
+
+    area.removeFromRight (6);
+
+    // The outputs switch like the limiter's, its name over the mode it is in.
+    const auto outputsBlock = area.removeFromRight (outputsBlockWidth);
+    const int outputsSlot = juce::jmin (outputsBlock.getWidth(), switchWidth);
+    outputsToggle.setBounds (outputsBlock.getX() + (outputsSlot - switchWidth) / 2, rowY + 2, switchWidth, switchHeight);
+    const int textX = outputsBlock.getX() + outputsSlot + 4;
+    const int textWidth = juce::jmax (0, outputsBlock.getWidth() - outputsSlot - 4);
+    outputsLabel.setFont (juce::Font (juce::jmax (s * 13.0f, 10.0f), juce::Font::bold));
+    outputsLabel.setBounds (textX, y0, textWidth, h / 2);
+    outputsModeLabel.setFont (juce::Font (juce::jmax (s * 12.0f, 9.0f), juce::Font::bold));
+    outputsModeLabel.setBounds (textX, y0 + h / 2, textWidth, h - h / 2);
 
     area.removeFromRight (6);
 

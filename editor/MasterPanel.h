@@ -1,21 +1,31 @@
 #pragma once
 
 #include "VuMeter.h"
+#include "kit/PadSettingRanges.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// The strip along the bottom of the window: master Volume, Tune and Pan, the limiter switch and
-// the output level meter. The panel has no listeners and touches no shared data: the editor
-// shows the processor's settings in it and copies changed controls back on its timer.
+// The strip along the bottom of the window: master Volume, Tune and Pan, the OUTPUTS switch
+// (STEREO: every pad through the main pair; MULTI: each pad through its own output), the limiter
+// switch and the output level meter. The panel touches no shared data: the editor shows the
+// processor's settings in it and copies changed controls back.
 class MasterPanel : public juce::Component
 {
 public:
     struct Settings
     {
-        float volume = 1.0f; // linear gain
-        float tune = 0.0f;   // semitones
-        float pan = 0.0f;    // -1 .. +1
+        float volume = PadSettingRanges::masterVolume.defaultValue; // linear gain
+        float tune = PadSettingRanges::masterTune.defaultValue;     // semitones
+        float pan = PadSettingRanges::masterPan.defaultValue;       // -1 .. +1
         bool limiterEnabled = true;
+        bool multiOut = false;
+
+        bool operator== (const Settings& other) const noexcept
+        {
+            return volume == other.volume && tune == other.tune && pan == other.pan
+                && limiterEnabled == other.limiterEnabled && multiOut == other.multiOut;
+        }
+        bool operator!= (const Settings& other) const noexcept { return ! operator== (other); }
     };
 
     MasterPanel();
@@ -32,11 +42,14 @@ public:
     juce::Label masterTitleLabel { {}, "MASTER" };
     juce::ToggleButton limiterToggle;
     juce::Label limiterLabel { {}, "LIMITER" };
+    juce::ToggleButton outputsToggle; // on: MULTI
+    juce::Label outputsLabel { {}, "OUTPUTS" };
+    juce::Label outputsModeLabel;     // "STEREO" or "MULTI"
     VuMeter levelMeter;
 
 private:
-    void setupKnob (juce::Slider& slider, juce::Label& caption, const juce::String& text,
-                    double minimum, double maximum, double defaultValue, double step);
+    void showOutputsMode();
+    void setupKnob (juce::Slider& slider, juce::Label& caption, const juce::String& text, const FloatSettingRange& range);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MasterPanel)
 };

@@ -10,6 +10,7 @@
 
 const juce::Colour PadComponent::selectionColour { 0xff00aaff };
 const juce::Colour PadComponent::miniWaveformColour { 0xff44cc88 };
+const juce::Colour PadComponent::missingColour { 0xffff5544 };
 
 namespace
 {
@@ -55,7 +56,7 @@ bool PadComponent::StaticLook::operator== (const StaticLook& other) const noexce
 {
     return width == other.width && height == other.height && scale == other.scale && colour == other.colour
         && name == other.name && pressed == other.pressed && dragOver == other.dragOver
-        && selected == other.selected && hasSample == other.hasSample && sample == other.sample
+        && selected == other.selected && hasSample == other.hasSample && missing == other.missing && sample == other.sample
         && backdrop == other.backdrop && backdropOrigin == other.backdropOrigin;
 }
 
@@ -64,7 +65,7 @@ PadComponent::StaticLook PadComponent::currentLook (float scale) const
     const auto label = pad.getLabel();
     const bool hasSample = pad.hasSample();
     return { getWidth(), getHeight(), scale, label.colour, label.name, pressed, dragOver, isSelected, hasSample,
-             hasSample ? pad.getDisplaySample() : nullptr, backdrop, backdropOrigin };
+             pad.sampleMissing.load(), hasSample ? pad.getDisplaySample() : nullptr, backdrop, backdropOrigin };
 }
 
 void PadComponent::setBackdrop (const juce::Image& parentPicture, juce::Point<int> tileOrigin)
@@ -127,8 +128,68 @@ void PadComponent::paint (juce::Graphics& g)
             miniWaveformSample = nullptr; // let a removed sample's audio go
     }
 
-    g.drawImageTransformed (pad.playing.load() ? cachedFlashLayers : cachedLayers,
+    g.drawImageTransformed (pad.isPlaying() ? cachedFlashLayers : cachedLayers,
                             juce::AffineTransform::scale (1.0f / scale));
+
+    if (isLoading)
+        paintLoadingBar (g, layout);
+}
+
+void PadComponent::paintLoadingBar (juce::Graphics& g, const Layout& layout) const
+{
+    // The share of files decoded fills the track; until the first is done, a segment sweeping
+    // along it shows that the load runs.
+    const auto& r = layout.tile;
+    const float height = juce::jmax (3.0f, layout.nameSize * 0.3f);
+    const juce::Rectangle<float> track (r.getX() + 8.0f, r.getCentreY() - height * 0.5f,
+                                        juce::jmax (r.getWidth() - 16.0f, 0.0f), height);
+
+    g.setColour (juce::Colours::black.withAlpha (0.45f));
+    g.fillRoundedRectangle (track.expanded (1.0f), height * 0.5f + 1.0f);
+
+    auto lit = track.withWidth (track.getWidth() * juce::jlimit (0.0f, 1.0f, loadProgress));
+    if (loadProgress <= 0.0f)
+    {
+        const float phase = (float) (juce::Time::getMillisecondCounter() % 1200u) / 1200.0f;
+        const float segment = track.getWidth() * 0.3f;
+        const float x = track.getX() - segment + (track.getWidth() + segment) * phase;
+        lit = juce::Rectangle<float> (x, track.getY(), segment, height).getIntersection (track);
+    }
+    g.setColour (Palette::accentGreen.withAlpha (0.85f));
+    g.fillRoundedRectangle (lit, height * 0.5f);
+
+    g.setColour (Palette::text.withAlpha (0.8f));
+    g.setFont (juce::Font (juce::jmax (layout.numberSize * 0.8f, 9.0f), juce::Font::bold));
+    g.drawText ("LOADING", track.withY (track.getY() - layout.numberSize - 4.0f).withHeight (layout.numberSize + 2.0f),
+                juce::Justification::centred, true);
+}
+
+void PadComponent::paintMissingMark (juce::Graphics& g, const Layout& layout) const
+{
+    // A warning badge in the corner opposite the number, and the word where the outline would be.
+    const auto& badge = layout.badge;
+    const float size = badge.getHeight();
+    const juce::Rectangle<float> mark (layout.tile.getRight() - 5.0f - size, badge.getY(), size, size);
+
+    g.setColour (missingColour);
+    g.fillEllipse (mark);
+    g.setColour (juce::Colours::white);
+    g.setFont (juce::Font (layout.numberSize, juce::Font::bold));
+    g.drawText ("!", mark, juce::Justification::centred, false);
+
+    g.setColour (missingColour.withAlpha (0.9f));
+    g.setFont (juce::Font (juce::jmax (layout.nameSize * 0.85f, 9.0f), juce::Font::bold));
+    g.drawText ("MISSING", layout.waveform, juce::Justification::centred, true);
+}
+
+juce::String PadComponent::getTooltip()
+{
+    const auto path = pad.getSamplePath();
+
+    if (pad.sampleMissing.load())
+        return "Missing: " + (path == juce::File() ? juce::String ("(no path)") : path.getFullPathName());
+
+    return path == juce::File() ? juce::String() : path.getFullPathName();
 }
 
 void PadComponent::paintStaticLayers (juce::Graphics& g, const Layout& layout, const StaticLook& look) const
@@ -168,6 +229,9 @@ void PadComponent::paintStaticLayers (juce::Graphics& g, const Layout& layout, c
 
     if (look.hasSample)
         drawMiniWaveform (g, layout.waveform);
+
+    if (look.missing)
+        paintMissingMark (g, layout);
 
     g.setColour (Palette::text);
     g.setFont (juce::Font (layout.nameSize, juce::Font::bold));

@@ -12,9 +12,11 @@ class DrumPad;
 // plays the pad while a (non-right) mouse button is held on it, and takes audio files or folders
 // dropped from the desktop. Every paint reads the pad; what stays the same between the timer's
 // repaints is kept as an image, with and without the playing flash, and redrawn only when a thing
-// it shows changes.
+// it shows changes. A pad whose sample files are missing shows a mark, and its tooltip names the
+// missing path; a pad loading in the background shows a moving bar.
 class PadComponent : public juce::Component,
-                     public juce::FileDragAndDropTarget
+                     public juce::FileDragAndDropTarget,
+                     public juce::TooltipClient
 {
 public:
     using FileDropCallback = std::function<void (int padIndex, const juce::File& file)>;
@@ -26,6 +28,14 @@ public:
 
     // Set by the editor for the pad it has selected; the tile only draws it.
     bool isSelected = false;
+
+    // Set by the editor while a load for this pad runs in the background, with the share of its
+    // files decoded so far; the tile only draws them.
+    bool isLoading = false;
+    float loadProgress = 0.0f;
+
+    // The sample path, marked when the pad's samples could not be found.
+    juce::String getTooltip() override;
 
     bool isPressed() const noexcept { return pressed; }
     bool isDragOver() const noexcept { return dragOver; }
@@ -64,6 +74,7 @@ public:
 
     static const juce::Colour selectionColour;
     static const juce::Colour miniWaveformColour;
+    static const juce::Colour missingColour;
 
 private:
     // Everything the cached layers show; a paint whose look differs redraws them.
@@ -73,7 +84,7 @@ private:
         float scale = 0.0f; // device pixels per tile pixel
         juce::Colour colour;
         juce::String name;
-        bool pressed = false, dragOver = false, selected = false, hasSample = false;
+        bool pressed = false, dragOver = false, selected = false, hasSample = false, missing = false;
         LoadedSample::Ptr sample; // held, so a freed sample's address cannot pass for "unchanged"
         juce::Image backdrop;
         juce::Point<int> backdropOrigin;
@@ -82,6 +93,8 @@ private:
     };
 
     void paintStaticLayers (juce::Graphics& g, const Layout& layout, const StaticLook& look) const;
+    void paintMissingMark (juce::Graphics& g, const Layout& layout) const;
+    void paintLoadingBar (juce::Graphics& g, const Layout& layout) const;
     StaticLook currentLook (float scale) const;
 
     DrumPad& pad;

@@ -16,3 +16,35 @@ void RotaryKnob::configure (juce::Slider& slider, juce::Label& caption, const ju
     caption.setColour (juce::Label::textColourId, Palette::textDim);
     caption.setJustificationType (juce::Justification::centred);
 }
+
+double RotaryKnob::knobValue (float value)
+{
+    // The decimal the float was written as: 0.01f widened directly would make the knob snap to
+    // multiples of 0.0099999998.
+    return juce::String (value).getDoubleValue();
+}
+
+void RotaryKnob::configure (juce::Slider& slider, juce::Label& caption, const juce::String& text,
+                            const FloatSettingRange& range)
+{
+    configure (slider, caption, text, knobValue (range.minimum), knobValue (range.maximum),
+               knobValue (range.defaultValue), knobValue (range.step));
+
+    if (range.isSkewed())
+        slider.setSkewFactorFromMidPoint (knobValue (range.midPoint));
+}
+
+void RotaryKnob::Gesture::begin (juce::AudioProcessorParameter* parameter)
+{
+    end();
+    active = parameter;
+
+    if (active != nullptr)
+        active->beginChangeGesture();
+}
+
+void RotaryKnob::Gesture::end()
+{
+    if (active != nullptr)
+        std::exchange (active, nullptr)->endChangeGesture();
+}

@@ -2,7 +2,6 @@
 
 #include "KovaltoLookAndFeel.h"
 #include "Palette.h"
-#include "RotaryKnob.h"
 
 #include "pad/DrumPad.h"
 
@@ -14,14 +13,15 @@ namespace
 
 SampleEditorPanel::SampleEditorPanel()
     : knobs {
-          { attackSlider,  attackLabel,  "Attack",  0.0,   1.0,     0.001, 0.001, &DrumPad::attack },
-          { decaySlider,   decayLabel,   "Decay",   0.0,   2.0,     0.1,   0.01,  &DrumPad::decay },
-          { sustainSlider, sustainLabel, "Sustain", 0.0,   1.0,     1.0,   0.01,  &DrumPad::sustain },
-          { releaseSlider, releaseLabel, "Release", 0.0,   2.0,     0.05,  0.01,  &DrumPad::release },
-          { pitchSlider,   pitchLabel,   "Pitch",   -24.0, 24.0,    0.0,   0.1,   &DrumPad::pitch },
-          { panSlider,     panLabel,     "Pan",     -1.0,  1.0,     0.0,   0.01,  &DrumPad::pan },
-          { cutoffSlider,  cutoffLabel,  "Cutoff",  20.0,  20000.0, 20000.0, 1.0, &DrumPad::filterCutoff },
-          { resoSlider,    resoLabel,    "Reso",    0.1,   10.0,    0.707, 0.01,  &DrumPad::filterResonance } }
+          { attackSlider,  attackLabel,  "Attack",  PadSettingRanges::attack,    &DrumPad::attack,          HostParameters::attack },
+          { decaySlider,   decayLabel,   "Decay",   PadSettingRanges::decay,     &DrumPad::decay,           HostParameters::decay },
+          { sustainSlider, sustainLabel, "Sustain", PadSettingRanges::sustain,   &DrumPad::sustain,         HostParameters::sustain },
+          { releaseSlider, releaseLabel, "Release", PadSettingRanges::release,   &DrumPad::release,         HostParameters::release },
+          { pitchSlider,   pitchLabel,   "Pitch",   PadSettingRanges::pitch,     &DrumPad::pitch,           HostParameters::pitch },
+          { panSlider,     panLabel,     "Pan",     PadSettingRanges::pan,       &DrumPad::pan,             HostParameters::pan },
+          { cutoffSlider,  cutoffLabel,  "Cutoff",  PadSettingRanges::filterCutoff,    &DrumPad::filterCutoff,    HostParameters::cutoff },
+          { resoSlider,    resoLabel,    "Reso",    PadSettingRanges::filterResonance, &DrumPad::filterResonance, HostParameters::resonance } },
+      shownValues (knobs.size(), 0.0f)
 {
     titleLabel.setColour (juce::Label::textColourId, Palette::textDim);
     addAndMakeVisible (titleLabel);
@@ -34,9 +34,7 @@ SampleEditorPanel::SampleEditorPanel()
     addAndMakeVisible (waveformDisplay);
 
     for (const auto& knob : knobs)
-        setupKnob (knob.slider, knob.label, knob.caption, knob.minimum, knob.maximum, knob.defaultValue, knob.step);
-
-    cutoffSlider.setSkewFactorFromMidPoint (1000.0);
+        setupKnob (knob);
 
     for (auto* slider : { &cutoffSlider, &resoSlider })
         slider->getProperties().set (KovaltoLookAndFeel::knobTypeProperty, "dark");
@@ -48,19 +46,19 @@ SampleEditorPanel::~SampleEditorPanel()
         knob.slider.removeListener (this);
 }
 
-void SampleEditorPanel::setupKnob (juce::Slider& slider, juce::Label& label, const juce::String& caption,
-                                   double minimum, double maximum, double defaultValue, double step)
+void SampleEditorPanel::setupKnob (const Knob& knob)
 {
-    RotaryKnob::configure (slider, label, caption, minimum, maximum, defaultValue, step);
-    slider.addListener (this);
-    addAndMakeVisible (slider);
-    addAndMakeVisible (label);
+    RotaryKnob::configure (knob.slider, knob.label, knob.caption, knob.range);
+    knob.slider.addListener (this);
+    addAndMakeVisible (knob.slider);
+    addAndMakeVisible (knob.label);
 }
 
 //==============================================================================
-void SampleEditorPanel::setPad (DrumPad* pad)
+void SampleEditorPanel::setPad (DrumPad* pad, const HostParameters::PadParameters* parameters)
 {
     currentPad = pad;
+    currentParameters = pad != nullptr ? parameters : nullptr;
 
     if (currentPad != nullptr)
         loadPadIntoControls (*currentPad);
@@ -78,8 +76,11 @@ void SampleEditorPanel::loadPadIntoControls (const DrumPad& pad)
     padNameLabel.setText (label.name, juce::dontSendNotification);
 
     // A value outside a knob's range shows clamped; the pad keeps its own until the knob moves.
-    for (const auto& knob : knobs)
-        knob.slider.setValue ((double) (pad.*knob.field).load(), juce::dontSendNotification);
+    for (size_t i = 0; i < knobs.size(); ++i)
+    {
+        shownValues[i] = (pad.*knobs[i].field).load();
+        knobs[i].slider.setValue ((double) shownValues[i], juce::dontSendNotification);
+    }
 
     waveformDisplay.setBuffer (pad.getDisplaySample(), displayRate);
     waveformDisplay.waveColour = label.colour;
@@ -96,16 +97,66 @@ void SampleEditorPanel::copyEnvelopeToDisplay (const DrumPad& pad)
     waveformDisplay.repaint();
 }
 
+void SampleEditorPanel::followPad()
+{
+    if (currentPad == nullptr)
+        return;
+
+    bool moved = false;
+
+    for (size_t i = 0; i < knobs.size(); ++i)
+    {
+        const float value = (currentPad->*knobs[i].field).load();
+
+        if (value != shownValues[i] && ! knobs[i].slider.isMouseButtonDown())
+        {
+            shownValues[i] = value;
+            knobs[i].slider.setValue ((double) value, juce::dontSendNotification);
+            moved = true;
+        }
+    }
+
+    if (moved)
+        copyEnvelopeToDisplay (*currentPad);
+}
+
+SettingParameter* SampleEditorPanel::parameterFor (const Knob& knob) const
+{
+    return currentParameters != nullptr ? (*currentParameters)[(size_t) knob.setting] : nullptr;
+}
+
 void SampleEditorPanel::sliderValueChanged (juce::Slider* slider)
 {
     if (currentPad == nullptr)
         return;
 
-    for (const auto& knob : knobs)
-        if (&knob.slider == slider)
+    for (size_t i = 0; i < knobs.size(); ++i)
+    {
+        const auto& knob = knobs[i];
+        if (&knob.slider != slider)
+            continue;
+
+        if (auto* parameter = parameterFor (knob))
+            parameter->setPlainValueNotifyingHost ((float) slider->getValue());
+        else
             (currentPad->*knob.field).store ((float) slider->getValue());
 
+        shownValues[i] = (currentPad->*knob.field).load();
+    }
+
     copyEnvelopeToDisplay (*currentPad);
+}
+
+void SampleEditorPanel::sliderDragStarted (juce::Slider* slider)
+{
+    for (const auto& knob : knobs)
+        if (&knob.slider == slider && currentPad != nullptr)
+            gesture.begin (parameterFor (knob));
+}
+
+void SampleEditorPanel::sliderDragEnded (juce::Slider*)
+{
+    gesture.end();
 }
 
 //==============================================================================

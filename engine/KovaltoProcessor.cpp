@@ -1,11 +1,14 @@
 #include "KovaltoProcessor.h"
 
 #include "DefaultKit.h"
-#include "FolderImport.h"
-#include "KitFile.h"
 #include "MasterSection.h"
-#include "PluginState.h"
+#include "PadDescription.h"
 #include "editor/KovaltoEditor.h"
+#include "formats/DrumkitFile.h"
+#include "formats/HydrogenArchive.h"
+#include "formats/KitFileReader.h"
+#include "formats/FolderKit.h"
+#include "formats/StateChunk.h"
 
 KovaltoProcessor::BusesProperties KovaltoProcessor::makeBusesProperties()
 {
@@ -20,9 +23,15 @@ KovaltoProcessor::KovaltoProcessor()
 {
     formatManager.registerBasicFormats();
     applyDefaultKit();
+    busMap.update (*this);
+    reportedTailSeconds = getTailLengthSeconds();
+    startTimerHz (4);
 }
 
-KovaltoProcessor::~KovaltoProcessor() = default;
+KovaltoProcessor::~KovaltoProcessor()
+{
+    stopTimer();
+}
 
 void KovaltoProcessor::applyDefaultKit()
 {
@@ -44,53 +53,158 @@ void KovaltoProcessor::setNumPads (int newNumPads) noexcept
 }
 
 //==============================================================================
-void KovaltoProcessor::loadSampleIntoPad (int padIndex, const juce::File& file)
+void KovaltoProcessor::loadSampleIntoPad (int padIndex, const juce::File& file, LoadProgress* progress)
 {
     if (padIndex < 0 || padIndex >= getNumPads())
         return;
 
-    auto& pad = pads[(size_t) padIndex];
+    KitSampleSource source;
+    source.path = file;
+    const auto decoded = KitSampleDecoder::decode ({ source }, formatManager, progress);
 
-    if (file.isDirectory())
-        pad.loadLayersFromFolder (file, formatManager);
-    else
-        pad.loadSample (file, formatManager);
+    if (decoded.empty() || decoded.front().set == nullptr)
+        return;
+
+    // Never in the middle of a kit being published from another thread.
+    const juce::ScopedLock lock (applyLock);
+    pads[(size_t) padIndex].setSamples (decoded.front().set, source, false);
 }
 
-void KovaltoProcessor::loadKitFromFolder (const juce::File& folder)
+void KovaltoProcessor::loadKitFromFolder (const juce::File& folder, LoadProgress* progress)
 {
-    if (FolderImport::loadKitFromFolder (*this, folder))
+    const auto read = FolderKit::read (folder, describeKit());
+
+    if (read.succeeded() && applyKit (read.kit, FailedSamples::leaveThePad, progress).padsLoaded > 0)
         notifyKitChanged();
 }
 
 bool KovaltoProcessor::saveKit (const juce::File& file)
 {
-    return KitFile::save (*this, file);
+    return DrumkitFile::write (describeKit(), file);
 }
 
-bool KovaltoProcessor::loadKit (const juce::File& file)
+bool KovaltoProcessor::loadKit (const juce::File& file, LoadProgress* progress, juce::StringArray* messages)
 {
-    const bool loaded = KitFile::load (*this, file);
+    const auto read = KitFileReader::read (file, describeKit(), HydrogenArchive::defaultKitsFolder());
 
-    if (loaded)
-        notifyKitChanged();
+    if (messages != nullptr)
+        *messages = read.succeeded() ? read.warnings : juce::StringArray (read.error);
 
-    return loaded;
+    if (! read.succeeded())
+        return false;
+
+    if (applyKit (read.kit, FailedSamples::keepTheirPaths, progress).cancelled)
+        return false;
+
+    notifyKitChanged();
+    return true;
 }
 
 void KovaltoProcessor::getStateInformation (juce::MemoryBlock& destination)
 {
-    PluginState::write (*this, destination);
+    StateChunk::write (describeKit(), destination);
 }
 
 void KovaltoProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (PluginState::read (*this, data, sizeInBytes))
-        notifyKitChanged();
+    const auto read = StateChunk::read (data, sizeInBytes, describeKit());
+
+    if (! read.succeeded())
+        return;
+
+    applyKit (read.kit, FailedSamples::keepTheirPaths);
+    notifyKitChanged();
+}
+
+KitDescription KovaltoProcessor::describeKit() const
+{
+    KitDescription kit;
+    kit.master = { masterVolume.load(), masterPan.load(), masterTune.load(), limiterEnabled.load() };
+    kit.multiOut = multiOut.load();
+    kit.numPads = getNumPads();
+
+    for (const auto& pad : pads)
+        kit.pads.push_back (PadDescription::of (pad));
+
+    return kit;
+}
+
+KovaltoProcessor::KitApplyResult KovaltoProcessor::applyKit (const KitDescription& description, FailedSamples failed,
+                                                             LoadProgress* progress)
+{
+    auto kit = description;
+    kit.holdToRanges();
+
+    // Held from the comparison below to the last publication, so that no other load changes the
+    // pads in between.
+    const juce::ScopedLock lock (applyLock);
+
+    // Only samples a pad does not hold yet are decoded (or samples it could not load before).
+    const auto count = juce::jmin (kit.pads.size(), pads.size());
+    std::vector<size_t> padsToLoad;
+    std::vector<KitSampleSource> sources;
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        const auto current = pads[i].getSampleSource();
+
+        if (kit.pads[i].sample != current || current.missing)
+        {
+            padsToLoad.push_back (i);
+            sources.push_back (kit.pads[i].sample);
+        }
+    }
+
+    const auto decoded = KitSampleDecoder::decode (sources, formatManager, progress);
+
+    KitApplyResult result;
+
+    if (progress != nullptr && progress->cancelled.load())
+    {
+        result.cancelled = true;
+        return result;
+    }
+
+    setNumPads (kit.numPads);
+    masterVolume = kit.master.volume;
+    masterPan = kit.master.pan;
+    masterTune = kit.master.tune;
+    limiterEnabled = kit.master.limiterEnabled;
+    multiOut = kit.multiOut;
+
+    for (size_t i = 0; i < count; ++i)
+        PadDescription::applySettings (kit.pads[i], pads[i]);
+
+    for (size_t k = 0; k < padsToLoad.size(); ++k)
+    {
+        auto& pad = pads[padsToLoad[k]];
+        const auto& source = sources[k];
+        const auto& samples = decoded[k];
+
+        if (source.isEmpty())
+        {
+            pad.setSamples (nullptr, source, false);
+        }
+        else if (samples.set != nullptr)
+        {
+            pad.setSamples (samples.set, source, samples.someMissing);
+            ++result.padsLoaded;
+            result.padsMissing += samples.someMissing ? 1 : 0;
+        }
+        else if (failed == FailedSamples::keepTheirPaths)
+        {
+            pad.nameMissingSamples (source);
+            ++result.padsMissing;
+        }
+    }
+
+    return result;
 }
 
 void KovaltoProcessor::notifyKitChanged()
 {
+    hostParameters.notifyHostOfChanges();
+
     const juce::ScopedLock lock (kitChangedLock);
 
     if (onKitChanged)
@@ -105,12 +219,45 @@ void KovaltoProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
         pad.prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock);
 
     preparedBlockSize.store (juce::jmax (1, maximumExpectedSamplesPerBlock), std::memory_order_relaxed);
+    busMap.update (*this);
 }
 
 void KovaltoProcessor::releaseResources()
 {
     for (auto& pad : pads)
         pad.reset();
+}
+
+void KovaltoProcessor::reset()
+{
+    // The host may call this from any thread: the audio thread silences the pads itself.
+    silenceRequested = true;
+}
+
+double KovaltoProcessor::getTailLengthSeconds() const
+{
+    double longest = 0.0;
+    const int activePads = getNumPads();
+
+    for (int i = 0; i < activePads; ++i)
+        longest = juce::jmax (longest, pads[(size_t) i].tailSeconds());
+
+    return longest;
+}
+
+void KovaltoProcessor::timerCallback()
+{
+    for (auto& pad : pads)
+        pad.collectRetiredSamples();
+
+    const double tail = getTailLengthSeconds();
+
+    if (tail != reportedTailSeconds)
+    {
+        reportedTailSeconds = tail;
+        // JUCE 7 has no detail of its own for the tail; hosts read it again with the latency.
+        updateHostDisplay (ChangeDetails().withLatencyChanged (true));
+    }
 }
 
 bool KovaltoProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -128,6 +275,11 @@ bool KovaltoProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
     return true;
 }
 
+void KovaltoProcessor::processorLayoutsChanged()
+{
+    busMap.update (*this);
+}
+
 int KovaltoProcessor::findPadForNote (int note, int activePads) const noexcept
 {
     for (int i = 0; i < activePads; ++i)
@@ -137,18 +289,43 @@ int KovaltoProcessor::findPadForNote (int note, int activePads) const noexcept
     return -1;
 }
 
+bool KovaltoProcessor::changesPlayback (const juce::uint8* data, int numBytes) noexcept
+{
+    // Only these take effect at their own frame; splitting the render at every controller,
+    // aftertouch or clock byte would cost a full effect-chain pass per event for nothing.
+    if (numBytes < 3)
+        return false;
+
+    const int status = data[0] & 0xf0;
+    const int controller = data[1] & 0x7f;
+    return status == 0x80 || status == 0x90
+        || (status == 0xb0 && (controller == allSoundOff || controller == allNotesOff));
+}
+
 void KovaltoProcessor::handleMidiEvent (const juce::uint8* data, int numBytes, int activePads) noexcept
 {
     // Read the bytes in place: making a juce::MidiMessage of a long SysEx would allocate.
     if (numBytes < 3)
-        return; // not a note message
+        return; // not a note or controller message
 
     const int status = data[0] & 0xf0;
     const int note = data[1] & 0x7f;
     const int velocity = data[2] & 0x7f;
 
-    if (status == 0x90 && velocity > 0)
+    if (status == 0xb0)
     {
+        if (note == allSoundOff)
+            for (auto& pad : pads)
+                pad.fadeToSilence();
+        else if (note == allNotesOff)
+            for (int i = 0; i < activePads; ++i)
+                if (! pads[(size_t) i].oneShot.load (std::memory_order_relaxed))
+                    pads[(size_t) i].stop();
+    }
+    else if (status == 0x90 && velocity > 0)
+    {
+        lastNoteOn.record (note); // also notes no pad plays yet: the editor may be learning one
+
         const int index = findPadForNote (note, activePads);
         if (index < 0)
             return;
@@ -171,18 +348,35 @@ void KovaltoProcessor::handleMidiEvent (const juce::uint8* data, int numBytes, i
     }
 }
 
+int KovaltoProcessor::updateActivePads (int activePads) noexcept
+{
+    // Pads that have just left the kit fade out (and are rendered until they are quiet); the
+    // returned count covers every pad that still has something to render.
+    int padsToRender = activePads;
+
+    for (int i = 0; i < maxPads; ++i)
+    {
+        auto& pad = pads[(size_t) i];
+        pad.setActive (i < activePads);
+
+        if (i >= activePads && ! pad.isSilent())
+            padsToRender = i + 1;
+    }
+
+    return padsToRender;
+}
+
 void KovaltoProcessor::renderPads (juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
-                                   int activePads, float tune) noexcept
+                                   int padsToRender, float tune) noexcept
 {
     if (numSamples <= 0)
         return;
 
     const int numChannels = buffer.getNumChannels();
     const int fullLength = buffer.getNumSamples();
+    const int mainChannels = juce::jmin (numChannels, 2);
+    const bool separateOutputs = multiOut.load (std::memory_order_relaxed);
     auto* const* channels = buffer.getArrayOfWritePointers();
-
-    // Views on the host's own channel memory; a bus the buffer lacks falls back to the main pair.
-    juce::AudioBuffer<float> mainPair (channels, juce::jmin (numChannels, 2), fullLength);
 
     // A host may send a longer block than it prepared for: hand the pads pieces no longer than
     // that, so their work buffers never have to grow (allocate) on this thread.
@@ -193,20 +387,14 @@ void KovaltoProcessor::renderPads (juce::AudioBuffer<float>& buffer, int startSa
     {
         const int length = juce::jmin (piece, numSamples - offset);
 
-        for (int i = 0; i < activePads; ++i)
+        for (int i = 0; i < padsToRender; ++i)
         {
             auto& pad = pads[(size_t) i];
-            const int bus = pad.outputBus.load (std::memory_order_relaxed);
+            const int first = busMap.firstChannelFor (pad.outputBus.load (std::memory_order_relaxed), separateOutputs, numChannels);
 
-            if (bus > 0 && 2 * bus + 1 < numChannels)
-            {
-                juce::AudioBuffer<float> auxPair (channels + 2 * bus, 2, fullLength);
-                pad.renderNextBlock (auxPair, startSample + offset, length, tune);
-            }
-            else
-            {
-                pad.renderNextBlock (mainPair, startSample + offset, length, tune);
-            }
+            // A view on the host's own channel memory: the pad's bus pair, or the main pair.
+            juce::AudioBuffer<float> target (channels + first, first > 0 ? 2 : mainChannels, fullLength);
+            pad.renderNextBlock (target, startSample + offset, length, tune);
         }
     }
 }
@@ -217,20 +405,29 @@ void KovaltoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
     buffer.clear();
 
+    if (silenceRequested.exchange (false))
+        for (auto& pad : pads)
+            pad.reset();
+
     const int numSamples = buffer.getNumSamples();
     const int activePads = getNumPads();
+    const int padsToRender = updateActivePads (activePads);
     const float tune = masterTune.load();
 
-    // Every event takes effect at its own frame: render up to it, apply it, go on.
+    // Notes and the two panic controllers take effect at their own frame: render up to each,
+    // apply it, go on.
     int rendered = 0;
     for (const auto metadata : midi)
     {
+        if (! changesPlayback (metadata.data, metadata.numBytes))
+            continue;
+
         const int position = juce::jlimit (0, numSamples, metadata.samplePosition);
-        renderPads (buffer, rendered, position - rendered, activePads, tune);
+        renderPads (buffer, rendered, position - rendered, padsToRender, tune);
         rendered = juce::jmax (rendered, position);
         handleMidiEvent (metadata.data, metadata.numBytes, activePads);
     }
-    renderPads (buffer, rendered, numSamples - rendered, activePads, tune);
+    renderPads (buffer, rendered, numSamples - rendered, padsToRender, tune);
 
     juce::AudioBuffer<float> mainPair (buffer.getArrayOfWritePointers(), juce::jmin (buffer.getNumChannels(), 2), numSamples);
     const MasterSection::Settings master { masterVolume.load(), masterPan.load(), limiterEnabled.load() };

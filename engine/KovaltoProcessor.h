@@ -1,6 +1,12 @@
 #pragma once
 
+#include "HostParameters.h"
+#include "KitSampleDecoder.h"
+#include "LastNoteOn.h"
+#include "OutputBusMap.h"
 #include "pad/DrumPad.h"
+
+#include "kit/KitDescription.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -8,13 +14,14 @@
 #include <atomic>
 
 // The plug-in: 64 pads (the first numPads active) played from MIDI into a main stereo pair with
-// a master section, or into six auxiliary pairs.
-class KovaltoProcessor : public juce::AudioProcessor
+// a master section, or, with multiOut on, each into the auxiliary pair of its bus.
+class KovaltoProcessor : public juce::AudioProcessor,
+                         private juce::Timer
 {
 public:
     static constexpr int maxPads = 64;
     static constexpr int defaultNumPads = 12;
-    static constexpr int numOutputBuses = 7;
+    static constexpr int numOutputBuses = OutputBusMap::numBuses;
 
     KovaltoProcessor();
     ~KovaltoProcessor() override;
@@ -24,24 +31,57 @@ public:
     std::atomic<float> masterPan { 0.0f };
     std::atomic<float> masterTune { 0.0f }; // semitones, added to every pad's pitch
     std::atomic<bool> limiterEnabled { true };
-    std::atomic<bool> multiOut { false }; // off: every pad plays through the main pair
+    std::atomic<bool> multiOut { false }; // off: every pad plays through the main pair and the master
     std::atomic<float> levelLeft { 0.0f };
     std::atomic<float> levelRight { 0.0f };
+    LastNoteOn lastNoteOn; // every note-on received, for the editor's MIDI learn
 
     std::array<DrumPad, maxPads> pads;
     juce::AudioFormatManager formatManager;
 
+    // The master settings and each pad's main settings as host parameters: views of the atomics
+    // above, which stay what the engine reads.
+    HostParameters hostParameters { *this };
+
     int getNumPads() const noexcept { return numPads.load(); }
     void setNumPads (int newNumPads) noexcept; // kept within 0..maxPads
 
-    //==== Kit and sample operations (message thread) ====
-    void loadSampleIntoPad (int padIndex, const juce::File& file);
-    void loadKitFromFolder (const juce::File& folder);
+    //==== The kit as a description (any thread but the audio thread) ====
+    // Everything stored about the kit: the master section, the switch, numPads and all 64 pads
+    // (the readers take it as the kit a document changes; the writers store its first numPads).
+    KitDescription describeKit() const;
+
+    enum class FailedSamples
+    {
+        keepTheirPaths, // restoring a kit: the pad keeps what it plays, names the samples and reports them missing
+        leaveThePad     // importing samples: a pad whose samples do not load stays exactly as it was
+    };
+
+    struct KitApplyResult
+    {
+        int padsLoaded = 0;  // pads that received new samples
+        int padsMissing = 0; // pads whose samples could not all be loaded
+        bool cancelled = false;
+    };
+
+    // Makes the kit what `kit` describes (its settings held to their ranges; pads it does not
+    // list stay as they are). First decodes every sample a pad does not already hold, in
+    // parallel, then publishes settings and samples together; a cancelled load changes nothing.
+    KitApplyResult applyKit (const KitDescription& kit, FailedSamples failed, LoadProgress* progress = nullptr);
+
+    //==== Kit and sample operations (message thread, or the editor's loading thread) ====
+    // A file, or a folder of velocity layers; a pad whose new samples do not load stays as it
+    // was. `progress` (may be null) tells how far the decoding has come and can call it off.
+    void loadSampleIntoPad (int padIndex, const juce::File& file, LoadProgress* progress = nullptr);
+    void loadKitFromFolder (const juce::File& folder, LoadProgress* progress = nullptr);
     bool saveKit (const juce::File& file);
-    bool loadKit (const juce::File& file);
+    // A kit of any format KitFileReader opens (.drumkit, Hydrogen, .h2drumkit, SFZ); false when
+    // it cannot be read, which changes nothing. `messages` receives why, or what the reader
+    // passed over.
+    bool loadKit (const juce::File& file, LoadProgress* progress = nullptr, juce::StringArray* messages = nullptr);
 
     // Called whenever a state restore, kit load or folder import has changed the kit, on the
-    // thread that did it. A host may restore on its own thread while the window opens or closes on the message
+    // thread that did it, after the host has been told the new parameter values. A host may restore on its own thread while the window opens or closes on the message
     // thread: assign it only while holding kitChangedLock (the audio thread never takes it).
     std::function<void()> onKitChanged;
     juce::CriticalSection kitChangedLock;
@@ -53,7 +93,11 @@ public:
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using AudioProcessor::processBlock;
 
-    double getTailLengthSeconds() const override { return 0.0; }
+    // Any thread; the next block starts from silence (a VST3 host stopping processing ends up here).
+    void reset() override;
+
+    // The longest any active pad can ring on after its last note: its release plus its reverb.
+    double getTailLengthSeconds() const override;
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return true; }
 
@@ -70,19 +114,32 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    void processorLayoutsChanged() override;
 
     // The first of the first `activePads` pads whose note is `note`, or -1.
     int findPadForNote (int note, int activePads) const noexcept;
 
+    // Message thread, a few times a second: frees replaced samples the audio thread has let go
+    // of, and tells the host when the tail length has changed.
+    void timerCallback() override;
+
 private:
+    static constexpr int allSoundOff = 120, allNotesOff = 123; // the controllers hosts send to stop and panic
+
     static BusesProperties makeBusesProperties();
     void applyDefaultKit();
     void handleMidiEvent (const juce::uint8* data, int numBytes, int activePads) noexcept;
+    static bool changesPlayback (const juce::uint8* data, int numBytes) noexcept;
+    int updateActivePads (int activePads) noexcept;
     void notifyKitChanged();
-    void renderPads (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, int activePads, float tune) noexcept;
+    void renderPads (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, int padsToRender, float tune) noexcept;
 
     std::atomic<int> numPads { defaultNumPads };
+    OutputBusMap busMap;
+    juce::CriticalSection applyLock; // one kit published at a time; never taken by the audio thread
     std::atomic<int> preparedBlockSize { 0 }; // 0 until prepareToPlay
+    std::atomic<bool> silenceRequested { false };
+    double reportedTailSeconds = 0.0; // message thread
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KovaltoProcessor)
 };

@@ -14,6 +14,9 @@ struct KitSampleDescription
     juce::File path;
     float gainDb = 0.0f;
     float pitchSemitones = 0.0f;
+
+    bool operator== (const KitSampleDescription& other) const noexcept;
+    bool operator!= (const KitSampleDescription& other) const noexcept { return ! operator== (other); }
 };
 
 // One velocity layer of an explicit layer list: its samples in round-robin order.
@@ -22,6 +25,9 @@ struct KitLayerDescription
     float velocityLow = 0.0f;  // 0..1, inclusive
     float velocityHigh = 1.0f; // 0..1, inclusive
     std::vector<KitSampleDescription> samples;
+
+    bool operator== (const KitLayerDescription& other) const noexcept;
+    bool operator!= (const KitLayerDescription& other) const noexcept { return ! operator== (other); }
 };
 
 // Where a pad's samples come from: a single file or level-word folder (`path`), or an explicit
@@ -31,7 +37,16 @@ struct KitSampleSource
     juce::File path;
     std::vector<KitLayerDescription> layers;
 
+    // Set when describing a pad whose samples could not be loaded: its paths are still written,
+    // so the kit plays again once the files are back. Readers leave it false; it takes no part in
+    // comparisons.
+    bool missing = false;
+
     bool isEmpty() const noexcept { return path == juce::File() && layers.empty(); }
+
+    // Names the same samples with the same gains, pitches and layers.
+    bool operator== (const KitSampleSource& other) const noexcept;
+    bool operator!= (const KitSampleSource& other) const noexcept { return ! operator== (other); }
 };
 
 struct KitPadDescription
@@ -63,6 +78,12 @@ struct KitPadDescription
     float reverbSize = 0.3f, reverbDecay = 0.5f;
 
     KitSampleSource sample;
+
+    // Brings every setting into its range (see PadSettingRanges.h); a reader calls it on what it read.
+    void holdToRanges() noexcept;
+
+    bool operator== (const KitPadDescription& other) const noexcept;
+    bool operator!= (const KitPadDescription& other) const noexcept { return ! operator== (other); }
 };
 
 struct KitMasterDescription
@@ -71,6 +92,9 @@ struct KitMasterDescription
     float pan = 0.0f;
     float tune = 0.0f; // semitones
     bool limiterEnabled = true;
+
+    bool operator== (const KitMasterDescription& other) const noexcept;
+    bool operator!= (const KitMasterDescription& other) const noexcept { return ! operator== (other); }
 };
 
 struct KitDescription
@@ -79,4 +103,13 @@ struct KitDescription
     bool multiOut = false;  // off: every pad plays through the main pair
     int numPads = 12;
     std::vector<KitPadDescription> pads; // pads[i] is pad i; at most 64
+
+    static constexpr int maxPads = 64;
+
+    // numPads within 0..maxPads, at most maxPads pads, and every pad's and the master's settings
+    // within their ranges.
+    void holdToRanges() noexcept;
+
+    bool operator== (const KitDescription& other) const noexcept;
+    bool operator!= (const KitDescription& other) const noexcept { return ! operator== (other); }
 };

@@ -1,6 +1,6 @@
 #include "ChunkSizeCheck.h"
 
-#include "engine/SafeXmlParser.h"
+#include "formats/SafeXmlParser.h"
 
 namespace
 {

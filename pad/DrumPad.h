@@ -5,20 +5,24 @@
 #include "PadEffectSettings.h"
 #include "PadEffectsChain.h"
 #include "PadEnvelope.h"
+#include "PadVoice.h"
 #include "SampleSet.h"
 #include "SampleSetHandover.h"
+
+#include "kit/KitDescription.h"
 
 #include <juce_dsp/juce_dsp.h>
 #include <juce_graphics/juce_graphics.h>
 
 #include <atomic>
+#include <mutex>
 
-// One playable pad: its settings, its samples and its single voice with envelope, pitch, low-pass,
-// pan and insert effects.
+// One playable pad: its settings, its samples, the voices its hits play on (each with its own
+// envelope, pitch and low-pass) and its insert effects, which process the voices' sum.
 //
 // Threads: settings are atomics that the editor and the state readers store and the audio thread
-// loads once per block. Samples reach the audio thread through a SampleSetHandover. The voice
-// (everything under "audio thread") is touched only by the audio thread; the editor asks for
+// loads once per block. Samples reach the audio thread through a SampleSetHandover. The voices
+// (everything under "audio thread") are touched only by the audio thread; the editor asks for
 // triggers and stops through requestTrigger / requestStop.
 class DrumPad
 {
@@ -59,7 +63,11 @@ public:
     std::atomic<float> reverbDecay { 0.5f };
 
     std::atomic<float> compressorGainReduction { 0.0f }; // dB, 0 or below; written by the audio thread
-    std::atomic<bool> playing { false };                 // written by the audio thread
+    std::atomic<bool> playing { false };                 // some hit sounds; written by the audio thread
+
+    // What the editor's tile flash shows: a hit sounds, and it plays the samples loaded now (a
+    // load stops the pad, but the audio thread only notices at its next block).
+    bool isPlaying() const noexcept;
 
     juce::File samplePath;                      // the file or folder last loaded; see getSamplePath
     std::atomic<bool> sampleMissing { false };  // the kit names samples that could not be loaded
@@ -79,21 +87,34 @@ public:
     // samplePath under the same lock: a host may save state on its own thread while the editor loads.
     juce::File getSamplePath() const;
 
+    // Where the pad's samples come from (samplePath, or the explicit layers it was given), with
+    // `missing` set while sampleMissing is.
+    KitSampleSource getSampleSource() const;
+
     //==== Lifecycle (host thread, audio stopped) ====
     void prepareToPlay (double newSampleRate, int samplesPerBlock);
-    void reset();
+    void reset(); // silent at once, effect tails too; the audio thread may call it as well
 
     //==== Loading (message thread or the host's state thread) ====
     // Both decode everything first and leave the pad exactly as it was when nothing decodes.
     bool loadSample (const juce::File& file, juce::AudioFormatManager& formatManager);
     bool loadLayersFromFolder (const juce::File& folder, juce::AudioFormatManager& formatManager);
+    void clearSample(); // no audio, no path, nothing missing
 
-    // Makes `set` (built whole by a loader) the pad's samples, and `path` the file or folder
-    // they came from; a null set leaves the pad without samples.
-    void publishSampleSet (SampleSet::Ptr set, const juce::File& path);
+    // Publishes samples decoded elsewhere, built from `source`; null publishes none. `someMissing`:
+    // samples the source names could not be loaded (the set holds the rest).
+    void setSamples (SampleSet::Ptr set, const KitSampleSource& source, bool someMissing);
+
+    // The source's samples could not be loaded at all: the pad keeps playing what it has but
+    // names `source` from now on, and reports the samples missing.
+    void nameMissingSamples (const KitSampleSource& source);
 
     bool hasSample() const;
     SampleSet::Ptr getSampleSet() const;
+
+    // Frees replaced samples the audio thread has moved past since they were replaced (a load
+    // frees what it can at once; a timer calls this for the rest).
+    void collectRetiredSamples();
 
     // The sample the editor draws: the one last triggered while it is still loaded, else the first
     // sample of the lowest layer; null without samples. The reference keeps it alive.
@@ -104,8 +125,22 @@ public:
     void requestStop();
 
     //==== Audio thread ====
+    // A hit on a new voice; when `voices` hits already sound, the oldest fades out under it.
     void trigger (float velocity);
+
+    // Every sounding hit goes into its release.
     void stop();
+
+    // Everything the pad sounds (hits, cut hits fading, effect tails) fades out within
+    // silenceFadeSeconds and the pad is reset; hits arriving meanwhile start once it is quiet.
+    void fadeToSilence() noexcept;
+
+    // An inactive pad fades to silence, drops the editor's queued presses and takes no new ones.
+    void setActive (bool shouldBeActive) noexcept;
+    bool isActive() const noexcept { return active; }
+
+    // Nothing left to render: no hit, no fade, no effect tail.
+    bool isSilent() const noexcept;
 
     // Adds frames [startSample, startSample + numSamples) of the pad's stereo output to `output`
     // (a one-channel output gets the left channel; wider outputs get the right one from channel 1
@@ -114,17 +149,23 @@ public:
                           float transposeSemitones = 0.0f);
 
     // Voice state; audio thread (or any thread while audio is stopped).
-    const LoadedSample* currentSample = nullptr;
-    double playPosition = 0.0;
-    float velocity = 1.0f;
-    PadEnvelope envelope;
+    const PadVoice& newestVoice() const noexcept { return voicePool[(size_t) newestSlot]; }
+    int numSoundingVoices() const noexcept; // hits not on their way out
     double sampleRate = 44100.0;
     juce::AudioBuffer<float> renderBuffer;
 
-    // The retrigger fade: how long a cut sound takes to fade out under the new hit.
+    // The longest the pad can sound on after its last note: its release, then its reverb.
+    double tailSeconds() const noexcept;
+
+    // A cut hit fades out under the new one: quickly on a pad that plays one hit at a time, as
+    // a drum does, more gently when an older hit of several is made room for.
     static constexpr double retriggerFadeSeconds = 0.003;
-    // Cut sounds fading at once, so a roll faster than the fade cuts none of them short.
-    static constexpr int maxFadingTails = 3;
+    static constexpr double voiceStealFadeSeconds = 0.010;
+    static constexpr double silenceFadeSeconds = 0.003;
+    // Cut hits fading at once besides the sounding ones, so a roll faster than the fade cuts
+    // none of them short.
+    static constexpr int maxFadingVoices = maxVoices;
+    static constexpr int voiceSlots = maxVoices + maxFadingVoices;
     // The effect tail ends once its output has stayed below this (-100 dBFS) for a whole block
     // and for at least tailQuietSeconds: longer than the reverb's longest internal delay, whose
     // first echo can arrive several small blocks after the dry sound ended.
@@ -132,60 +173,52 @@ public:
     static constexpr double tailQuietSeconds = 0.05;
 
 private:
-    struct VoiceBlockValues
-    {
-        double ratio = 1.0;
-        float leftGain = 0.0f, rightGain = 0.0f;
-        bool lowPassOn = false;
-    };
-
-    // A sound cut by a retrigger, faded out over a few milliseconds through its own filters.
-    struct FadingTail
-    {
-        const LoadedSample* sample = nullptr;
-        double position = 0.0, ratio = 1.0;
-        float gain = 0.0f, leftGain = 0.0f, rightGain = 0.0f;
-        int framesLeft = 0, totalFrames = 1, filterSlot = 0;
-        bool lowPassOn = false;
-
-        bool isFading() const noexcept { return sample != nullptr; }
-        float currentGain() const noexcept { return gain * (float) framesLeft / (float) totalFrames; }
-    };
-
     void syncWithPublished (const SampleSetHandover::AudioScope& scope) noexcept;
     void triggerVoice (float newVelocity) noexcept;
-    void stopVoice() noexcept;
-    void silenceVoice() noexcept;
-    void setCurrentSample (const LoadedSample* sample) noexcept;
+    void stopVoices() noexcept;
+    void silenceVoices() noexcept;
+    void finishSilence() noexcept;
+    int makeRoomForHit (int limit) noexcept;
     void updateLowPass() noexcept;
-    VoiceBlockValues computeBlockValues (float transposeSemitones) const noexcept;
-    void renderVoice (int numSamples, const VoiceBlockValues& values) noexcept;
-    void startFadingTail() noexcept;
-    void renderFadingTail (FadingTail& tail, int numSamples) noexcept;
-    bool anyTailFading() const noexcept;
-    void clearFadingTails() noexcept;
+    PadVoice::BlockSettings takeBlockSettings (float transposeSemitones) noexcept;
+    void renderPiece (juce::AudioBuffer<float>& output, int startSample, int numSamples, float transposeSemitones) noexcept;
+    void applySilenceFade (int numSamples) noexcept;
+    void updateEffectTail (bool wasSounding, bool chainOn, int numSamples) noexcept;
+    void updatePlayingFlags() noexcept;
     PadEffectSettings snapshotEffects() const noexcept;
+    void recordSource (const KitSampleSource& source, bool someMissing);
 
-    static float readInterpolated (const LoadedSample& sample, int channel, double position) noexcept;
-
-    mutable juce::CriticalSection labelLock; // name, colour and samplePath; never taken by the audio thread
+    mutable juce::CriticalSection labelLock; // name, colour, samplePath and sampleLayers; never taken by the audio thread
+    std::vector<KitLayerDescription> sampleLayers; // the explicit layers the samples came from, if any
     SampleSetHandover handover;
+    // The rate samples are converted to before they are published: the host's, from the first
+    // prepareToPlay on (0 before it: samples keep their own rate). The lock keeps a load and a
+    // rate change from publishing over each other.
+    std::atomic<double> conversionRate { 0.0 };
+    std::mutex publishLock;
     PadCommandQueue commands;
     std::atomic<const LoadedSample*> displayedSample { nullptr };
+    std::atomic<std::uint64_t> audioGeneration { 0 }; // the sample set the audio thread plays
 
     // Audio-thread state.
     const SampleSet* activeSet = nullptr;
     std::uint64_t activeGeneration = 0;
-    // [slot][channel]: one pair for the voice and one for each fading tail, so a cut sound fades
-    // through its own filter state while the new hit starts from a clean one.
-    juce::dsp::IIR::Filter<float> lowPass[maxFadingTails + 1][2];
-    int voiceFilterSlot = 0;
+    std::array<PadVoice, voiceSlots> voicePool;
+    std::uint32_t activeVoices = 0; // one bit per slot of voicePool in use
+    int newestSlot = 0;
+    std::uint64_t hitsStarted = 0;
+    PadVoice::Biquad lowPassDesign;
     float lastFilterCutoff = 20000.0f, lastFilterResonance = 0.707f;
-    VoiceBlockValues lastBlockValues;
-    std::array<FadingTail, maxFadingTails> fadingTails;
     PadEffectsChain effects;
+    bool effectsHoldState = false; // some stage has run since the chain was last cleared
     bool effectTailRunning = false;
     int tailQuietFrames = 0;
+    bool active = true;
+    int silenceFramesLeft = 0, silenceFrames = 1;
+    std::array<float, maxVoices> pendingHits {}; // velocities of hits that wait for a silence to end
+    int numPendingHits = 0;
+
+    static_assert (voiceSlots <= 32, "activeVoices holds one bit per slot");
 
     JUCE_DECLARE_NON_COPYABLE (DrumPad)
 };

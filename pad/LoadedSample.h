@@ -15,6 +15,14 @@ public:
     float gain = 1.0f;        // linear: the kit's own level for this sample
     float pitchOffset = 0.0f; // semitones: the kit's own tuning for this sample
 
+    // Set when this sample is the file converted to another rate: the decoded file at its own
+    // rate, kept so that a later rate is converted from it and the file's own rate plays it as
+    // decoded.
+    Ptr original;
+
+    // The decoded file at its own rate: this sample, or the one it was converted from.
+    const LoadedSample& decoded() const noexcept { return original != nullptr ? *original : *this; }
+
     // Decodes the whole file. Returns null when no registered format can read it, or when it has
     // no channels or more than 64, no frames, more frames than fit in an int, no usable sample
     // rate, a bit depth the reader would turn into silence, or cannot be held in memory.

@@ -1,13 +1,11 @@
 #include "PadEffectsChain.h"
 
+#include "FastMath.h"
+
 #include <cmath>
 
 namespace
 {
-    // Pass-through as a biquad: the filters' state is sized for second order once, here, so
-    // assigning the real designs later never makes them reallocate on the audio thread.
-    constexpr std::array<float, 6> passThroughBiquad { 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f };
-
     // Smaller than any meter step the effects panel can show.
     constexpr float meterSnapDb = 0.001f;
 
@@ -51,30 +49,21 @@ namespace
 
 PadEffectsChain::PadEffectsChain()
 {
-    for (auto* filter : { &eqLowLeft, &eqLowRight, &eqMidLeft, &eqMidRight, &eqHighLeft, &eqHighRight })
-    {
-        *filter->coefficients = passThroughBiquad;
-        filter->reset();
-    }
-
     prepare (sampleRate, 512);
 }
 
-void PadEffectsChain::prepare (double newSampleRate, int maximumBlockSize)
+void PadEffectsChain::prepare (double newSampleRate, int)
 {
     sampleRate = newSampleRate;
 
-    compressor.prepare ({ sampleRate, (juce::uint32) juce::jmax (1, maximumBlockSize), 2 });
-    compressor.reset();
+    compressor.prepare (sampleRate);
 
     // Start the reverb's parameter smoothing from the pad defaults rather than the framework's.
     reverb.setParameters (reverbParameters (PadEffectSettings {}.reverbSize, PadEffectSettings {}.reverbDecay));
-    reverb.setSampleRate (sampleRate);
-    reverb.reset();
+    reverb.prepare (sampleRate);
 
     // State only; the coefficients stay and are redesigned on the next EQ block if the rate moved.
-    for (auto* filter : { &eqLowLeft, &eqLowRight, &eqMidLeft, &eqMidRight, &eqHighLeft, &eqHighRight })
-        filter->reset();
+    eq.reset();
 }
 
 bool PadEffectsChain::anyStageOn (const PadEffectSettings& s) noexcept
@@ -131,7 +120,7 @@ void PadEffectsChain::process (juce::AudioBuffer<float>& buffer, int numSamples,
         && ! (allFinite (buffer.getReadPointer (0), numSamples) && allFinite (buffer.getReadPointer (1), numSamples)))
     {
         buffer.clear (0, numSamples);
-        clearState();
+        reset();
     }
 }
 
@@ -146,27 +135,14 @@ void PadEffectsChain::applyDistortion (juce::AudioBuffer<float>& buffer, int num
     {
         float* data = buffer.getWritePointer (c);
         for (int i = 0; i < numSamples; ++i)
-            data[i] = std::tanh (k * data[i]) * wet + dry * data[i];
+            data[i] = fastmath::tanh (k * data[i]) * wet + dry * data[i];
     }
 }
 
 void PadEffectsChain::applyEq (juce::AudioBuffer<float>& buffer, int numSamples, const PadEffectSettings& s) noexcept
 {
     updateEqDesign (s);
-
-    juce::dsp::IIR::Filter<float>* const bands[2][3] = { { &eqLowLeft, &eqMidLeft, &eqHighLeft },
-                                                          { &eqLowRight, &eqMidRight, &eqHighRight } };
-
-    for (int c = 0; c < 2; ++c)
-    {
-        float* channel = buffer.getWritePointer (c);
-        juce::dsp::AudioBlock<float> block (&channel, 1, (size_t) numSamples);
-        const juce::dsp::ProcessContextReplacing<float> context (block);
-
-        // Band after band over the block is the same arithmetic as band after band per frame.
-        for (auto* band : bands[c])
-            band->process (context);
-    }
+    eq.process (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);
 }
 
 void PadEffectsChain::updateEqDesign (const PadEffectSettings& s) noexcept
@@ -179,21 +155,12 @@ void PadEffectsChain::updateEqDesign (const PadEffectSettings& s) noexcept
     const auto below = [this] (float frequency) { return juce::jmin (frequency, (float) (0.49 * sampleRate)); };
     using Design = juce::dsp::IIR::ArrayCoefficients<float>;
 
-    // Assignments into the filters' existing coefficient storage: no allocation.
-    const auto low = Design::makeLowShelf (sampleRate, below (eqLowFrequency), eqLowQ,
-                                           juce::Decibels::decibelsToGain (s.eqLowGain));
-    *eqLowLeft.coefficients = low;
-    *eqLowRight.coefficients = low;
-
-    const auto mid = Design::makePeakFilter (sampleRate, below (eqMidFrequency), eqMidQ,
-                                             juce::Decibels::decibelsToGain (s.eqMidGain));
-    *eqMidLeft.coefficients = mid;
-    *eqMidRight.coefficients = mid;
-
-    const auto high = Design::makeHighShelf (sampleRate, below (eqHighFrequency), eqHighQ,
-                                             juce::Decibels::decibelsToGain (s.eqHighGain));
-    *eqHighLeft.coefficients = high;
-    *eqHighRight.coefficients = high;
+    eq.setDesigns ({ Design::makeLowShelf (sampleRate, below (eqLowFrequency), eqLowQ,
+                                           juce::Decibels::decibelsToGain (s.eqLowGain)),
+                     Design::makePeakFilter (sampleRate, below (eqMidFrequency), eqMidQ,
+                                             juce::Decibels::decibelsToGain (s.eqMidGain)),
+                     Design::makeHighShelf (sampleRate, below (eqHighFrequency), eqHighQ,
+                                            juce::Decibels::decibelsToGain (s.eqHighGain)) });
 
     eqDesign = { s.eqLowGain, s.eqMidGain, s.eqHighGain, sampleRate, true };
 }
@@ -212,23 +179,23 @@ void PadEffectsChain::applyCompressor (juce::AudioBuffer<float>& buffer, int num
     storeMeter (compressorGainReduction, reduction > previous ? 0.7f * reduction + 0.3f * previous
                                                               : 0.92f * previous + 0.08f * reduction);
 
-    compressor.setThreshold (s.compressorThreshold);
-    compressor.setRatio (s.compressorRatio);
-    compressor.setAttack (compressorAttackMs);
-    compressor.setRelease (compressorReleaseMs);
-
-    for (int c = 0; c < 2; ++c)
-    {
-        float* data = buffer.getWritePointer (c);
-        for (int i = 0; i < numSamples; ++i)
-            data[i] = compressor.processSample (c, data[i]);
-    }
+    compressor.setParameters (s.compressorThreshold, s.compressorRatio, compressorAttackMs, compressorReleaseMs);
+    compressor.process (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);
 }
 
 void PadEffectsChain::applyReverb (juce::AudioBuffer<float>& buffer, int numSamples, const PadEffectSettings& s) noexcept
 {
     reverb.setParameters (reverbParameters (s.reverbSize, s.reverbDecay));
     reverb.processStereo (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);
+}
+
+double PadEffectsChain::reverbRingSeconds (float size) noexcept
+{
+    // The room's longest comb filter (1617 + 23 frames at 44.1 kHz, scaled with the rate) feeds
+    // back 0.28 x room + 0.7; its damping only takes highs away sooner, so the lows set the ring.
+    constexpr double longestCombSeconds = (1617.0 + 23.0) / 44100.0;
+    const double feedback = 0.28 * (double) juce::jlimit (0.0f, 1.0f, size) + 0.7;
+    return longestCombSeconds * std::log (1000.0) / -std::log (feedback);
 }
 
 juce::Reverb::Parameters PadEffectsChain::reverbParameters (float size, float decay) noexcept
@@ -246,11 +213,9 @@ juce::Reverb::Parameters PadEffectsChain::reverbParameters (float size, float de
     return p;
 }
 
-void PadEffectsChain::clearState() noexcept
+void PadEffectsChain::reset() noexcept
 {
-    for (auto* filter : { &eqLowLeft, &eqLowRight, &eqMidLeft, &eqMidRight, &eqHighLeft, &eqHighRight })
-        filter->reset();
-
+    eq.reset();
     compressor.reset();
     reverb.reset();
 }

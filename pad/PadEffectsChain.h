@@ -1,6 +1,9 @@
 #pragma once
 
+#include "PadCompressor.h"
 #include "PadEffectSettings.h"
+#include "PadEqualiser.h"
+#include "PadReverb.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -21,6 +24,13 @@ public:
 
     // True when some stage is switched on, so the chain may still ring after the voice ends.
     static bool anyStageOn (const PadEffectSettings& settings) noexcept;
+
+    // Clears every stage's state (delay lines, envelopes, filter memories): the chain falls
+    // silent at once. Audio thread; allocates nothing.
+    void reset() noexcept;
+
+    // How long the reverb at this Size rings after its input stops until it is 60 dB down.
+    static double reverbRingSeconds (float size) noexcept;
 
     // Processes frames [0, numSamples) of both channels in place and updates the gain-reduction
     // meter value. Audio thread; allocates nothing.
@@ -44,15 +54,14 @@ private:
     void applyCompressor (juce::AudioBuffer<float>& buffer, int numSamples, const PadEffectSettings& settings,
                           std::atomic<float>& compressorGainReduction) noexcept;
     void applyReverb (juce::AudioBuffer<float>& buffer, int numSamples, const PadEffectSettings& settings) noexcept;
-    void clearState() noexcept;
 
     static juce::Reverb::Parameters reverbParameters (float size, float decay) noexcept;
 
     double sampleRate = 44100.0;
 
-    juce::dsp::IIR::Filter<float> eqLowLeft, eqLowRight, eqMidLeft, eqMidRight, eqHighLeft, eqHighRight;
-    juce::dsp::Compressor<float> compressor;
-    juce::Reverb reverb;
+    PadEqualiser eq;
+    PadCompressor compressor;
+    PadReverb reverb;
 
     // What the EQ coefficients were last designed for; a change of any of these redesigns them.
     struct EqDesign

@@ -12,23 +12,28 @@ void SampleSetHandover::publish (SampleSet::Ptr set)
     if (set == nullptr)
         set = new SampleSet();
 
-    std::unique_lock<std::mutex> lock (loaderMutex);
+    std::uint32_t epochWhenRetired = 0;
 
-    jassert (set->generation == 0); // a set is published once; its fields are read by the audio thread
-    set->generation = ++lastGeneration;
-    published.exchange (set.get());
-    retired.push_back ({ std::move (publishedRef), audioEpoch.load() });
-    publishedRef = std::move (set);
+    {
+        const std::lock_guard<std::mutex> lock (loaderMutex);
+
+        jassert (set->generation == 0); // a set is published once; its fields are read by the audio thread
+        set->generation = ++lastGeneration;
+        published.exchange (set.get());
+        latestGeneration.store (set->generation, std::memory_order_relaxed);
+        epochWhenRetired = audioEpoch.load();
+        retired.push_back ({ std::move (publishedRef), epochWhenRetired });
+        publishedRef = std::move (set);
+    }
 
     // An audio scope lasts at most one block: waiting briefly here usually frees the old set at
-    // once, so memory does not pile up between loads. The audio thread never waits for us.
-    const auto epochWhenRetired = retired.back().epochWhenRetired;
+    // once, so memory does not pile up between loads. The audio thread never waits for us, and
+    // nor does a timer collecting meanwhile: the lock is not held while waiting.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (250);
 
     while (! audioHasMovedPast (epochWhenRetired, audioEpoch.load()) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::yield();
 
-    lock.unlock();
     collectRetired();
 }
 

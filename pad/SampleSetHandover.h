@@ -28,8 +28,11 @@ public:
     // The published set as the loading side sees it.
     SampleSet::Ptr current() const;
 
+    // The generation of the published set (0 before the first), without a lock: any thread.
+    std::uint64_t publishedGeneration() const noexcept { return latestGeneration.load (std::memory_order_relaxed); }
+
     // Frees replaced sets the audio thread has moved past. Called by publish; call it again from
-    // a timer if a set was still in use then.
+    // a timer for the sets still in use then.
     void collectRetired();
 
     int numRetiredForTesting() const;
@@ -69,6 +72,7 @@ private:
 
     std::atomic<SampleSet*> published { nullptr };
     std::uint64_t lastGeneration = 0;
+    std::atomic<std::uint64_t> latestGeneration { 0 };
     std::atomic<std::uint32_t> audioEpoch { 0 }; // odd while an AudioScope is open
 
     mutable std::mutex loaderMutex; // loading threads only; the audio thread never takes it

@@ -95,13 +95,13 @@ juce::Array<juce::File> SampleSetLoader::audioFilesIn (const juce::File& folder)
     return files;
 }
 
-SampleSet::Ptr SampleSetLoader::fromFolder (const juce::File& folder, juce::AudioFormatManager& formatManager)
+std::vector<KitLayerDescription> SampleSetLoader::layersOfFolder (const juce::File& folder)
 {
     if (! folder.isDirectory())
-        return nullptr;
+        return {};
 
     juce::StringArray groupLevels;
-    juce::Array<juce::Array<juce::File>> groups;
+    std::vector<KitLayerDescription> groups;
 
     for (const auto& file : audioFilesIn (folder))
     {
@@ -112,25 +112,37 @@ SampleSet::Ptr SampleSetLoader::fromFolder (const juce::File& folder, juce::Audi
         {
             index = groupLevels.size();
             groupLevels.add (level);
-            groups.add ({});
+            groups.push_back ({ velocityLowForLevel (level), velocityHighForLevel (level), {} });
         }
 
-        groups.getReference (index).add (file);
+        groups[(size_t) index].samples.push_back ({ file });
     }
 
     // Only unmarked (or all "FF") files: one layer that answers every velocity.
-    const bool singleFullRangeLayer = groups.size() == 1 && groupLevels[0] == "FF";
-
-    SampleSet::Ptr set (new SampleSet());
-
-    for (int g = 0; g < groups.size(); ++g)
+    if (groups.size() == 1 && groupLevels[0] == "FF")
     {
-        const auto& level = groupLevels[g];
-        auto layer = std::make_unique<SampleLayer> (singleFullRangeLayer ? 0.0f : velocityLowForLevel (level),
-                                                    singleFullRangeLayer ? 1.0f : velocityHighForLevel (level));
+        groups[0].velocityLow = 0.0f;
+        groups[0].velocityHigh = 1.0f;
+    }
 
-        for (const auto& file : groups.getReference (g))
-            if (auto sample = LoadedSample::decode (file, formatManager))
+    std::stable_sort (groups.begin(), groups.end(), [] (const KitLayerDescription& a, const KitLayerDescription& b) {
+        return a.velocityLow < b.velocityLow;
+    });
+    return groups;
+}
+
+SampleSet::Ptr SampleSetLoader::assemble (const std::vector<KitLayerDescription>& layers,
+                                          const juce::ReferenceCountedArray<LoadedSample>& decoded)
+{
+    SampleSet::Ptr set (new SampleSet());
+    int next = 0;
+
+    for (const auto& description : layers)
+    {
+        auto layer = std::make_unique<SampleLayer> (description.velocityLow, description.velocityHigh);
+
+        for (size_t i = 0; i < description.samples.size(); ++i)
+            if (auto* sample = decoded.getObjectPointer (next++))
                 layer->samples.add (sample);
 
         if (! layer->samples.isEmpty())
@@ -142,4 +154,16 @@ SampleSet::Ptr SampleSetLoader::fromFolder (const juce::File& folder, juce::Audi
 
     set->sortLayersByVelocity();
     return set;
+}
+
+SampleSet::Ptr SampleSetLoader::fromFolder (const juce::File& folder, juce::AudioFormatManager& formatManager)
+{
+    const auto layers = layersOfFolder (folder);
+    juce::ReferenceCountedArray<LoadedSample> decoded;
+
+    for (const auto& layer : layers)
+        for (const auto& sample : layer.samples)
+            decoded.add (LoadedSample::decode (sample.path, formatManager));
+
+    return assemble (layers, decoded);
 }

@@ -2,6 +2,8 @@
 
 #include "SampleSet.h"
 
+#include "kit/KitDescription.h"
+
 // Builds a pad's sample set from one file (one layer for every velocity) or from a folder of
 // velocity-layer files whose names carry "_"-separated level words.
 class SampleSetLoader
@@ -24,6 +26,16 @@ public:
 
     // Null when the path is not a folder or none of its audio files decodes.
     static SampleSet::Ptr fromFolder (const juce::File& folder, juce::AudioFormatManager& formatManager);
+
+    // The layers a folder's level words make, in ascending velocity order, before anything is
+    // decoded; empty when the path is not a folder or holds no audio file.
+    static std::vector<KitLayerDescription> layersOfFolder (const juce::File& folder);
+
+    // The set of the given layers, taking their samples, in order, from `decoded` (one entry per
+    // sample of every layer; null for a sample that did not decode). Layers left without a
+    // sample are dropped; null when none is left.
+    static SampleSet::Ptr assemble (const std::vector<KitLayerDescription>& layers,
+                                    const juce::ReferenceCountedArray<LoadedSample>& decoded);
 
     // The folder's audio files (not recursive, hidden included), sorted by path ignoring case.
     static juce::Array<juce::File> audioFilesIn (const juce::File& folder);

@@ -8,11 +8,12 @@ packages=(
   juce-modules-source juce-modules-source-data juce-tools
   libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxinerama-dev
   libxrandr-dev libxcursor-dev libpng-dev libjpeg-dev zlib1g-dev
-  libflac-dev libvorbis-dev libogg-dev
+  libflac-dev libvorbis-dev libogg-dev libarchive-dev libsoxr-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev lld
   xvfb xauth fontconfig-config fonts-dejavu-core
   lilv-utils
+  hydrogen-drumkits
   time
 )
 

@@ -1,6 +1,5 @@
 #include "FuzzSupport.h"
 
-#include "engine/PluginState.h"
 #include "support/WavFixtures.h"
 
 #include <cmath>
@@ -57,40 +56,19 @@ namespace fuzz
 
     ReusedProcessor::ReusedProcessor()
     {
-        for (int numPads = 0; numPads <= KovaltoProcessor::maxPads; ++numPads)
-        {
-            processor.setNumPads (numPads);
-            juce::MemoryBlock state;
-            processor.getStateInformation (state);
-            newInstanceStates.push_back (PluginState::parseChunk (state.getData(), (int) state.getSize()));
-        }
-
-        processor.setNumPads (KovaltoProcessor::defaultNumPads);
-        processor.getStateInformation (stateAfterReset);
         processor.prepareToPlay (44100.0, blockSize);
     }
 
     KovaltoProcessor& ReusedProcessor::reset()
     {
-        const int touched = processor.getNumPads();
-        PluginState::read (processor, *newInstanceStates[(size_t) touched]);
-        processor.setNumPads (KovaltoProcessor::defaultNumPads);
-
-        for (int i = 0; i < touched; ++i)
-        {
-            processor.pads[(size_t) i].publishSampleSet (nullptr, {});
-            processor.pads[(size_t) i].sampleMissing = false;
-        }
-
-        processor.releaseResources();
+        processor.applyKit (newInstanceKit, KovaltoProcessor::FailedSamples::keepTheirPaths);
+        processor.reset();
         return processor;
     }
 
-    bool ReusedProcessor::unchangedSinceReset()
+    bool ReusedProcessor::unchangedSinceReset() const
     {
-        juce::MemoryBlock now;
-        processor.getStateInformation (now);
-        return now == stateAfterReset;
+        return processor.describeKit() == newInstanceKit;
     }
 
     // Run over every decoded sample of every input, so it tests the exponent bits directly and

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 // libFuzzer's entry points, which every target defines.
 extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
@@ -28,8 +27,8 @@ namespace fuzz
     void require (bool condition, const char* what);
 
     // A processor built and prepared once for the whole run. reset() gives it back as a new
-    // instance has it before each input: every pad's settings, no samples, the default pad count
-    // and master settings, every voice silent.
+    // instance has it before each input (every pad's settings and samples, the pad count, the
+    // master section), with every voice silent.
     class ReusedProcessor
     {
     public:
@@ -39,17 +38,12 @@ namespace fuzz
 
         KovaltoProcessor& reset();
 
-        // True while the processor's state is still what reset() left.
-        bool unchangedSinceReset();
+        // True while the processor's kit is still what reset() left.
+        bool unchangedSinceReset() const;
 
     private:
         KovaltoProcessor processor;
-
-        // A new instance's state with 0..maxPads active pads. The state and kit readers change
-        // only the pads that are active once they have set the pad count, so restoring that many
-        // is a whole reset at a fraction of the cost of restoring all of them.
-        std::vector<std::unique_ptr<juce::XmlElement>> newInstanceStates;
-        juce::MemoryBlock stateAfterReset;
+        const KitDescription newInstanceKit = processor.describeKit();
     };
 
     // numPads within range and every numeric setting of every pad finite.

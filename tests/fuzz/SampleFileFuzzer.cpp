@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     }();
     static std::vector<std::uint8_t> bytes;
 
-    pad.publishSampleSet (nullptr, {});
+    pad.clearSample();
     pad.reset();
 
     bytes.assign (data, data + size);
@@ -113,8 +113,13 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     fuzz::require (sample->sampleRate > 0.0 && std::isfinite (sample->sampleRate), "an accepted file has no usable rate");
     fuzz::require (fuzz::allFinite (sample->buffer, sample->getNumFrames()), "a decoded sample is not finite");
 
-    pad.publishSampleSet (SampleSetLoader::ofOneSample (sample), name);
-    fuzz::require (pad.getDisplaySample() == sample, "the pad does not hold the accepted sample");
+    KitSampleSource source;
+    source.path = name;
+    pad.setSamples (SampleSetLoader::ofOneSample (sample), source, false);
+    // The pad holds the sample converted to its own rate: that must be sound too.
+    const auto held = pad.getDisplaySample();
+    fuzz::require (held != nullptr && held->getNumFrames() > 0, "the pad holds no sample after an accepted file");
+    fuzz::require (fuzz::allFinite (held->buffer, held->getNumFrames()), "a sample the pad holds is not finite");
 
     constexpr int blockSize = fuzz::ReusedProcessor::blockSize;
     static juce::AudioBuffer<float> out (2, blockSize);

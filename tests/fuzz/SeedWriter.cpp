@@ -2,6 +2,7 @@
 // Usage: kovalto_fuzz_seeds <output folder>
 
 #include "FuzzSupport.h"
+#include "KitFormatSeeds.h"
 
 #include "support/AudioFileBytes.h"
 #include "support/WavFixtures.h"
@@ -145,6 +146,7 @@ int main (int argc, char** argv)
     const auto out = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
     writeSampleSeeds (out);
     writeStateAndKitSeeds (out);
+    fuzz::writeKitFormatSeeds (out);
     std::cout << "seeds written to " << out.getFullPathName() << "\n";
     return 0;
 }

@@ -3,6 +3,7 @@
 // from another thread while audio runs, and many instances in a row. With pads sounding, the
 // output must be finite, free of denormals, and the same whatever the block size.
 
+#include "host/BundleFormats.h"
 #include "host/HostedPlugin.h"
 #include "support/WavFixtures.h"
 
@@ -16,20 +17,6 @@ using host::HostedPlugin;
 
 namespace
 {
-    struct PluginFormat
-    {
-        const char* name;
-        std::unique_ptr<HostedPlugin> (*load) (juce::String& error, double sampleRate, int blockSize);
-        bool built;
-
-        friend void PrintTo (const PluginFormat& f, std::ostream* os) { *os << f.name; }
-    };
-
-    const PluginFormat formats[] = {
-        { "VST3", &HostedPlugin::loadVst3, true },
-        { "LV2", &HostedPlugin::loadLv2, KOVALTO_HOST_HAS_LV2 != 0 },
-    };
-
     constexpr double sampleRates[] = { 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 };
     constexpr int blockSizes[] = { 1, 16, 64, 511, 512, 1024, 4096 };
     constexpr int referenceBlockSize = 512;
@@ -44,12 +31,13 @@ namespace
         return fixtures::writeWav (file, buffer, rate, 24);
     }
 
-    // A state naming samples and playing settings for six pads: pads 0..4 play through the
-    // auxiliary buses of the default kit, pad 12 through the main pair.
+    // A state naming samples and playing settings for six pads: with separate outputs on, pads
+    // 0..4 play through the auxiliary buses of the default kit, pad 12 through the main pair.
     juce::MemoryBlock kitState (const fixtures::TempFolder& folder)
     {
         juce::XmlElement root ("KovaltoState");
         root.setAttribute ("numPads", 13);
+        root.setAttribute ("multiOut", 1);
 
         struct PadSetup
         {
@@ -90,38 +78,6 @@ namespace
         juce::MemoryBlock state;
         juce::AudioProcessor::copyXmlToBinary (root, state);
         return state;
-    }
-
-    // Hosts wrap the plug-in's own state: VST3 as base64 "IComponent" data in JUCE's host XML,
-    // LV2 as a string property inside a Turtle document. Puts `chunk` where the wrapper keeps it.
-    juce::MemoryBlock hostStateWith (juce::AudioPluginInstance& plugin, bool lv2, const juce::MemoryBlock& chunk)
-    {
-        juce::MemoryBlock wrapped;
-        plugin.getStateInformation (wrapped);
-
-        if (lv2)
-        {
-            // JUCE's LV2 client keeps its chunk in the "StateString" property, in JUCE's own
-            // base64 form.
-            auto text = wrapped.toString();
-            const int property = text.indexOf (":StateString>");
-            const int start = text.indexOfChar (property, '"') + 1;
-            const int end = text.indexOfChar (start, '"');
-            if (property < 0 || start <= 0 || end < 0)
-                return {};
-            text = text.replaceSection (start, end - start, chunk.toBase64Encoding());
-            return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8());
-        }
-
-        auto xml = juce::AudioProcessor::getXmlFromBinary (wrapped.getData(), (int) wrapped.getSize());
-        if (xml == nullptr || xml->getChildByName ("IComponent") == nullptr)
-            return {};
-        auto* component = xml->getChildByName ("IComponent");
-        component->deleteAllTextElements();
-        component->addTextElement (chunk.toBase64Encoding());
-        juce::MemoryBlock result;
-        juce::AudioProcessor::copyXmlToBinary (*xml, result);
-        return result;
     }
 
     // Notes at frames that fall inside blocks and on block edges, a release, a choke and a
@@ -216,7 +172,7 @@ namespace
         return ::testing::AssertionSuccess();
     }
 
-    class ConformanceSweep : public ::testing::TestWithParam<PluginFormat>
+    class ConformanceSweep : public ::testing::TestWithParam<host::BundleFormat>
     {
     protected:
         void SetUp() override
@@ -227,7 +183,7 @@ namespace
             hosted = load (44100.0, referenceBlockSize);
             ASSERT_NE (hosted, nullptr);
             ASSERT_TRUE (hosted->enableAllBusesAndPrepare (44100.0, referenceBlockSize));
-            state = hostStateWith (hosted->plugin(), isLv2(), kitState (folder));
+            state = hosted->hostStateWith (kitState (folder));
             ASSERT_GT (state.getSize(), 0u) << "the host's state has no place for the plug-in's own";
             hosted->plugin().setStateInformation (state.getData(), (int) state.getSize());
         }
@@ -441,5 +397,34 @@ TEST_P (ConformanceSweep, HundredInstancesCreatedAndDestroyed)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Bundles, ConformanceSweep, ::testing::ValuesIn (formats),
-                          [] (const ::testing::TestParamInfo<PluginFormat>& info) { return std::string (info.param.name); });
+// The host's panic: all sound off arrives as MIDI in LV2; a VST3 host passes no controllers and
+// stops processing instead. Either way nothing sounds 5 ms on.
+TEST_P (ConformanceSweep, TheHostsPanicSilencesEveryPadWithin5ms)
+{
+    auto& plugin = hosted->plugin();
+    constexpr double rate = 44100.0;
+    const int at = 2 * referenceBlockSize; // after the groove's last note, while its hits still sound
+    const int within5ms = (int) (0.005 * rate);
+    const auto blocks = [] { return referenceBlockSize; };
+
+    restart (*hosted, rate, referenceBlockSize);
+    const auto untouched = render (plugin, at + within5ms, groove (rate), blocks);
+    ASSERT_GT (host::peak (untouched), 0.01f);
+    ASSERT_GT (untouched.getMagnitude (0, at, within5ms) + untouched.getMagnitude (2, at, within5ms), 0.001f)
+        << "still sounding when the panic comes";
+
+    restart (*hosted, rate, referenceBlockSize);
+    render (plugin, at, groove (rate), blocks);
+
+    std::vector<host::TimedMidi> panic;
+    if (isLv2())
+        panic.push_back ({ 0, juce::MidiMessage::allSoundOff (1) });
+    else
+        plugin.reset();
+
+    const auto after = render (plugin, 4 * referenceBlockSize, panic, blocks);
+    for (int c = 0; c < after.getNumChannels(); ++c)
+        EXPECT_EQ (after.getMagnitude (c, within5ms, after.getNumSamples() - within5ms), 0.0f) << "channel " << c;
+}
+
+INSTANTIATE_TEST_SUITE_P (Bundles, ConformanceSweep, ::testing::ValuesIn (host::bundleFormats), host::bundleFormatName);

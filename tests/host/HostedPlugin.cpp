@@ -46,6 +46,19 @@ namespace host
         return load (std::make_unique<juce::VST3PluginFormat>(), bundle.getFullPathName(), {}, sampleRate, blockSize, error);
     }
 
+    std::unique_ptr<HostedPlugin> HostedPlugin::loadPreparedVst3 (juce::String& error)
+    {
+        auto hosted = loadVst3 (error);
+
+        if (hosted != nullptr && ! hosted->enableAllBusesAndPrepare())
+        {
+            error = "the VST3 instance refused every bus on";
+            return nullptr;
+        }
+
+        return hosted;
+    }
+
     std::unique_ptr<HostedPlugin> HostedPlugin::loadLv2 (juce::String& error, double sampleRate, int blockSize)
     {
         const auto bundle = builtLv2Bundle();
@@ -139,6 +152,43 @@ namespace host
         instance->prepareToPlay (sampleRate, blockSize);
     }
 
+    bool HostedPlugin::isLv2() const
+    {
+        return pluginDescription.pluginFormatName == "LV2";
+    }
+
+    // Hosts wrap the plug-in's own state: VST3 as base64 "IComponent" data in JUCE's host XML,
+    // LV2 as a string property inside a Turtle document.
+    juce::MemoryBlock HostedPlugin::hostStateWith (const juce::MemoryBlock& pluginChunk)
+    {
+        juce::MemoryBlock wrapped;
+        instance->getStateInformation (wrapped);
+
+        if (isLv2())
+        {
+            // JUCE's LV2 client keeps its chunk in the "StateString" property, in JUCE's own
+            // base64 form.
+            auto text = wrapped.toString();
+            const int property = text.indexOf (":StateString>");
+            const int start = text.indexOfChar (property, '"') + 1;
+            const int end = text.indexOfChar (start, '"');
+            if (property < 0 || start <= 0 || end < 0)
+                return {};
+            text = text.replaceSection (start, end - start, pluginChunk.toBase64Encoding());
+            return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        }
+
+        auto xml = juce::AudioProcessor::getXmlFromBinary (wrapped.getData(), (int) wrapped.getSize());
+        if (xml == nullptr || xml->getChildByName ("IComponent") == nullptr)
+            return {};
+        auto* component = xml->getChildByName ("IComponent");
+        component->deleteAllTextElements();
+        component->addTextElement (pluginChunk.toBase64Encoding());
+        juce::MemoryBlock result;
+        juce::AudioProcessor::copyXmlToBinary (*xml, result);
+        return result;
+    }
+
     //==========================================================================
     Rendered renderBlocks (juce::AudioPluginInstance& plugin, int blockSize, int numBlocks, const std::vector<TimedMidi>& events)
     {
@@ -192,5 +242,25 @@ namespace host
         for (int i = 0; i < plugin.getBusCount (false); ++i)
             layout.outputBuses.add (juce::AudioChannelSet::stereo());
         return layout;
+    }
+
+    juce::MemoryBlock vst3HostState (const juce::XmlElement& pluginState)
+    {
+        juce::MemoryBlock chunk;
+        juce::AudioProcessor::copyXmlToBinary (pluginState, chunk);
+
+        juce::XmlElement hostState ("VST3PluginState");
+        hostState.createNewChildElement ("IComponent")->addTextElement (chunk.toBase64Encoding());
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (hostState, block);
+        return block;
+    }
+
+    int framesAbove (const juce::AudioBuffer<float>& audio, int channel, float level)
+    {
+        int count = 0;
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            count += std::abs (audio.getSample (channel, i)) > level ? 1 : 0;
+        return count;
     }
 }

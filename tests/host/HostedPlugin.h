@@ -24,6 +24,9 @@ namespace host
         static std::unique_ptr<HostedPlugin> loadVst3 (juce::String& error, double sampleRate = 44100.0, int blockSize = 512);
         static std::unique_ptr<HostedPlugin> loadLv2 (juce::String& error, double sampleRate = 44100.0, int blockSize = 512);
 
+        // A VST3 instance with every output bus on, prepared at 44.1 kHz and 512 frames.
+        static std::unique_ptr<HostedPlugin> loadPreparedVst3 (juce::String& error);
+
         ~HostedPlugin();
 
         juce::AudioPluginInstance& plugin() noexcept { return *instance; }
@@ -35,6 +38,12 @@ namespace host
         // Applies `layout`, then prepares; false when the plug-in refused the layout.
         bool setLayoutAndPrepare (const juce::AudioProcessor::BusesLayout& layout,
                                   double sampleRate = 44100.0, int blockSize = 512);
+
+        // The host's whole state of the plug-in with `pluginChunk` (the plug-in's own state) where
+        // the format's wrapper keeps it, ready for setStateInformation; empty if there is no such place.
+        juce::MemoryBlock hostStateWith (const juce::MemoryBlock& pluginChunk);
+
+        bool isLv2() const;
 
         double getSampleRate() const noexcept { return sampleRate; }
         int getBlockSize() const noexcept { return blockSize; }
@@ -72,8 +81,16 @@ namespace host
     Rendered renderBlocks (juce::AudioPluginInstance& plugin, int blockSize, int numBlocks,
                            const std::vector<TimedMidi>& events = {});
 
+    // How many frames of a channel are louder than `level`.
+    int framesAbove (const juce::AudioBuffer<float>& audio, int channel, float level);
+
     // Peak magnitude of a channel range of a rendered buffer (all channels when numChannels < 0).
     float peak (const juce::AudioBuffer<float>& audio, int firstChannel = 0, int numChannels = -1);
+
+    // A plug-in chunk wrapped the way JUCE's VST3 host wraps a component state, for
+    // setStateInformation on a hosted VST3 instance: how a test hands the plug-in a kit (a host
+    // cannot load samples itself).
+    juce::MemoryBlock vst3HostState (const juce::XmlElement& pluginState);
 
     // A layout with every output bus stereo, to be changed bus by bus.
     juce::AudioProcessor::BusesLayout allStereo (const juce::AudioProcessor& plugin);

@@ -10,16 +10,12 @@ namespace
     std::unique_ptr<HostedPlugin> loadPreparedVst3()
     {
         juce::String error;
-        auto hosted = HostedPlugin::loadVst3 (error);
+        auto hosted = HostedPlugin::loadPreparedVst3 (error);
         EXPECT_NE (hosted, nullptr) << error;
-        if (hosted != nullptr)
-            EXPECT_TRUE (hosted->enableAllBusesAndPrepare());
         return hosted;
     }
 
-    // A kit with a sample on pad 12, as the editor would leave it: the host cannot load samples
-    // itself, so the first instance gets it as a state in the plug-in's own chunk format, wrapped
-    // the way JUCE's VST3 host wraps a component state.
+    // A kit with a sample on pad 12, as the editor would leave it.
     juce::MemoryBlock hostStateWithSample (const juce::File& sample)
     {
         juce::XmlElement root ("KovaltoState");
@@ -31,22 +27,7 @@ namespace
         pad->setAttribute ("pan", -1.0);
         pad->setAttribute ("pitch", 12.0);
         pad->setAttribute ("samplePath", sample.getFullPathName());
-        juce::MemoryBlock chunk;
-        juce::AudioProcessor::copyXmlToBinary (root, chunk);
-
-        juce::XmlElement hostState ("VST3PluginState");
-        hostState.createNewChildElement ("IComponent")->addTextElement (chunk.toBase64Encoding());
-        juce::MemoryBlock block;
-        juce::AudioProcessor::copyXmlToBinary (hostState, block);
-        return block;
-    }
-
-    int framesAbove (const juce::AudioBuffer<float>& audio, int channel, float level)
-    {
-        int count = 0;
-        for (int i = 0; i < audio.getNumSamples(); ++i)
-            count += std::abs (audio.getSample (channel, i)) > level ? 1 : 0;
-        return count;
+        return host::vst3HostState (root);
     }
 }
 
@@ -79,11 +60,36 @@ TEST (Vst3HostState, ASavedStateRestoredIntoAFreshInstancePlaysTheSameSampleTheS
     const float expectedPeak = 0.8f * 0.5f * std::sqrt (0.5f);
     EXPECT_NEAR (host::peak (audio, 0, 1), expectedPeak, 0.01f);
     EXPECT_LT (host::peak (audio, 1, 1), 1.0e-6f);
-    EXPECT_NEAR (framesAbove (audio, 0, 0.5f * expectedPeak), 1000, 50);
+    EXPECT_NEAR (host::framesAbove (audio, 0, 0.5f * expectedPeak), 1000, 50);
     EXPECT_LT (host::peak (audio, 2), 1.0e-6f) << "pad 12 plays on the main pair";
 
     ASSERT_EQ (fromFirst.audio.getNumChannels(), audio.getNumChannels());
     for (int c = 0; c < audio.getNumChannels(); ++c)
         for (int i = 0; i < audio.getNumSamples(); ++i)
             ASSERT_NEAR (audio.getSample (c, i), fromFirst.audio.getSample (c, i), 1.0e-6f) << "channel " << c << " frame " << i;
+}
+
+// Hosts that trust the tail keep an export running until the kit's longest ring has ended.
+TEST (Vst3HostState, ReportsTheTailOfTheRestoredKit)
+{
+    auto hosted = loadPreparedVst3();
+    ASSERT_NE (hosted, nullptr);
+    const double rate = hosted->getSampleRate();
+    const double ln1000 = std::log (1000.0);
+    EXPECT_NEAR (hosted->plugin().getTailLengthSeconds(), 0.05 * ln1000, 1.0 / rate) << "the default release";
+
+    juce::XmlElement root ("KovaltoState");
+    root.setAttribute ("numPads", 13);
+    auto* pad = root.createNewChildElement ("Pad");
+    pad->setAttribute ("index", 12);
+    pad->setAttribute ("release", 1.5);
+    pad->setAttribute ("reverbEnabled", 1);
+    pad->setAttribute ("reverbSize", 0.7);
+    const auto state = host::vst3HostState (root);
+    hosted->plugin().setStateInformation (state.getData(), (int) state.getSize());
+
+    // The release, then the reverb's ring (a little over two seconds at this size).
+    const double tail = hosted->plugin().getTailLengthSeconds();
+    EXPECT_GT (tail, 1.5 * ln1000 + 2.0);
+    EXPECT_LT (tail, 1.5 * ln1000 + 3.0);
 }

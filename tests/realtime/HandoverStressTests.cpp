@@ -79,8 +79,12 @@ TEST (Handover, SurvivesLoadsAndEditorPlayingWhileTheAudioThreadRenders)
     EXPECT_GT (blocks, 0);
     EXPECT_GT (editorActions.load(), 0);
 
-    // Once the loads stop, the kit still plays.
+    // Once the loads stop, the kit still plays. The knobs were left wherever the last block put
+    // them (the master volume may be at 0, the pads on their own buses): set them back first.
     processor.setNumPads (KovaltoProcessor::maxPads);
+    processor.masterVolume = 1.0f;
+    processor.masterPan = 0.0f;
+    processor.multiOut = false;
     juce::AudioBuffer<float> buffer (14, maxBlock);
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::noteOn (1, 30, (juce::uint8) 127), 0);
@@ -107,4 +111,29 @@ TEST (Handover, ReplacedSetsAreFreedOnceTheAudioThreadHasMovedOn)
     ASSERT_TRUE (pad.loadSample (files.pick (0), formats)); // 30000 frames, the one shown has 4000
     EXPECT_EQ (shown->getNumFrames(), frames);
     EXPECT_EQ (shown->getReferenceCount(), 1);
+}
+
+TEST (Handover, ASetStillInUseWhenReplacedIsFreedByALaterCollection)
+{
+    SampleSetHandover handover;
+    SampleSet::Ptr first = new SampleSet();
+    handover.publish (first);
+
+    {
+        // The audio thread is inside a block, using the first set, for longer than a load waits.
+        const SampleSetHandover::AudioScope block (handover);
+        ASSERT_EQ (block.set(), first.get());
+        std::thread loader ([&handover] { handover.publish (new SampleSet()); });
+        loader.join();
+
+        EXPECT_EQ (handover.numRetiredForTesting(), 1);
+        handover.collectRetired();
+        EXPECT_EQ (handover.numRetiredForTesting(), 1) << "still in use";
+        EXPECT_GT (first->getReferenceCount(), 1);
+    }
+
+    // Once the block is over, the next collection (a timer on the message thread) frees it.
+    handover.collectRetired();
+    EXPECT_EQ (handover.numRetiredForTesting(), 0);
+    EXPECT_EQ (first->getReferenceCount(), 1);
 }

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
-// Everything the audio thread meets in a busy session: 64 pads sounding, retriggers and chokes,
-// note-offs, SysEx and other MIDI, filters, pitch and pan moving, short, long and odd blocks, a
-// mono host buffer, and samples being replaced on another thread all the while.
+// Everything the audio thread meets in a busy session: 64 pads sounding overlapping hits, the
+// oldest making room for the newest, retriggers and chokes, note-offs, panic controllers, SysEx
+// and other MIDI, filters, pitch and pan moving, host automation changing parameters before
+// every block, short, long and odd blocks, a mono host buffer, and samples being replaced on
+// another thread all the while.
 TEST (AudioThreadAllocations, NoneWhilePlayingABusyKitAndLoadingMeanwhile)
 {
     if (! AllocationCounter::available())
@@ -26,6 +28,7 @@ TEST (AudioThreadAllocations, NoneWhilePlayingABusyKitAndLoadingMeanwhile)
     midi.ensureSize (8192);
 
     realtime::BackgroundLoader loader (processor, files);
+    int mostHitsAtOnce = 0;
 
     for (int block = 0; block < 600; ++block)
     {
@@ -36,6 +39,7 @@ TEST (AudioThreadAllocations, NoneWhilePlayingABusyKitAndLoadingMeanwhile)
         int allocations = 0, frees = 0;
         {
             const AllocationCounter counter;
+            realtime::changeHostParameters (processor, block);
             processor.processBlock (buffer, midi);
             allocations = counter.allocations();
             frees = counter.frees();
@@ -43,9 +47,13 @@ TEST (AudioThreadAllocations, NoneWhilePlayingABusyKitAndLoadingMeanwhile)
 
         ASSERT_EQ (allocations, 0) << "block " << block;
         ASSERT_EQ (frees, 0) << "block " << block;
+
+        for (const auto& pad : processor.pads)
+            mostHitsAtOnce = std::max (mostHitsAtOnce, pad.numSoundingVoices());
     }
 
     EXPECT_GT (loader.loadsDone(), 0);
+    EXPECT_EQ (mostHitsAtOnce, 3) << "pads played all their voices at once";
 }
 
 // Hosts may send longer blocks than the size they prepared with: still nothing allocated.
@@ -73,5 +81,54 @@ TEST (AudioThreadAllocations, NoneWhenTheHostSendsLongerBlocksThanItPrepared)
             allocations = counter.allocations();
         }
         ASSERT_EQ (allocations, 0) << "block " << block;
+    }
+}
+
+// A host that changes its rate: samples are converted in prepareToPlay, and the blocks that
+// follow play converted samples, pitched and unpitched, without allocating.
+TEST (AudioThreadAllocations, NoneAfterTheHostChangesItsRate)
+{
+    if (! AllocationCounter::available())
+        GTEST_SKIP() << "the sanitizer's allocator replaces the counting one";
+
+    constexpr int maxBlock = 512;
+    realtime::BusyKitFiles files;
+    KovaltoProcessor processor;
+    realtime::setUpBusyKit (processor, files, 44100.0, maxBlock);
+
+    juce::AudioBuffer<float> buffer (14, maxBlock);
+    juce::MidiBuffer midi;
+    midi.ensureSize (8192);
+
+    for (const double rate : { 48000.0, 96000.0, 44100.0, 22050.0 })
+    {
+        SCOPED_TRACE (rate);
+        processor.releaseResources();
+        processor.prepareToPlay (rate, maxBlock);
+
+        int converted = 0;
+        for (auto& pad : processor.pads)
+            if (const auto sample = pad.getDisplaySample())
+            {
+                EXPECT_EQ (sample->sampleRate, rate);
+                converted += sample->original != nullptr ? 1 : 0;
+            }
+        EXPECT_GT (converted, 0) << "no sample needed converting";
+
+        for (int block = 0; block < 150; ++block)
+        {
+            realtime::fillBusyMidi (midi, block, maxBlock);
+            realtime::moveKnobs (processor, block);
+
+            int allocations = 0, frees = 0;
+            {
+                const AllocationCounter counter;
+                processor.processBlock (buffer, midi);
+                allocations = counter.allocations();
+                frees = counter.frees();
+            }
+            ASSERT_EQ (allocations, 0) << "block " << block;
+            ASSERT_EQ (frees, 0) << "block " << block;
+        }
     }
 }

@@ -44,6 +44,7 @@ namespace realtime
             pad.filterCutoff = i % 2 == 0 ? 20000.0f : 800.0f + 100.0f * (float) i;
             pad.attack = 0.0005f * (float) (i % 4);
             pad.release = 0.01f + 0.01f * (float) (i % 5);
+            pad.voices = 1 + i % 3; // few, so that hits keep making room for each other
         }
     }
 
@@ -63,6 +64,19 @@ namespace realtime
             if (k % 5 == 2)
                 midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 0), at (k * 37 + 30));
         }
+
+        // Every few blocks, every pad hit three times over: overlapping hits, the oldest fading
+        // out under the newest.
+        if (blockIndex % 4 == 0)
+            for (int pad = 0; pad < KovaltoProcessor::maxPads; ++pad)
+                for (int hit = 0; hit < 3; ++hit)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, 30 + pad, (juce::uint8) 100), at (pad + hit * 61));
+
+        // Now and then a host's panic: all notes off, all sound off.
+        if (blockIndex % 7 == 3)
+            midi.addEvent (juce::MidiMessage::allNotesOff (2), at (blockIndex * 13));
+        if (blockIndex % 23 == 11)
+            midi.addEvent (juce::MidiMessage::allSoundOff (9), at (blockIndex * 17));
 
         // Chokes: the groups' members in turn.
         midi.addEvent (juce::MidiMessage::noteOn (1, 30 + (blockIndex % 8) * 8, (juce::uint8) 100), at (blockIndex));
@@ -94,6 +108,23 @@ namespace realtime
         processor.masterPan = 1.0f - 2.0f * wobble;
         processor.masterVolume = 2.0f * wobble;
         processor.limiterEnabled = blockIndex % 2 == 0;
+        processor.multiOut = blockIndex % 3 != 0; // pads on their own buses, then all on main
+    }
+
+    void changeHostParameters (KovaltoProcessor& processor, int blockIndex)
+    {
+        const auto& parameters = processor.hostParameters;
+        const float wobble = (float) (blockIndex % 17) / 16.0f;
+
+        for (int n = 0; n < 18; ++n)
+        {
+            const int pad = (blockIndex + 5 * n) % KovaltoProcessor::maxPads;
+            const auto setting = (HostParameters::PadSetting) ((blockIndex + n) % HostParameters::numPadSettings);
+            parameters.forPad (pad)[(size_t) setting]->setValueNotifyingHost (std::fmod (wobble + 0.1f * (float) n, 1.0f));
+        }
+
+        parameters.masterVolume().setValueNotifyingHost (0.5f * wobble);
+        parameters.limiter().setValueNotifyingHost (blockIndex % 2 == 0 ? 1.0f : 0.0f);
     }
 
     bool allFinite (const juce::AudioBuffer<float>& buffer)

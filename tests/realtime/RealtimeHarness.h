@@ -26,16 +26,21 @@ namespace realtime
     };
 
     // All 64 pads active and loaded: one-shot and gated pads, two choke groups, every output bus,
-    // the low-pass on some of them.
+    // the low-pass on some of them, one to three voices each.
     void setUpBusyKit (KovaltoProcessor& processor, const BusyKitFiles& files, double sampleRate, int maxBlockSize);
 
-    // Block `index`'s MIDI: hits on many pads (retriggers and chokes among them), note-offs,
-    // velocity-0 note-ons, a controller, a pitch bend and a SysEx, spread over the block.
+    // Block `index`'s MIDI: hits on many pads (retriggers and chokes among them, and every few
+    // blocks three on every pad), note-offs, velocity-0 note-ons, now and then all notes off or
+    // all sound off, a controller, a pitch bend and a SysEx, spread over the block.
     void fillBusyMidi (juce::MidiBuffer& midi, int blockIndex, int blockSize);
 
     // What the editor does between blocks: moves cutoff, resonance, pitch, pan, volume, envelope
     // and the master settings.
     void moveKnobs (KovaltoProcessor& processor, int blockIndex);
+
+    // What a host's audio thread does before a block when it plays automation: 20 parameter
+    // changes (pads' and the master's), set and announced the way JUCE's VST3 wrapper does.
+    void changeHostParameters (KovaltoProcessor& processor, int blockIndex);
 
     bool allFinite (const juce::AudioBuffer<float>& buffer);
 

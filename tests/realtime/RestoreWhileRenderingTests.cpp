@@ -5,9 +5,9 @@
 #include <chrono>
 
 // A host restoring states (and the user opening kits) on another thread while the audio thread
-// renders: the new samples and settings arrive between blocks, the pads playing keep sounding
-// from the samples they started with, and no block ever holds a NaN. Run under ThreadSanitizer
-// as well as plainly.
+// renders and plays automation, and the window tells the host of changed settings: the new
+// samples and settings arrive between blocks, the pads playing keep sounding from the samples
+// they started with, and no block ever holds a NaN. Run under ThreadSanitizer as well as plainly.
 TEST (RestoreWhileRendering, StatesAndKitsReplaceTheKitWhileTheAudioThreadPlaysIt)
 {
     constexpr int maxBlock = 256;
@@ -49,6 +49,11 @@ TEST (RestoreWhileRendering, StatesAndKitsReplaceTheKitWhileTheAudioThreadPlaysI
         }
     });
 
+    std::thread window ([&] {
+        while (keepGoing.load())
+            processor.hostParameters.notifyHostOfChanges();
+    });
+
     int blocks = 0, soundingBlocks = 0;
     juce::AudioBuffer<float> buffer (14, maxBlock);
     juce::MidiBuffer midi;
@@ -57,6 +62,7 @@ TEST (RestoreWhileRendering, StatesAndKitsReplaceTheKitWhileTheAudioThreadPlaysI
     while (std::chrono::steady_clock::now() < end || restores.load() < 4)
     {
         realtime::fillBusyMidi (midi, blocks, maxBlock);
+        realtime::changeHostParameters (processor, blocks);
         processor.processBlock (buffer, midi);
         ASSERT_TRUE (realtime::allFinite (buffer)) << "block " << blocks;
         soundingBlocks += buffer.getMagnitude (0, maxBlock) > 0.0f ? 1 : 0;
@@ -65,7 +71,67 @@ TEST (RestoreWhileRendering, StatesAndKitsReplaceTheKitWhileTheAudioThreadPlaysI
 
     keepGoing = false;
     host.join();
+    window.join();
 
     EXPECT_GE (restores.load(), 4);
     EXPECT_GT (soundingBlocks, 0);
+}
+
+// The editor's loading thread applying kits and pad samples (decoded on a pool of threads) while
+// a host restores states and the audio thread plays: every load lands whole, and no block ever
+// holds a NaN.
+TEST (RestoreWhileRendering, KitsDecodedInParallelRaceHostRestoresWhileTheAudioThreadPlays)
+{
+    constexpr int maxBlock = 256;
+    realtime::BusyKitFiles files;
+
+    KovaltoProcessor source;
+    realtime::setUpBusyKit (source, files, 48000.0, maxBlock);
+    juce::MemoryBlock chunk;
+    source.getStateInformation (chunk);
+    KitDescription kits[2] = { source.describeKit(), source.describeKit() };
+    for (size_t i = 0; i < kits[1].pads.size(); ++i)
+        kits[1].pads[i].sample.path = files.pick ((int) i + 1);
+
+    KovaltoProcessor processor;
+    realtime::setUpBusyKit (processor, files, 48000.0, maxBlock);
+
+    std::atomic<bool> keepGoing { true };
+    std::atomic<int> loads { 0 };
+    std::thread editor ([&] {
+        for (int n = 0; keepGoing.load(); ++n)
+        {
+            LoadProgress progress;
+            if (n % 4 == 3)
+                processor.loadSampleIntoPad (n % KovaltoProcessor::maxPads, files.pick (n), &progress);
+            else
+                processor.applyKit (kits[n % 2], KovaltoProcessor::FailedSamples::keepTheirPaths, &progress);
+            loads.fetch_add (1);
+        }
+    });
+    std::thread host ([&] {
+        while (keepGoing.load())
+        {
+            processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+            std::this_thread::sleep_for (std::chrono::milliseconds (30));
+        }
+    });
+
+    juce::AudioBuffer<float> buffer (14, maxBlock);
+    juce::MidiBuffer midi;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (1500);
+
+    for (int blocks = 0; std::chrono::steady_clock::now() < end || loads.load() < 8; ++blocks)
+    {
+        realtime::fillBusyMidi (midi, blocks, maxBlock);
+        processor.processBlock (buffer, midi);
+        ASSERT_TRUE (realtime::allFinite (buffer)) << "block " << blocks;
+    }
+
+    keepGoing = false;
+    editor.join();
+    host.join();
+
+    for (int i = 0; i < processor.getNumPads(); ++i)
+        EXPECT_TRUE (processor.pads[(size_t) i].hasSample()) << "pad " << i;
 }

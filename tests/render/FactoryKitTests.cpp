@@ -168,9 +168,10 @@ namespace
         }
     }
 
-    // Each default note sounds on its pad's bus, and on no other.
+    // With separate outputs on, each default note sounds on its pad's bus, and on no other.
     void expectEveryDefaultNotePlaysOnItsBus (KovaltoProcessor& processor)
     {
+        processor.multiOut = true;
         processor.prepareToPlay (48000.0, 512);
 
         for (size_t p = 0; p < FactoryKit::pads().size(); ++p)

@@ -15,7 +15,7 @@ namespace
 TEST (RenderArguments, ReadsEveryOptionAndResolvesRelativePaths)
 {
     const auto parsed = parse ("--midi in.mid --out /abs/out.wav --kit kits/a.drumkit --rate 44100 --block 64 "
-                               "--stems --tail 0.5 --bit-depth 16");
+                               "--stems --tail 0.5 --bit-depth 16 --strict");
     ASSERT_TRUE (parsed.error.isEmpty()) << parsed.error;
     const auto& s = parsed.settings;
     EXPECT_EQ (s.midiFile, cwd.getChildFile ("in.mid"));
@@ -27,6 +27,7 @@ TEST (RenderArguments, ReadsEveryOptionAndResolvesRelativePaths)
     EXPECT_TRUE (s.stems);
     EXPECT_EQ (s.tailSeconds, 0.5);
     EXPECT_EQ (s.bitDepth, 16);
+    EXPECT_TRUE (s.strict);
 }
 
 TEST (RenderArguments, DefaultsToTheFactoryKitAtFortyEightKilohertz)
@@ -37,9 +38,10 @@ TEST (RenderArguments, DefaultsToTheFactoryKitAtFortyEightKilohertz)
     EXPECT_EQ (parsed.settings.kitFolder, juce::File());
     EXPECT_EQ (parsed.settings.sampleRate, 48000.0);
     EXPECT_EQ (parsed.settings.blockSize, 512);
-    EXPECT_EQ (parsed.settings.tailSeconds, 2.0);
+    EXPECT_FALSE (parsed.settings.tailSeconds.has_value()) << "rings out unless told a length";
     EXPECT_EQ (parsed.settings.bitDepth, 24);
     EXPECT_FALSE (parsed.settings.stems);
+    EXPECT_FALSE (parsed.settings.strict);
 }
 
 TEST (RenderArguments, RejectsBadLinesWithAMessageNamingTheProblem)

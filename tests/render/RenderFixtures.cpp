@@ -60,16 +60,23 @@ namespace renderfixtures
     juce::AudioBuffer<float> renderToMemory (KovaltoProcessor& processor, const MidiEventList& events,
                                              const OfflineRenderer::Job& job)
     {
-        const auto length = OfflineRenderer::lengthInSamples (events, job);
-        juce::AudioBuffer<float> result (job.allBuses ? 14 : 2, (int) length);
-        int written = 0;
+        std::vector<juce::AudioBuffer<float>> blocks;
+        int length = 0;
 
         OfflineRenderer::render (processor, events, job, [&] (const juce::AudioBuffer<float>& block) {
+            blocks.emplace_back().makeCopyOf (block); // a plain copy would share the renderer's memory
+            length += block.getNumSamples();
+            return true;
+        });
+
+        juce::AudioBuffer<float> result (OfflineRenderer::numSinkChannels (job), length);
+        int written = 0;
+        for (const auto& block : blocks)
+        {
             for (int c = 0; c < result.getNumChannels(); ++c)
                 result.copyFrom (c, written, block, c, 0, block.getNumSamples());
             written += block.getNumSamples();
-            return true;
-        });
+        }
 
         return result;
     }

@@ -35,7 +35,7 @@ namespace renderfixtures
     // each note shows as exactly one non-zero frame.
     void loadClickKit (KovaltoProcessor& processor, const juce::File& folder, double sampleRate);
 
-    // The whole render in memory, all channels of the job's layout.
+    // The whole render in memory: the mix and, for a job with stems, every bus's stem.
     juce::AudioBuffer<float> renderToMemory (KovaltoProcessor& processor, const MidiEventList& events,
                                              const OfflineRenderer::Job& job);
 

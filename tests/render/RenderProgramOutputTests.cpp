@@ -102,7 +102,7 @@ TEST (RenderProgram, TwoRunsWriteBitIdenticalFiles)
     }
 }
 
-TEST (RenderProgram, StemsCarryEachPadOnItsBusAndTheMainFileOnlyWhatIsRoutedThere)
+TEST (RenderProgram, StemsGoIntoAFolderNamedAfterTheOutputAndTheMixHoldsEveryPad)
 {
     fixtures::TempFolder folder;
     const auto kit = writeClickKit (folder.path(), 48000.0);
@@ -110,23 +110,170 @@ TEST (RenderProgram, StemsCarryEachPadOnItsBusAndTheMainFileOnlyWhatIsRoutedTher
     const auto midi = writeMidi (folder.file ("kick-snare.mid"), makeMidi ({ { 1, 0, 36 }, { 1, 480, 38 }, { 1, 960, 36 } }, { { 0, 120.0 } }));
     const auto out = folder.file ("take.wav");
 
+    // A stem of an earlier run, of a bus this kit does not use, must not survive.
+    const auto stems = folder.file ("take-stems");
+    ASSERT_TRUE (stems.createDirectory());
+    ASSERT_TRUE (stems.getChildFile ("Main.wav").replaceWithText ("an older stem"));
+
     const auto run = runRenderer ({ "--midi", midi.getFullPathName(), "--out", out.getFullPathName(), "--kit",
                                     kit.getFullPathName(), "--stems", "--bit-depth", "32" });
     ASSERT_EQ (run.exitCode, 0) << run.output;
-    EXPECT_TRUE (run.output.contains ("+ 2 stems")) << run.output;
+    EXPECT_TRUE (run.output.contains ("+ 6 stems in " + stems.getFullPathName())) << run.output;
 
-    const auto main = readWav (out);
-    ASSERT_GT (main.getNumSamples(), 48000);
-    EXPECT_EQ (main.getMagnitude (0, main.getNumSamples()), 0.0f);
+    EXPECT_EQ (onsets (readWav (out), 0), (std::vector<juce::int64> { 0, 24000, 48000 }));
+
+    // Every pad of the kit sits on an auxiliary bus: one stem for each of them, none for main.
+    juce::StringArray written;
+    for (const auto& file : stems.findChildFiles (juce::File::findFilesAndDirectories, false))
+        written.add (file.getFileName());
+    written.sort (false);
+    EXPECT_EQ (written, juce::StringArray ({ "Cymbals.wav", "HiHat.wav", "Kick.wav", "Perc.wav", "Snare.wav", "Toms.wav" }));
+    EXPECT_FALSE (folder.file ("take-stems.partial").exists());
 
     const auto kick = readWav (RenderCommand::stemFile (out, "Kick"));
     const auto snare = readWav (RenderCommand::stemFile (out, "Snare"));
     EXPECT_EQ (onsets (kick, 0), (std::vector<juce::int64> { 0, 48000 }));
     EXPECT_EQ (onsets (kick, 1), (std::vector<juce::int64> { 0, 48000 }));
     EXPECT_EQ (onsets (snare, 0), (std::vector<juce::int64> { 24000 }));
+    EXPECT_EQ (readWav (RenderCommand::stemFile (out, "Toms")).getMagnitude (0, kick.getNumSamples()), 0.0f);
+}
 
-    for (const auto* silentBus : { "HiHat", "Toms", "Cymbals", "Perc" })
-        EXPECT_FALSE (RenderCommand::stemFile (out, silentBus).exists()) << silentBus;
+TEST (RenderProgram, TheFactoryKitsStemsAddUpToItsMix)
+{
+    fixtures::TempFolder folder;
+    const auto midi = writeMidi (folder.file ("demo.mid"), DemoGroove::build (2));
+    const auto out = folder.file ("demo.wav");
+
+    const auto run = runRenderer ({ "--midi", midi.getFullPathName(), "--out", out.getFullPathName(), "--stems", "--bit-depth", "32" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    const auto mix = readWav (out);
+    ASSERT_EQ (mix.getNumChannels(), 2);
+    EXPECT_GT (mix.getMagnitude (0, 0, mix.getNumSamples()), 0.2f) << "the mix is silent";
+
+    juce::AudioBuffer<float> sum (2, mix.getNumSamples());
+    sum.clear();
+    int numStems = 0;
+    for (const auto* bus : outputBusNames())
+    {
+        const auto file = RenderCommand::stemFile (out, bus);
+        if (! file.existsAsFile())
+            continue;
+
+        const auto stem = readWav (file);
+        ASSERT_EQ (stem.getNumSamples(), mix.getNumSamples()) << bus;
+        for (int c = 0; c < 2; ++c)
+            sum.addFrom (c, 0, stem, c, 0, stem.getNumSamples());
+        ++numStems;
+    }
+    EXPECT_EQ (numStems, 6);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < mix.getNumSamples(); ++i)
+            if (std::abs (mix.getSample (c, i)) < 1.0f)
+            {
+                ASSERT_NEAR (sum.getSample (c, i), mix.getSample (c, i), 1.0e-5f) << "channel " << c << " frame " << i;
+            }
+}
+
+TEST (RenderProgram, WarnsOfMissingSamplesAndUnplayedNotesAndFailsOnThemWhenStrict)
+{
+    fixtures::TempFolder folder;
+    const auto kit = writeClickKit (folder.path(), 48000.0);
+    const auto gone = folder.file ("gone/Snare.wav");
+    const auto brokenKit = folder.file ("broken.drumkit");
+    {
+        auto xml = juce::parseXML (kit);
+        ASSERT_NE (xml, nullptr);
+        xml->getChildElement (1)->setAttribute ("samplePath", gone.getFullPathName());
+        ASSERT_TRUE (xml->writeTo (brokenKit));
+    }
+
+    // Pad 3 with a velocity layer of two round-robin samples, one of them gone.
+    const auto goneHat = folder.file ("gone/Hat_2.wav");
+    const auto layeredKit = folder.file ("layered.drumkit");
+    {
+        auto xml = juce::parseXML (kit);
+        ASSERT_NE (xml, nullptr);
+        auto* pad = xml->getChildElement (2);
+        const auto click = pad->getStringAttribute ("samplePath");
+        pad->removeAttribute ("samplePath");
+        auto* layer = pad->createNewChildElement ("Layer");
+        layer->createNewChildElement ("Sample")->setAttribute ("path", click);
+        layer->createNewChildElement ("Sample")->setAttribute ("path", goneHat.getFullPathName());
+        ASSERT_TRUE (xml->writeTo (layeredKit));
+    }
+
+    const auto grooveWithStrayNote = writeMidi (folder.file ("stray.mid"),
+        makeMidi ({ { 1, 0, 36 }, { 1, 240, 47 }, { 1, 480, 47 }, { 1, 720, 47 }, { 1, 960, 100 } }, { { 0, 120.0 } }));
+    const auto clean = writeMidi (folder.file ("clean.mid"), makeMidi ({ { 1, 0, 36 }, { 1, 240, 38 } }, { { 0, 120.0 } }));
+
+    struct Case
+    {
+        const char* what;
+        juce::File kit, midi;
+        juce::StringArray warnings; // each on a line of its own
+    };
+
+    const Case cases[] = {
+        { "a missing sample", brokenKit, clean, { "warning: pad 2 (Snare): sample could not be loaded: " + gone.getFullPathName() } },
+        { "a missing sample of a layer", layeredKit, clean,
+          { "warning: pad 3 (CH Hat): sample could not be loaded: " + goneHat.getFullPathName() } },
+        { "notes no pad plays", kit, grooveWithStrayNote,
+          { "warning: note 47 reached no pad (3 times)", "warning: note 100 reached no pad (1 time)" } },
+        { "nothing wrong", kit, clean, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const bool strict : { false, true })
+        {
+            SCOPED_TRACE (juce::String (c.what) + (strict ? ", strict" : ""));
+            const auto out = folder.file ("out.wav");
+            out.deleteFile();
+
+            juce::StringArray arguments { "--midi", c.midi.getFullPathName(), "--out", out.getFullPathName(), "--kit",
+                                          c.kit.getFullPathName(), "--tail", "0.1" };
+            if (strict)
+                arguments.add ("--strict");
+
+            const auto run = runRenderer (arguments);
+            const auto lines = juce::StringArray::fromLines (run.output.trimEnd());
+
+            for (const auto& warning : c.warnings)
+                EXPECT_TRUE (lines.contains ("kovalto-render: " + warning)) << run.output;
+            EXPECT_EQ (run.output.contains ("warning"), ! c.warnings.isEmpty()) << run.output;
+
+            const bool fails = strict && ! c.warnings.isEmpty();
+            EXPECT_EQ (run.exitCode, fails ? 1 : 0) << run.output;
+            EXPECT_EQ (out.existsAsFile(), ! fails);
+            if (fails)
+            {
+                EXPECT_TRUE (lines[lines.size() - 1].startsWith ("kovalto-render: error: ")) << run.output;
+            }
+        }
+    }
+}
+
+TEST (RenderProgram, AFinalCrashRingsOutWithoutATail)
+{
+    // A kick, then a crash one second in: the factory crash rings for seconds after its note.
+    fixtures::TempFolder folder;
+    const auto midi = writeMidi (folder.file ("crash.mid"), makeMidi ({ { 1, 0, 36 }, { 1, 960, 49 } }, { { 0, 120.0 } }));
+    const auto out = folder.file ("crash.wav");
+
+    const auto run = runRenderer ({ "--midi", midi.getFullPathName(), "--out", out.getFullPathName(), "--bit-depth", "32" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    const auto audio = readWav (out);
+    const int crash = 48000;
+    const int quiet = 24000; // the half second below -90 dBFS that ends it
+    ASSERT_GT (audio.getNumSamples(), crash + 3 * 48000) << "the crash was cut off";
+
+    const int end = audio.getNumSamples();
+    const float floor = juce::Decibels::decibelsToGain (-90.0f);
+    EXPECT_LT (audio.getMagnitude (end - quiet, quiet), floor);
+    EXPECT_GE (audio.getMagnitude (end - quiet - 480, 480), floor) << "the render went on after the crash had ended";
 }
 
 TEST (RenderProgram, PlaysTheFactoryKitWhenNoKitIsGiven)

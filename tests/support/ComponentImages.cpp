@@ -20,6 +20,12 @@ namespace images
                  juce::MouseInputSource::defaultTiltY, &component, &component, now, centre, now, 1, false };
     }
 
+    juce::MouseEvent dragEvent (juce::Component& component, juce::Point<float> offset)
+    {
+        const auto press = mouseEvent (component, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
+        return press.withNewPosition (press.position + offset);
+    }
+
     bool near (juce::Colour actual, juce::Colour expected, int tolerance)
     {
         return std::abs ((int) actual.getRed() - (int) expected.getRed()) <= tolerance

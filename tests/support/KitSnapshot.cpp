@@ -1,5 +1,7 @@
 #include "KitSnapshot.h"
 
+#include "engine/PadDescription.h"
+
 #include <cstdio>
 
 namespace fixtures
@@ -81,28 +83,29 @@ namespace fixtures
         return text;
     }
 
-    void setEverySetting (DrumPad& pad, int seed)
+    KitPadDescription padWithEverySetting (int seed)
     {
         // Values a float cannot hold exactly as decimals (0.1 and the like) show up any loss in the
-        // text round trip.
+        // text round trip; all within the settings' ranges for seeds up to 19.
         const float s = (float) seed;
+        KitPadDescription pad;
         pad.name = "Pad \"" + juce::String (seed) + "\" <&>";
         pad.midiNote = 40 + seed;
         pad.volume = 0.3f + 0.01f * s;
-        pad.pan = -0.7f + 0.1f * s;
+        pad.pan = -0.7f + 0.07f * s;
         pad.pitch = -3.3f + 0.7f * s;
         pad.oneShot = (seed % 2) == 0;
         pad.chokeGroup = seed % 5;
-        pad.colour = juce::Colour ((juce::uint32) (0x80123456u + (juce::uint32) seed * 0x01010101u));
+        pad.colour = 0x80123456u + (juce::uint32) seed * 0x01010101u;
         pad.attack = 0.011f * (s + 1.0f);
-        pad.decay = 0.37f + 0.1f * s;
+        pad.decay = 0.37f + 0.07f * s;
         pad.sustain = 0.6f - 0.01f * s;
-        pad.release = 0.21f + 0.1f * s;
+        pad.release = 0.21f + 0.07f * s;
         pad.filterCutoff = 1234.5f + s;
         pad.filterResonance = 2.2f + 0.1f * s;
         pad.compressorEnabled = true;
         pad.compressorThreshold = -20.5f + s;
-        pad.compressorRatio = 6.1f + s;
+        pad.compressorRatio = 6.1f + 0.7f * s;
         pad.eqEnabled = true;
         pad.eqLowGain = 3.1f + 0.1f * s;
         pad.eqMidGain = -4.7f + 0.1f * s;
@@ -113,5 +116,24 @@ namespace fixtures
         pad.reverbEnabled = true;
         pad.reverbSize = 0.71f + 0.01f * s;
         pad.reverbDecay = 0.29f + 0.01f * s;
+        return pad;
+    }
+
+    void setEverySetting (DrumPad& pad, int seed)
+    {
+        // The pad's own bus and voice count stay: the tests that use this predate them.
+        auto settings = padWithEverySetting (seed);
+        settings.outputBus = pad.outputBus.load();
+        settings.voices = pad.voices.load();
+        PadDescription::applySettings (settings, pad);
+    }
+
+    juce::MemoryBlock chunkFromText (const juce::String& xmlText)
+    {
+        auto xml = juce::parseXML (xmlText);
+        jassert (xml != nullptr);
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (*xml, block);
+        return block;
     }
 }

@@ -15,6 +15,13 @@ namespace fixtures
     juce::String describePad (const DrumPad& pad, SampleIdentity identity = SampleIdentity::pathAndShape);
     juce::String describeKit (const KovaltoProcessor& processor, SampleIdentity identity = SampleIdentity::pathAndShape);
 
-    // Gives every setting of the pad a distinct value different from its default, derived from `seed`.
+    // Every setting a distinct value different from its default, derived from `seed` (0..19),
+    // apart from the output bus and voice count.
+    KitPadDescription padWithEverySetting (int seed);
+
+    // The same settings on a pad.
     void setEverySetting (DrumPad& pad, int seed);
+
+    // A plug-in state chunk holding the XML text.
+    juce::MemoryBlock chunkFromText (const juce::String& xmlText);
 }

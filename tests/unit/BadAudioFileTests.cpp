@@ -287,7 +287,7 @@ TEST_P (BadAudioFile, IsRefusedUntouchedOrPlaysFinite)
 
     const auto sample = pad.getDisplaySample();
     ASSERT_NE (sample, nullptr);
-    const auto& decoded = sample->buffer;
+    const auto& decoded = sample->decoded().buffer; // as read, before any rate conversion
 
     if (c.maxFrames > 0)
     {

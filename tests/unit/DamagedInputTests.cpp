@@ -1,6 +1,6 @@
 #include "engine/KovaltoProcessor.h"
-#include "engine/SafeXmlParser.h"
-#include "engine/XmlValues.h"
+#include "formats/SafeXmlParser.h"
+#include "formats/XmlValues.h"
 #include "support/KitSnapshot.h"
 #include "support/WavFixtures.h"
 
@@ -214,7 +214,6 @@ TEST (DamagedInput, ParserRefusesDeclarationsAndDeepNestingButNotTheirLookalikes
         { "<r>&#x", false },
         { "<r>&#X1f", false },
         { "<r>&#x41;</r>", true },
-        { "<r>&#x41;</r>&#", true },
     };
 
     for (const auto& [text, accepted] : cases)
@@ -225,6 +224,29 @@ TEST (DamagedInput, ParserRefusesDeclarationsAndDeepNestingButNotTheirLookalikes
 
     EXPECT_NE (SafeXmlParser::parse (cases[3].first), nullptr);
     EXPECT_EQ (SafeXmlParser::parse (cases[2].first), nullptr);
+}
+
+TEST (DamagedInput, ParserRefusesReferencesCutShortButNotWholeOnes)
+{
+    const std::pair<const char*, bool> cases[] = {
+        { "<r>&#x0", false }, // the framework's parser read past the end of this
+        { "<r>&#12", false },
+        { "<r>&#x;</r>", false },
+        { "<r a=\"&am\"/>", false },
+        { "<r>AT&T</r>", false },
+        { "<r>&amp;&lt;&gt;&quot;&apos;&#38;&#x26;</r>", true },
+        { "<r a=\"&amp;\"><!-- a & b --><![CDATA[&]]></r>", true },
+    };
+
+    for (const auto& [text, accepted] : cases)
+    {
+        SCOPED_TRACE (text);
+        EXPECT_EQ (SafeXmlParser::isWithinLimits (text), accepted);
+        if (! accepted)
+        {
+            EXPECT_EQ (SafeXmlParser::parse (juce::String (text)), nullptr);
+        }
+    }
 }
 
 TEST (DamagedInput, DamagedStateChunksNeverCrashOrPoisonThePads)

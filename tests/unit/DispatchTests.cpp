@@ -44,12 +44,12 @@ namespace
 
         bool sounding (int pad) const
         {
-            return processor.pads[(size_t) pad].playing && processor.pads[(size_t) pad].envelope.stage != EnvelopeStage::Release;
+            return processor.pads[(size_t) pad].playing && processor.pads[(size_t) pad].newestVoice().envelope.stage != EnvelopeStage::Release;
         }
 
         bool releasing (int pad) const
         {
-            return processor.pads[(size_t) pad].playing && processor.pads[(size_t) pad].envelope.stage == EnvelopeStage::Release;
+            return processor.pads[(size_t) pad].playing && processor.pads[(size_t) pad].newestVoice().envelope.stage == EnvelopeStage::Release;
         }
 
         fixtures::TempFolder folder;
@@ -145,7 +145,7 @@ TEST_F (Dispatch, RetriggerRestartsTheSampleAtTheNoteFrame)
     play ({ { 0, on (36) } });
     play ({ { 100, on (36) } });
     // Restarted at frame 100 of the second block: 156 frames played since.
-    EXPECT_DOUBLE_EQ (processor.pads[0].playPosition, blockSize - 100);
+    EXPECT_DOUBLE_EQ (processor.pads[0].newestVoice().position, blockSize - 100);
 }
 
 TEST_F (Dispatch, VelocityIsTheMidiVelocityOver127)
@@ -154,9 +154,9 @@ TEST_F (Dispatch, VelocityIsTheMidiVelocityOver127)
     {
         SCOPED_TRACE (velocity);
         play ({ { 0, on (36, velocity) } });
-        EXPECT_EQ (processor.pads[0].velocity, (float) velocity * (1.0f / 127.0f));
+        EXPECT_EQ (processor.pads[0].newestVoice().velocity, (float) velocity * (1.0f / 127.0f));
     }
-    EXPECT_EQ (processor.pads[0].velocity, 1.0f);
+    EXPECT_EQ (processor.pads[0].newestVoice().velocity, 1.0f);
 }
 
 TEST_F (Dispatch, PassesEveryMidiEventThroughUnchanged)
@@ -199,7 +199,7 @@ TEST_F (Dispatch, EditorPressesReachTheVoiceAtTheStartOfTheNextBlock)
     juce::MidiBuffer none;
     const auto out = harness::renderBlock (processor, 14, blockSize, none);
     EXPECT_TRUE (sounding (1));
-    EXPECT_EQ (harness::firstSoundingFrame (out, 4), 0); // the Snare's pair
+    EXPECT_EQ (harness::firstSoundingFrame (out, 0), 0); // the main pair, as multiOut is off
 
     pad.requestStop();
     EXPECT_TRUE (sounding (1));
@@ -213,8 +213,8 @@ TEST_F (Dispatch, EditorPressesReachTheVoiceAtTheStartOfTheNextBlock)
     pad.requestStop();
     play ({});
     EXPECT_FALSE (pad.playing);
-    EXPECT_EQ (pad.velocity, 0.5f);
-    EXPECT_NE (pad.currentSample, nullptr);
+    EXPECT_EQ (pad.newestVoice().velocity, 0.5f);
+    EXPECT_NE (pad.newestVoice().sample, nullptr);
 }
 
 TEST_F (Dispatch, AFlurryOfEditorPressesNeitherBlocksNorBreaksTheQueue)
@@ -230,5 +230,61 @@ TEST_F (Dispatch, AFlurryOfEditorPressesNeitherBlocksNorBreaksTheQueue)
     pad.requestTrigger (0.75f);
     play ({});
     EXPECT_TRUE (sounding (0));
-    EXPECT_EQ (pad.velocity, 0.75f);
+    EXPECT_EQ (pad.newestVoice().velocity, 0.75f);
+}
+
+// Controllers, aftertouch, clock and the like change nothing here, so they must not cut the
+// block into pieces: each piece costs a pass of every sounding pad's effect chain. The
+// compressor's meter moves once per pass, so it shows how many there were.
+TEST_F (Dispatch, EventsOtherThanNotesDoNotSplitTheBlock)
+{
+    using Filler = std::function<juce::MidiMessage (int)>;
+    struct Case
+    {
+        const char* what;
+        Filler event;
+    };
+
+    const juce::uint8 sysexData[] = { 0x7e, 0x7f, 0x06, 0x01 };
+    const Case cases[] = {
+        { "controllers", [] (int i) { return juce::MidiMessage::controllerEvent (1 + i % 16, 1 + i % 119, i % 128); } },
+        { "poly aftertouch", [] (int i) { return juce::MidiMessage::aftertouchChange (1, 36, i % 128); } },
+        { "channel pressure", [] (int i) { return juce::MidiMessage::channelPressureChange (1, i % 128); } },
+        { "pitch bend", [] (int i) { return juce::MidiMessage::pitchWheel (1, i * 64); } },
+        { "clock", [] (int) { return juce::MidiMessage::midiClock(); } },
+        { "program changes", [] (int i) { return juce::MidiMessage::programChange (1, i % 128); } },
+        { "SysEx", [&sysexData] (int) { return juce::MidiMessage::createSysExMessage (sysexData, (int) sizeof (sysexData)); } },
+    };
+
+    auto& pad = processor.pads[0];
+    pad.compressorEnabled = true;
+    pad.compressorThreshold = -40.0f;
+
+    const auto playBlock = [&] (const Filler& filler) {
+        for (auto& p : processor.pads)
+            p.reset();
+        pad.compressorGainReduction = 0.0f;
+
+        auto midi = harness::midi ({ { 0, on (36) } });
+        if (filler)
+            for (int i = 0; i < 256; ++i)
+                midi.addEvent (filler (i), i % blockSize);
+
+        const auto out = harness::renderBlock (processor, 14, blockSize, midi);
+        std::vector<float> samples;
+        for (int c = 0; c < out.getNumChannels(); ++c)
+            samples.insert (samples.end(), out.getReadPointer (c), out.getReadPointer (c) + blockSize);
+        return std::make_pair (samples, pad.compressorGainReduction.load());
+    };
+
+    const auto plain = playBlock ({});
+    ASSERT_LT (plain.second, -1.0f) << "the meter moved";
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto busy = playBlock (c.event);
+        EXPECT_EQ (busy.first, plain.first);
+        EXPECT_EQ (busy.second, plain.second) << "one pass of the chain, as without them";
+    }
 }

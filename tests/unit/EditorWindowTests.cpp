@@ -1,5 +1,6 @@
 #include "editor/KovaltoEditor.h"
 #include "engine/KovaltoProcessor.h"
+#include "support/ComponentImages.h"
 #include "support/WavFixtures.h"
 
 #include <gtest/gtest.h>
@@ -39,16 +40,14 @@ namespace
         return true;
     }
 
-    // Counts the repaints a component asks for (a cached image hears of every one, even without a
-    // window on the screen).
-    struct RepaintCounter : juce::CachedComponentImage
+    using images::RepaintCounter;
+
+    // Loads from the window run in the background; the next tick shows them.
+    void finishLoads (KovaltoEditor& editor)
     {
-        void paint (juce::Graphics&) override {}
-        bool invalidateAll() override { ++repaints; return true; }
-        bool invalidate (const juce::Rectangle<int>&) override { ++repaints; return true; }
-        void releaseResources() override {}
-        int repaints = 0;
-    };
+        editor.waitForLoads();
+        editor.timerCallback();
+    }
 
     juce::File savedKitWithPads (const fixtures::TempFolder& folder, int numPads)
     {
@@ -76,13 +75,16 @@ TEST (EditorLayout, DefaultSizeGivesTheListedRectangles)
     EXPECT_EQ (editor->saveKitButton.getBounds(), Rect (670, 6, 68, 24));
     EXPECT_EQ (editor->loadSampleButton.getBounds(), Rect (580, 6, 86, 24));
     EXPECT_EQ (editor->masterPanel.getBounds(), Rect (4, 537, 952, 61));
-    EXPECT_EQ (editor->subtitleLabel.getBounds(), Rect (6, 42, 487, 20));
+    EXPECT_EQ (editor->subtitleLabel.getBounds(), Rect (6, 42, 110, 20));
+    EXPECT_EQ (editor->padBankBar.getBounds(), Rect (116, 43, 377, 18));
+    EXPECT_EQ (editor->padSettingsStrip.getBounds(), Rect (6, 465, 487, 64));
     EXPECT_EQ (editor->sampleEditorPanel.getBounds(), Rect (503, 42, 453, 266));
     EXPECT_EQ (editor->fxPanel.getBounds(), Rect (503, 312, 453, 217));
 
+    // The tiles fill what the strip leaves: 397 pixels, three rows of 132.
     ASSERT_EQ (editor->padComponents.size(), 12);
     for (int i = 0; i < 12; ++i)
-        EXPECT_EQ (editor->padComponents[i]->getBounds(), Rect (6 + (i % 4) * 121, 62 + (i / 4) * 155, 121, 155)) << i;
+        EXPECT_EQ (editor->padComponents[i]->getBounds(), Rect (6 + (i % 4) * 121, 62 + (i / 4) * 132, 121, 132)) << i;
 
     EXPECT_NEAR (editor->titleLabel.getFont().getHeight(), 26.0f, 1.0e-4);
     EXPECT_TRUE (editor->titleLabel.getFont().isBold());
@@ -125,20 +127,20 @@ TEST (EditorLayout, GridAlwaysHasFourColumns)
 {
     struct Case
     {
-        int numPads, rows;
+        int numPads, tiles, rows; // the tiles of bank A
     };
 
-    for (const auto& c : { Case { 13, 4 }, Case { 1, 1 }, Case { 64, 16 } })
+    for (const auto& c : { Case { 13, 13, 4 }, Case { 1, 1, 1 }, Case { 64, 16, 4 } })
     {
         SCOPED_TRACE (c.numPads);
         KovaltoProcessor processor;
         processor.setNumPads (c.numPads);
         auto editor = openEditor (processor);
 
-        ASSERT_EQ (editor->padComponents.size(), c.numPads);
-        const int cellH = 467 / c.rows;
+        ASSERT_EQ (editor->padComponents.size(), c.tiles);
+        const int cellH = 397 / c.rows;
         const auto& last = *editor->padComponents.getLast();
-        EXPECT_EQ (last.getBounds(), Rect (6 + ((c.numPads - 1) % 4) * 121, 62 + ((c.numPads - 1) / 4) * cellH, 121, cellH));
+        EXPECT_EQ (last.getBounds(), Rect (6 + ((c.tiles - 1) % 4) * 121, 62 + ((c.tiles - 1) / 4) * cellH, 121, cellH));
     }
 
     KovaltoProcessor empty;
@@ -227,16 +229,19 @@ TEST (EditorActions, LoadKitWithAnotherPadCountRebuildsTheGridAndSelectsPadZero)
     editor->selectPad (7);
 
     editor->loadKitChosen (savedKitWithPads (folder, 5));
+    finishLoads (*editor);
 
     EXPECT_EQ (processor.getNumPads(), 5);
     ASSERT_EQ (editor->padComponents.size(), 5);
     EXPECT_EQ (editor->getSelectedPad(), 0);
     EXPECT_TRUE (editor->padComponents[0]->isSelected);
-    EXPECT_EQ (editor->padComponents[4]->getBounds(), Rect (6, 62 + 233, 121, 233));
+    EXPECT_EQ (editor->padComponents[4]->getBounds(), Rect (6, 62 + 198, 121, 198));
     EXPECT_EQ (editor->fxPanel.currentPad, &processor.pads[0]);
 
     editor->loadKitChosen (savedKitWithPads (folder, 20));
-    EXPECT_EQ (editor->padComponents.size(), 20);
+    finishLoads (*editor);
+    EXPECT_EQ (editor->padComponents.size(), 16); // bank A; B holds the other four
+    EXPECT_FALSE (editor->padBankBar.isBankDimmed (1));
 
     // The loaded pad's effects show in the panel and stay in the pad.
     KovaltoProcessor source;
@@ -245,10 +250,50 @@ TEST (EditorActions, LoadKitWithAnotherPadCountRebuildsTheGridAndSelectsPadZero)
     const auto kit = folder.file ("eq.drumkit");
     ASSERT_TRUE (source.saveKit (kit));
     editor->loadKitChosen (kit);
-    editor->timerCallback();
+    finishLoads (*editor);
     EXPECT_TRUE (editor->fxPanel.eqToggle.getToggleState());
     EXPECT_NEAR (editor->fxPanel.eqLowSlider.getValue(), 5.0, 1.0e-6);
     EXPECT_FLOAT_EQ (processor.pads[0].eqLowGain.load(), 5.0f);
+}
+
+TEST (EditorActions, LoadKitOpensAHydrogenKitInTheBackgroundAndKitsShowsTheBrowserOverTheGrid)
+{
+    fixtures::TempFolder folder;
+    writeTestSample (folder.file ("k.wav"));
+    juce::String instruments;
+    for (int i = 0; i < 18; ++i)
+        instruments << "<instrument><name>Perc " << i << "</name><filename>k.wav</filename></instrument>";
+    folder.file ("drumkit.xml").replaceWithText ("<drumkit_info><name>H</name><instrumentList>" + instruments
+                                                 + "</instrumentList></drumkit_info>");
+
+    KovaltoProcessor processor;
+    auto editor = openEditor (processor);
+    editor->loadKitChosen (folder.file ("drumkit.xml"));
+    finishLoads (*editor);
+
+    EXPECT_EQ (processor.getNumPads(), 18);
+    EXPECT_EQ (editor->padComponents.size(), 16); // bank A
+    EXPECT_TRUE (processor.pads[17].hasSample());
+    EXPECT_FALSE (editor->kitLoadBar.isVisible());
+    EXPECT_FALSE (editor->kitBrowser.isVisible());
+
+    // KITS shows the list where the tiles are, in front of them; a second press hides it.
+    editor->kitsButton.onClick();
+    EXPECT_TRUE (editor->kitBrowser.isVisible());
+    EXPECT_TRUE (editor->kitBrowser.getBounds().contains (editor->padComponents[0]->getBounds()));
+    EXPECT_GT (editor->getIndexOfChildComponent (&editor->kitBrowser), editor->getIndexOfChildComponent (editor->padComponents[15]));
+
+    // A kit that does not load leaves the pads and says why in the browser.
+    folder.file ("broken.sfz").replaceWithText ("<regoin>\n");
+    editor->loadKitChosen (folder.file ("broken.sfz"));
+    finishLoads (*editor);
+    EXPECT_EQ (processor.getNumPads(), 18);
+    EXPECT_TRUE (editor->kitBrowser.isVisible());
+    EXPECT_TRUE (editor->kitBrowser.statusLabel.getText().contains ("broken.sfz:1: unknown header <regoin>"))
+        << editor->kitBrowser.statusLabel.getText();
+
+    editor->kitsButton.onClick();
+    EXPECT_FALSE (editor->kitBrowser.isVisible());
 }
 
 TEST (EditorActions, LoadFolderImportsRebuildsTheGridAndSelectsPadZero)
@@ -262,6 +307,7 @@ TEST (EditorActions, LoadFolderImportsRebuildsTheGridAndSelectsPadZero)
     editor->padComponents[0]->setComponentID ("old tile");
 
     editor->loadFolderChosen (folder.path());
+    finishLoads (*editor);
 
     EXPECT_EQ (editor->getSelectedPad(), 0);
     EXPECT_EQ (editor->fxPanel.currentPad, &processor.pads[0]);
@@ -284,6 +330,7 @@ TEST (EditorActions, LoadSampleGoesIntoTheSelectedPad)
     editor->padComponents[2]->setComponentID ("tile");
 
     editor->loadSampleChosen (sample);
+    finishLoads (*editor);
 
     EXPECT_TRUE (processor.pads[2].hasSample());
     for (int i : { 0, 1, 3 })
@@ -301,12 +348,14 @@ TEST (EditorActions, DropOnAnUnselectedTileLeavesTheSampleEditorAsItWas)
     auto editor = openEditor (processor);
     editor->setSize (960, 600);
 
-    // Change the selected pad behind the panel: a refresh would show it.
-    processor.pads[0].attack = 0.9f;
+    // Change the selected pad behind the panel: a refresh would show it. (Not a knob's setting:
+    // the knobs follow those on every tick, as they follow host automation.)
+    processor.pads[0].setLabel ("Changed", juce::Colours::red);
     const auto before = snapshot (editor->sampleEditorPanel);
 
     juce::FileDragAndDropTarget& unselected = *editor->padComponents[5];
     unselected.filesDropped ({ sample.getFullPathName() }, 10, 10);
+    finishLoads (*editor);
 
     EXPECT_TRUE (processor.pads[5].hasSample());
     EXPECT_TRUE (sameImage (before, snapshot (editor->sampleEditorPanel)));
@@ -314,6 +363,7 @@ TEST (EditorActions, DropOnAnUnselectedTileLeavesTheSampleEditorAsItWas)
     // Dropping on the selected tile refreshes the panel.
     juce::FileDragAndDropTarget& selected = *editor->padComponents[0];
     selected.filesDropped ({ sample.getFullPathName() }, 10, 10);
+    finishLoads (*editor);
     EXPECT_TRUE (processor.pads[0].hasSample());
     EXPECT_FALSE (sameImage (before, snapshot (editor->sampleEditorPanel)));
 }
@@ -352,6 +402,7 @@ TEST (EditorActions, CancelledOrUnsuitableChoicesChangeNothing)
     {
         SCOPED_TRACE (c.what);
         c.choose();
+        finishLoads (*editor);
         EXPECT_EQ (processor.getNumPads(), 12);
         EXPECT_EQ (editor->padComponents.size(), 12);
         EXPECT_EQ (editor->padComponents[0]->getComponentID(), "first tile"); // not rebuilt

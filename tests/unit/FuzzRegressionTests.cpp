@@ -2,6 +2,11 @@
 // frames and a usable rate) or be refused without harm (and without hanging), and play finite.
 
 #include "engine/KovaltoProcessor.h"
+#include "formats/HydrogenArchive.h"
+#include "formats/HydrogenKitReader.h"
+#include "formats/SfzKitReader.h"
+#include "support/TarFixtures.h"
+#include "support/WavFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +30,7 @@ TEST (FuzzRegressions, SampleFilesLoadOrAreRefusedAndPlayFinite)
 {
     for (const auto& file : regressionFiles())
     {
-        if (file.hasFileExtension ("drumkit"))
+        if (file.hasFileExtension ("drumkit;xml;sfz;h2drumkit"))
             continue;
 
         SCOPED_TRACE (file.getFileName());
@@ -68,5 +73,36 @@ TEST (FuzzRegressions, KitFilesLoadOrAreRefusedWithFiniteSettings)
         EXPECT_LE (processor.getNumPads(), KovaltoProcessor::maxPads);
         for (const auto& pad : processor.pads)
             EXPECT_TRUE (std::isfinite (pad.volume.load()) && std::isfinite (pad.pitch.load()) && std::isfinite (pad.pan.load()));
+    }
+}
+
+TEST (FuzzRegressions, ForeignKitsReadOrAreRefusedWithSettingsInRange)
+{
+    for (const auto& file : regressionFiles())
+    {
+        KitReadResult result;
+        if (file.hasFileExtension ("xml"))
+            result = HydrogenKitReader::read (file);
+        else if (file.hasFileExtension ("sfz"))
+            result = SfzKitReader::read (file);
+        else if (file.hasFileExtension ("h2drumkit"))
+        {
+            fixtures::TempFolder kits;
+            result = HydrogenArchive::read (file, kits.path());
+            const auto unpacked = fixtures::listTree (kits.path());
+            for (const auto& path : unpacked)
+                EXPECT_FALSE (juce::File (kits.path().getFullPathName() + "/" + path).isSymbolicLink()) << path;
+        }
+        else
+            continue;
+
+        SCOPED_TRACE (file.getFileName());
+        EXPECT_TRUE (result.succeeded() || result.error.isNotEmpty());
+        for (const auto& pad : result.kit.pads)
+        {
+            auto held = pad;
+            held.holdToRanges();
+            EXPECT_EQ (held, pad) << "a setting out of its range";
+        }
     }
 }

@@ -88,7 +88,7 @@ TEST (RoundRobin, EachLayerPlaysItsSamplesInTurnWithItsOwnCounter)
 
     auto playedName = [&pad] (float velocity) {
         pad.trigger (velocity);
-        return pad.currentSample != nullptr ? pad.currentSample->file.getFileName() : juce::String ("(none)");
+        return pad.newestVoice().sample != nullptr ? pad.newestVoice().sample->file.getFileName() : juce::String ("(none)");
     };
 
     const std::pair<float, const char*> triggers[] = {

@@ -337,12 +337,12 @@ TEST_F (Loading, ALoadStopsThePadAndTheNextNotePlaysTheNewSample)
     ASSERT_TRUE (pad.playing);
 
     ASSERT_TRUE (pad.loadSample (wav ("New.wav", 0.25f, 4096), formats));
-    EXPECT_FALSE (pad.playing);
+    EXPECT_FALSE (pad.isPlaying()) << "the tile stops flashing before the audio thread notices";
     EXPECT_EQ (harness::channelPeaks (harness::renderPad (pad, 64)), (std::vector<float> { 0.0f, 0.0f }));
 
     pad.attack = 0.0f;
     pad.trigger (1.0f);
-    EXPECT_EQ (pad.currentSample->file.getFileName(), "New.wav");
+    EXPECT_EQ (pad.newestVoice().sample->file.getFileName(), "New.wav");
     EXPECT_NEAR (harness::renderPad (pad, 64).getSample (0, 10), 0.25f * std::sqrt (0.5f), 1.0e-6f);
 }
 

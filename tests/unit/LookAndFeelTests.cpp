@@ -331,3 +331,34 @@ TEST (LookAndFeel, TextButtonOutlineFollowsHighlightAndFillFollowsPress)
             << image.getPixelAt (40, 12).toDisplayString (true) << " vs " << expectedMiddle.toDisplayString (true);
     }
 }
+
+TEST (LookAndFeel, BarAndChoiceTextGrowsWithTheControl)
+{
+    KovaltoLookAndFeel lookAndFeel;
+    juce::Slider bar (juce::Slider::LinearBar, juce::Slider::TextBoxAbove);
+    bar.setLookAndFeel (&lookAndFeel);
+    juce::ComboBox box;
+    juce::Label plain;
+    plain.setFont (juce::Font (21.0f));
+
+    struct Case { int height; float fontHeight; };
+    for (const auto& c : { Case { 20, 12.0f }, Case { 40, 24.0f }, Case { 10, 9.0f }, Case { 100, 30.0f } })
+    {
+        SCOPED_TRACE (c.height);
+        bar.setSize (80, c.height);
+        box.setSize (80, c.height);
+
+        juce::Label* valueText = nullptr;
+        for (auto* child : bar.getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child))
+                valueText = label;
+        ASSERT_NE (valueText, nullptr);
+
+        EXPECT_NEAR (lookAndFeel.getLabelFont (*valueText).getHeight(), c.fontHeight, 1.0e-4f);
+        EXPECT_NEAR (lookAndFeel.getComboBoxFont (box).getHeight(), c.fontHeight, 1.0e-4f);
+    }
+
+    // Other labels keep the font they were given.
+    EXPECT_NEAR (lookAndFeel.getLabelFont (plain).getHeight(), 21.0f, 1.0e-4f);
+    bar.setLookAndFeel (nullptr);
+}

@@ -59,6 +59,23 @@ TEST (MasterPanel, KnobsAndLimiterStartAtTheirDefaults)
     EXPECT_TRUE (panel.limiterToggle.getToggleState());
     EXPECT_EQ (panel.masterTitleLabel.getText(), "MASTER");
     EXPECT_EQ (panel.limiterLabel.getText(), "LIMITER");
+    EXPECT_FALSE (panel.outputsToggle.getToggleState());
+    EXPECT_EQ (panel.outputsLabel.getText(), "OUTPUTS");
+    EXPECT_EQ (panel.outputsModeLabel.getText(), "STEREO");
+}
+
+TEST (MasterPanel, TheOutputsSwitchNamesItsMode)
+{
+    MasterPanel panel;
+
+    panel.showSettings ({ 1.0f, 0.0f, 0.0f, true, true });
+    EXPECT_TRUE (panel.getSettings().multiOut);
+    EXPECT_EQ (panel.outputsModeLabel.getText(), "MULTI");
+
+    // A click turns it back and says so.
+    panel.outputsToggle.setToggleState (false, juce::sendNotificationSync);
+    EXPECT_FALSE (panel.getSettings().multiOut);
+    EXPECT_EQ (panel.outputsModeLabel.getText(), "STEREO");
 }
 
 TEST (MasterPanel, ShowsSettingsSnappedToTheKnobsAndReadsThemBack)
@@ -88,10 +105,13 @@ TEST (MasterPanel, LayoutAtTheWindowsDefaultStripSize)
     EXPECT_EQ (panel.levelMeter.getBounds(), juce::Rectangle<int> (914, 8, 32, 45));
     EXPECT_EQ (panel.limiterToggle.getBounds(), juce::Rectangle<int> (803, 21, 42, 18));
     EXPECT_EQ (panel.limiterLabel.getBounds(), juce::Rectangle<int> (845, 19, 63, 22));
-    EXPECT_EQ (panel.masterVolumeSlider.getBounds(), juce::Rectangle<int> (82, 6, 238, 31));
-    EXPECT_EQ (panel.volumeLabel.getBounds(), juce::Rectangle<int> (82, 37, 238, 18));
-    EXPECT_EQ (panel.masterTuneSlider.getX(), 320);
-    EXPECT_EQ (panel.masterPanSlider.getX(), 558);
+    EXPECT_EQ (panel.outputsToggle.getBounds(), juce::Rectangle<int> (680, 21, 42, 18));
+    EXPECT_EQ (panel.outputsLabel.getBounds(), juce::Rectangle<int> (726, 6, 71, 24));
+    EXPECT_EQ (panel.outputsModeLabel.getBounds(), juce::Rectangle<int> (726, 30, 71, 25));
+    EXPECT_EQ (panel.masterVolumeSlider.getBounds(), juce::Rectangle<int> (82, 6, 197, 31));
+    EXPECT_EQ (panel.volumeLabel.getBounds(), juce::Rectangle<int> (82, 37, 197, 18));
+    EXPECT_EQ (panel.masterTuneSlider.getX(), 279);
+    EXPECT_EQ (panel.masterPanSlider.getX(), 476);
     EXPECT_TRUE (panel.masterTitleLabel.getFont().isBold());
     EXPECT_NEAR (panel.masterTitleLabel.getFont().getHeight(), 16.0f * 61.0f / 52.0f, 1.0e-4);
 

@@ -18,6 +18,7 @@ namespace
 
         Rig()
         {
+            processor.multiOut = true; // pads on the auxiliary buses play there, past the master
             processor.prepareToPlay (rate, blockSize);
             for (auto& pad : processor.pads)
                 pad.midiNote = 127; // out of the way of the notes the tests play

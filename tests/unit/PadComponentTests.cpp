@@ -121,7 +121,7 @@ TEST (PadComponent, RightButtonDoesNothing)
     f.release (right);
     EXPECT_TRUE (f.tile.isPressed());
     f.render (0.01);
-    EXPECT_EQ (f.pad.envelope.stage, EnvelopeStage::Sustain);
+    EXPECT_EQ (f.pad.newestVoice().envelope.stage, EnvelopeStage::Sustain);
 }
 
 TEST (PadComponent, ReleaseStopsOnlyAGatePad)
@@ -138,7 +138,7 @@ TEST (PadComponent, ReleaseStopsOnlyAGatePad)
         EXPECT_FALSE (f.tile.isPressed());
 
         f.render (0.02);
-        EXPECT_EQ (f.pad.envelope.stage == EnvelopeStage::Release, ! c.oneShot);
+        EXPECT_EQ (f.pad.newestVoice().envelope.stage == EnvelopeStage::Release, ! c.oneShot);
         f.render (0.5); // well past the 50 ms release, well before the two-second sample ends
         EXPECT_EQ (f.pad.playing.load(), c.playingAfterRelease);
     }

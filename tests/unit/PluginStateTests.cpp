@@ -7,6 +7,7 @@
 
 namespace
 {
+    using fixtures::chunkFromText;
     using fixtures::describeKit;
     using fixtures::SampleIdentity;
 
@@ -21,15 +22,6 @@ namespace
     {
         const auto block = stateOf (processor);
         return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
-    }
-
-    juce::MemoryBlock chunkFromText (const juce::String& xmlText)
-    {
-        auto xml = juce::parseXML (xmlText);
-        jassert (xml != nullptr);
-        juce::MemoryBlock block;
-        juce::AudioProcessor::copyXmlToBinary (*xml, block);
-        return block;
     }
 
     void restore (KovaltoProcessor& processor, const juce::MemoryBlock& block)
@@ -84,7 +76,7 @@ TEST (PluginState, DefaultChunkHasTheContainerAndTheDefaultKit)
     auto xml = xmlOf (processor);
     ASSERT_NE (xml, nullptr);
     EXPECT_TRUE (xml->hasTagName ("KovaltoState"));
-    EXPECT_EQ (attributeNames (*xml).joinIntoString (","), "numPads,masterVolume,masterPan,masterTune,limiterEnabled");
+    EXPECT_EQ (attributeNames (*xml).joinIntoString (","), "numPads,masterVolume,masterPan,masterTune,limiterEnabled,multiOut");
     EXPECT_EQ (xml->getStringAttribute ("numPads"), "12");
     EXPECT_EQ (xml->getStringAttribute ("limiterEnabled"), "1");
     ASSERT_EQ (xml->getNumChildElements(), 12);
@@ -99,7 +91,7 @@ TEST (PluginState, DefaultChunkHasTheContainerAndTheDefaultKit)
                    "index,name,midiNote,volume,pan,pitch,oneShot,chokeGroup,attack,decay,sustain,release,colour,"
                    "filterCutoff,filterResonance,compressorEnabled,compressorThreshold,compressorRatio,eqEnabled,"
                    "eqLowGain,eqMidGain,eqHighGain,distortionEnabled,distortionDrive,distortionMix,reverbEnabled,"
-                   "reverbSize,reverbDecay");
+                   "reverbSize,reverbDecay,outputBus,voices");
         EXPECT_EQ (pad->getIntAttribute ("index"), i);
         EXPECT_EQ (pad->getStringAttribute ("name"), juce::String (kit[(size_t) i].name));
         EXPECT_EQ (pad->getIntAttribute ("midiNote"), kit[(size_t) i].midiNote);
@@ -110,7 +102,8 @@ TEST (PluginState, DefaultChunkHasTheContainerAndTheDefaultKit)
         EXPECT_TRUE (pad->getStringAttribute ("decay").startsWith ("0.100000001"));
         EXPECT_EQ (pad->getStringAttribute ("reverbEnabled"), "0");
         EXPECT_FALSE (pad->hasAttribute ("samplePath"));
-        EXPECT_FALSE (pad->hasAttribute ("outputBus"));
+        EXPECT_EQ (pad->getIntAttribute ("outputBus"), kit[(size_t) i].outputBus);
+        EXPECT_EQ (pad->getStringAttribute ("voices"), "8");
     }
 
     KovaltoProcessor restored;

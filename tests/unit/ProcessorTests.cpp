@@ -50,18 +50,17 @@ TEST (Processor, StartsWithTheTwelvePadDefaultKit)
     }
 }
 
-TEST (Processor, PresentsOneNamedProgramAndNoTail)
+TEST (Processor, PresentsOneNamedProgram)
 {
     KovaltoProcessor processor;
     EXPECT_EQ (processor.getNumPrograms(), 1);
     EXPECT_EQ (processor.getCurrentProgram(), 0);
     EXPECT_EQ (processor.getProgramName (0), "Default");
-    EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
     EXPECT_TRUE (processor.acceptsMidi());
     EXPECT_TRUE (processor.producesMidi());
     EXPECT_FALSE (processor.isMidiEffect());
     EXPECT_FALSE (processor.supportsDoublePrecisionProcessing());
-    EXPECT_TRUE (processor.getParameters().isEmpty());
+    EXPECT_EQ (processor.getParameters().size(), 4 + 64 * 9); // the master strip and nine settings per pad
 }
 
 TEST (Processor, DeclaresSevenStereoOutputsAndTakesOnlyAStereoMainWithStereoOrSilentAuxiliaries)

@@ -6,8 +6,8 @@
 
 namespace
 {
-    // A pad holding a loud constant sample, played from the start through `frames` frames with
-    // retriggers at the given frames; returns the left channel.
+    // A pad that plays one hit at a time, holding a loud constant sample, played from the start
+    // through `frames` frames with retriggers at the given frames; returns the left channel.
     struct LoudPad
     {
         fixtures::TempFolder folder;
@@ -18,6 +18,7 @@ namespace
         {
             formats.registerBasicFormats();
             harness::loadInto (pad, formats, folder, "loud.wav", fixtures::constant (2, 44100, 1.0f));
+            pad.voices = 1;
             if (settings)
                 settings (pad);
             pad.prepareToPlay (44100.0, 512);

@@ -164,9 +164,12 @@ TEST (Voice, AdvancesAtTheFileRateOverTheHostRateTimesThePitch)
         p.pad.trigger (1.0f);
         const auto out = harness::renderPad (p.pad, 512);
 
-        // On a ramp, linear interpolation reads exactly frame i * ratio.
+        // On a ramp, linear interpolation reads exactly frame i * ratio. A file at another rate
+        // is converted to the host's first, which leaves the ramp straight to within the
+        // converter's ripple.
+        const float tolerance = c.fileRate == c.hostRate ? 2.0e-6f : 2.0e-5f;
         for (int i = 0; i < 512; ++i)
-            ASSERT_NEAR (out.getSample (0, i), centreGain * (float) (i * c.ratio / sampleFrames), 2.0e-6f) << "frame " << i;
+            ASSERT_NEAR (out.getSample (0, i), centreGain * (float) (i * c.ratio / sampleFrames), tolerance) << "frame " << i;
     }
 }
 
@@ -209,6 +212,43 @@ TEST (Voice, ScalesByVelocityAndVolume)
     p.pad.trigger (0.25f);
     const auto out = harness::renderPad (p.pad, 4);
     EXPECT_NEAR (out.getSample (0, 2), 0.5f * 0.25f * 0.8f * centreGain, 1.0e-6f);
+}
+
+TEST (Voice, AppliesTheSamplesOwnLevelAndTuning)
+{
+    struct Case
+    {
+        const char* what;
+        float gain, pitchOffset, padPitch, masterTune;
+    };
+
+    const Case cases[] = {
+        { "as recorded", 1.0f, 0.0f, 0.0f, 0.0f },
+        { "6 dB down", 0.5f, 0.0f, 0.0f, 0.0f },
+        { "an octave up", 1.0f, 12.0f, 0.0f, 0.0f },
+        { "tuning adds to pad pitch and master tune", 2.0f, -5.0f, 7.0f, 3.0f },
+    };
+
+    constexpr int sampleFrames = 4096;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        PreparedPad p (ramp (sampleFrames));
+        // As a kit that sets a sample's own level and tuning leaves it once read.
+        auto& sample = *p.pad.getSampleSet()->layers[0]->samples[0];
+        sample.gain = c.gain;
+        sample.pitchOffset = c.pitchOffset;
+        p.pad.pitch = c.padPitch;
+
+        p.pad.trigger (1.0f);
+        juce::AudioBuffer<float> out (2, 256);
+        out.clear();
+        p.pad.renderNextBlock (out, 0, 256, c.masterTune);
+
+        const double ratio = std::pow (2.0, (c.pitchOffset + c.padPitch + c.masterTune) / 12.0);
+        for (int i = 0; i < 256; ++i)
+            ASSERT_NEAR (out.getSample (0, i), c.gain * centreGain * (float) (i * ratio / sampleFrames), 2.0e-6f) << "frame " << i;
+    }
 }
 
 TEST (Voice, AddsItsChannelsIntoOutputsOfAnyWidth)
@@ -275,7 +315,7 @@ TEST (Voice, OneShotStopsAtTheLastFrameWhateverTheEnvelope)
     for (int i = 100; i < 256; ++i)
         ASSERT_EQ (first.getSample (0, i), 0.0f) << "frame " << i;
     EXPECT_FALSE (p.pad.playing);
-    EXPECT_EQ (p.pad.currentSample, nullptr);
+    EXPECT_EQ (p.pad.newestVoice().sample, nullptr);
 
     EXPECT_EQ (harness::channelPeaks (harness::renderPad (p.pad, 256)), (std::vector<float> { 0.0f, 0.0f }));
 }
@@ -300,7 +340,7 @@ TEST (Voice, ASampleEndingBeforeTheNoteOffReleasesInSilence)
 
     EXPECT_TRUE (silentAfterTheEnd);
     EXPECT_EQ (frames, sampleFrames + 15229); // the default 50 ms release from full level
-    ASSERT_NE (p.pad.currentSample, nullptr);  // still shown after a release
+    ASSERT_NE (p.pad.newestVoice().sample, nullptr);  // still shown after a release
 }
 
 TEST (Voice, ARetriggerRestartsTheEnvelopeFromZero)
@@ -309,12 +349,12 @@ TEST (Voice, ARetriggerRestartsTheEnvelopeFromZero)
     p.pad.attack = 0.001f;
     p.pad.trigger (1.0f);
     harness::renderPad (p.pad, 512);
-    ASSERT_EQ (p.pad.envelope.level, 1.0f);
+    ASSERT_EQ (p.pad.newestVoice().envelope.level, 1.0f);
 
     p.pad.trigger (0.5f);
     harness::renderPad (p.pad, 1);
-    EXPECT_FLOAT_EQ (p.pad.envelope.level, 1.0f / (44100.0f * 0.001f));
-    EXPECT_DOUBLE_EQ (p.pad.playPosition, 1.0);
+    EXPECT_FLOAT_EQ (p.pad.newestVoice().envelope.level, 1.0f / (44100.0f * 0.001f));
+    EXPECT_DOUBLE_EQ (p.pad.newestVoice().position, 1.0);
 }
 
 //==============================================================================

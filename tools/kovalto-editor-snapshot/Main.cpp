@@ -2,7 +2,9 @@
 //
 // Paints the whole plug-in window into PNG files: at 960 x 600 once with the default kit as a new
 // instance shows it and once with samples loaded, effects switched on and the meters moving; the
-// loaded window also at the smallest and largest sizes. Default folder: the build folder's
+// loaded window also at the smallest and largest sizes; a 20-pad kit on its second bank with a
+// missing sample, a pad loading and MIDI learn armed; and the kit browser open over a loaded
+// Hydrogen kit (when Debian's hydrogen-drumkits is installed). Default folder: the build folder's
 // snapshots/.
 
 #include "editor/KovaltoEditor.h"
@@ -62,8 +64,11 @@ namespace
         return written;
     }
 
-    juce::Image paintEditor (KovaltoProcessor& processor, const std::function<void (KovaltoEditor&)>& prepare,
-                             int width = 960, int height = 600)
+    using Preparation = std::function<void (KovaltoEditor&)>;
+
+    // `afterTick` sets what the timer would otherwise refresh from the processor.
+    juce::Image paintEditor (KovaltoProcessor& processor, const Preparation& prepare, int width = 960, int height = 600,
+                             const Preparation& afterTick = {})
     {
         KovaltoEditor editor (processor);
         editor.setSize (width, height);
@@ -71,6 +76,8 @@ namespace
             prepare (editor);
 
         editor.timerCallback();
+        if (afterTick)
+            afterTick (editor);
         return editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
     }
 }
@@ -133,7 +140,48 @@ int main (int argc, char** argv)
                                                    std::tuple { "editor-loaded-samples-1920x1080.png", 1920, 1080 } })
             ok = savePng (folder.getChildFile (name), paintEditor (processor, holdPeaks, width, height)) && ok;
 
+        // The second bank of a bigger kit.
+        processor.setNumPads (20);
+        for (int i = 12; i < 20; ++i)
+        {
+            processor.pads[(size_t) i].setLabel ("Perc " + juce::String (i - 11), juce::Colour (0xff44ddff).withRotatedHue ((float) i * 0.07f));
+            processor.pads[(size_t) i].midiNote = 60 + i;
+        }
+        processor.loadSampleIntoPad (16, samples.getFile().getChildFile ("hit5.wav"));
+        processor.loadSampleIntoPad (18, samples.getFile().getChildFile ("hit2.wav"));
+        processor.pads[17].samplePath = juce::File ("/home/drummer/kits/studio/perc-02.wav");
+        processor.pads[17].sampleMissing = true;
+        processor.pads[16].oneShot = false;
+        processor.pads[16].chokeGroup = 2;
+
+        const auto showSecondBank = [] (KovaltoEditor& editor) {
+            editor.selectPad (16);
+            editor.padSettingsStrip.learnButton.setToggleState (true, juce::dontSendNotification);
+        };
+        const auto showLoading = [] (KovaltoEditor& editor) {
+            if (auto* tile = editor.padComponents[3])
+            {
+                tile->isLoading = true;
+                tile->loadProgress = 0.6f;
+            }
+        };
+        ok = savePng (folder.getChildFile ("editor-second-bank.png"), paintEditor (processor, showSecondBank, 960, 600, showLoading)) && ok;
+
         samples.getFile().deleteRecursively();
+    }
+
+    const juce::File hydrogenKit ("/usr/share/hydrogen/data/drumkits/The Black Pearl 1.0/drumkit.xml");
+    if (hydrogenKit.existsAsFile())
+    {
+        KovaltoProcessor processor;
+        const auto openBrowser = [&hydrogenKit] (KovaltoEditor& editor) {
+            editor.loadKitChosen (hydrogenKit);
+            editor.waitForLoads();
+            editor.timerCallback();
+            editor.kitsButton.onClick();
+            editor.kitBrowser.waitForSearch();
+        };
+        ok = savePng (folder.getChildFile ("editor-kit-browser.png"), paintEditor (processor, openBrowser)) && ok;
     }
 
     return ok ? 0 : 1;

@@ -3,6 +3,7 @@
 #include "MidiEventList.h"
 
 #include <functional>
+#include <optional>
 
 class KovaltoProcessor;
 
@@ -15,18 +16,29 @@ public:
     {
         double sampleRate = 48000.0;
         int blockSize = 512;
-        double tailSeconds = 2.0;
-        bool allBuses = false;   // all seven stereo buses (14 channels); otherwise the main pair only
+        std::optional<double> tailSeconds; // after the last note; unset: until the output has rung out
+        bool stems = false;                // separate outputs on: each bus's stem comes with the mix
     };
 
-    // Receives each block (all channels of the processor's layout); false stops the render.
+    // Without a fixed tail the render goes on after the last note until every channel the sink
+    // gets has stayed below -90 dBFS for half a second, and stops 30 s after the last note at most.
+    static constexpr float ringOutLevel = 3.1622776e-5f;
+    static constexpr double ringOutQuietSeconds = 0.5, maxRingOutSeconds = 30.0;
+
+    // Receives each block: the full mix on channels 0 and 1 and, for a job with stems, the stem
+    // of bus b on channels StemMixer::firstStemChannel (b) and the next. False stops the render.
     using BlockSink = std::function<bool (const juce::AudioBuffer<float>& block)>;
     using Progress = std::function<void (double fraction)>;
 
-    // Frames from the start to the last note plus the tail.
-    static juce::int64 lengthInSamples (const MidiEventList& events, const Job& job);
+    static int numSinkChannels (const Job& job);
 
-    // Sets the processor's bus layout, prepares it and renders. Returns false if the sink stopped it.
-    static bool render (KovaltoProcessor& processor, const MidiEventList& events, const Job& job,
-                        const BlockSink& sink, const Progress& progress = {});
+    struct Outcome
+    {
+        bool completed = true;  // false: the sink stopped it
+        juce::int64 length = 0; // frames handed to the sink
+    };
+
+    // Sets the processor's bus layout and output mode, prepares it and renders.
+    static Outcome render (KovaltoProcessor& processor, const MidiEventList& events, const Job& job,
+                           const BlockSink& sink, const Progress& progress = {});
 };

@@ -49,10 +49,6 @@ bool PendingWavFile::write (const juce::AudioBuffer<float>& buffer, int firstCha
     // Null-terminated, as the writer's raw write expects.
     const float* channels[] = { buffer.getReadPointer (firstChannel, start), buffer.getReadPointer (firstChannel + 1, start), nullptr };
 
-    for (int c = 0; c < 2 && ! sounding; ++c)
-        for (int i = 0; i < numSamples && ! sounding; ++i)
-            sounding = channels[c][i] != 0.0f;
-
     writeFailed = ! writer->writeFromFloatArrays (channels, 2, numSamples);
     return ! writeFailed;
 }

@@ -16,9 +16,6 @@ public:
     // Appends frames [start, start + numSamples) of channels `firstChannel` and the next one.
     bool write (const juce::AudioBuffer<float>& buffer, int firstChannel, int start, int numSamples);
 
-    // True once any written sample was not zero.
-    bool carriesSound() const noexcept { return sounding; }
-
     bool hasWriteFailed() const noexcept { return writeFailed; }
 
     // Finishes the file and replaces the target with it.
@@ -32,5 +29,5 @@ private:
     std::unique_ptr<juce::AudioFormatWriter> writer;
     juce::FileOutputStream* output = nullptr; // owned by the writer
     juce::Result openResult = juce::Result::ok();
-    bool sounding = false, writeFailed = false;
+    bool writeFailed = false;
 };

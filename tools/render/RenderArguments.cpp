@@ -25,8 +25,34 @@ namespace
 
 juce::String RenderArguments::usage()
 {
-    return "usage: kovalto-render --midi FILE.mid --out FILE.wav [--kit FILE.drumkit | --folder DIR] "
-           "[--rate HZ] [--block N] [--stems] [--tail SECONDS] [--bit-depth 16|24|32]";
+    return "usage: kovalto-render --midi FILE.mid --out FILE.wav [--kit KIT | --folder DIR] "
+           "[--rate HZ] [--block N] [--stems] [--tail SECONDS] [--bit-depth 16|24|32] [--strict]";
+}
+
+juce::String RenderArguments::help()
+{
+    return usage() + "\n"
+           "\n"
+           "Plays a MIDI file through a Kovalto kit offline, as a host would, into a stereo WAV file.\n"
+           "\n"
+           "  --midi FILE.mid       the notes to play (every track, through the file's tempo map)\n"
+           "  --out FILE.wav        the full mix: every pad through the master section, whatever its bus\n"
+           "  --kit KIT             the kit to play: a .drumkit file, a Hydrogen kit (drumkit.xml or its\n"
+           "                        folder, or a .h2drumkit archive) or an .sfz file; without --kit or\n"
+           "                        --folder, the factory kit\n"
+           "  --folder DIR          a folder of samples, mapped onto the pads by their file names\n"
+           "  --rate HZ             sample rate, 8000 to 384000 (default 48000)\n"
+           "  --block N             block size in samples, 1 to 65536 (default 512)\n"
+           "  --stems               also write each bus that has a pad routed to it into FILE-stems/BUS.wav\n"
+           "                        (the folder is replaced whole). A stem holds that bus's pads after the\n"
+           "                        master volume and pan the mix gets, but unclipped: the stems add up to\n"
+           "                        the mix within 0.1 dB wherever the mix does not clip.\n"
+           "  --tail SECONDS        render this long after the last note (0 to 600); without it, rendering\n"
+           "                        goes on until the output has stayed below -90 dBFS for 0.5 s (at most\n"
+           "                        30 s after the last note), so a final crash or reverb rings out\n"
+           "  --bit-depth 16|24|32  integer 16 or 24 bits, or 32-bit float (default 24)\n"
+           "  --strict              fail (exit status 1) on any warning: a sample that could not be\n"
+           "                        loaded, a note that reached no pad, a file without notes";
 }
 
 RenderArguments::Parsed RenderArguments::parse (const juce::StringArray& arguments, const juce::File& workingDirectory)
@@ -49,9 +75,9 @@ RenderArguments::Parsed RenderArguments::parse (const juce::StringArray& argumen
             return parsed;
         }
 
-        if (option == "--stems")
+        if (option == "--stems" || option == "--strict")
         {
-            s.stems = true;
+            (option == "--stems" ? s.stems : s.strict) = true;
             continue;
         }
 
@@ -84,8 +110,10 @@ RenderArguments::Parsed RenderArguments::parse (const juce::StringArray& argumen
         }
         else if (option == "--tail")
         {
-            if (! parseNumber (value, s.tailSeconds) || s.tailSeconds < 0.0 || s.tailSeconds > maxTailSeconds)
+            double seconds = 0.0;
+            if (! parseNumber (value, seconds) || seconds < 0.0 || seconds > maxTailSeconds)
                 return fail ("--tail must be from 0 to 600 seconds, not '" + value + "'");
+            s.tailSeconds = seconds;
         }
         else if (option == "--bit-depth")
         {

@@ -16,6 +16,7 @@ public:
     static Parsed parse (const juce::StringArray& arguments, const juce::File& workingDirectory);
 
     static juce::String usage();
+    static juce::String help(); // usage, then what each option does
 
     static constexpr double minSampleRate = 8000.0, maxSampleRate = 384000.0;
     static constexpr int maxBlockSize = 65536;

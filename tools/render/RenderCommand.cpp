@@ -5,10 +5,14 @@
 #include "PendingWavFile.h"
 #include "RenderArguments.h"
 #include "RenderKit.h"
+#include "RenderWarnings.h"
+#include "StemFolder.h"
+#include "StemMixer.h"
 #include "TerminalProgress.h"
 #include "engine/DefaultKit.h"
 #include "engine/KovaltoProcessor.h"
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -21,11 +25,37 @@ namespace
         err << programName << ": error: " << message << std::endl;
         return status;
     }
+
+    // The buses that an active pad with a sample plays on once multiOut is on; a bus number out
+    // of range plays through main.
+    std::array<bool, StemMixer::numBuses> busesInUse (const KovaltoProcessor& processor)
+    {
+        std::array<bool, StemMixer::numBuses> used {};
+
+        for (int i = 0; i < processor.getNumPads(); ++i)
+        {
+            const auto& pad = processor.pads[(size_t) i];
+            if (! pad.hasSample())
+                continue;
+
+            const int bus = pad.outputBus.load();
+            used[(size_t) (bus > 0 && bus < StemMixer::numBuses ? bus : 0)] = true;
+        }
+
+        return used;
+    }
+
+    // One output file and the channels of the rendered block it takes.
+    struct Output
+    {
+        std::unique_ptr<PendingWavFile> file;
+        int firstChannel;
+    };
 }
 
 juce::File RenderCommand::stemFile (const juce::File& output, const juce::String& busName)
 {
-    return output.getSiblingFile (output.getFileNameWithoutExtension() + "-" + busName + output.getFileExtension());
+    return StemFolder::locationFor (output).getChildFile (busName + ".wav");
 }
 
 int RenderCommand::run (const juce::StringArray& arguments, const juce::File& workingDirectory,
@@ -35,7 +65,7 @@ int RenderCommand::run (const juce::StringArray& arguments, const juce::File& wo
 
     if (parsed.helpRequested)
     {
-        out << RenderArguments::usage() << std::endl;
+        out << RenderArguments::help() << std::endl;
         return success;
     }
 
@@ -48,41 +78,62 @@ int RenderCommand::run (const juce::StringArray& arguments, const juce::File& wo
     if (const auto loaded = MidiEventList::load (settings.midiFile, settings.sampleRate, events); loaded.failed())
         return fail (err, loaded.getErrorMessage(), failure);
 
-    // Bus 0 is the main file; with --stems every auxiliary bus gets a file too, kept only if it
-    // carries sound.
-    std::vector<std::unique_ptr<PendingWavFile>> files;
-    const auto& busNames = outputBusNames();
-    const int numFiles = settings.stems ? (int) busNames.size() : 1;
-
-    for (int bus = 0; bus < numFiles; ++bus)
-    {
-        const auto target = bus == 0 ? settings.outputFile : stemFile (settings.outputFile, busNames[(size_t) bus]);
-        files.push_back (std::make_unique<PendingWavFile> (target, settings.sampleRate, settings.bitDepth));
-
-        if (const auto opened = files.back()->getOpenResult(); opened.failed())
-            return fail (err, opened.getErrorMessage(), failure);
-    }
+    std::vector<Output> outputs;
+    outputs.push_back ({ std::make_unique<PendingWavFile> (settings.outputFile, settings.sampleRate, settings.bitDepth), 0 });
+    if (const auto opened = outputs.back().file->getOpenResult(); opened.failed())
+        return fail (err, opened.getErrorMessage(), failure);
 
     KovaltoProcessor processor;
     const auto kit = RenderKit::load (processor, settings, executable);
     if (kit.result.failed())
         return fail (err, kit.result.getErrorMessage(), failure);
-    if (kit.warning.isNotEmpty())
-        err << programName << ": warning: " << kit.warning << std::endl;
 
+    juce::StringArray warnings = RenderWarnings::missingSamples (processor);
+    if (kit.warning.isNotEmpty())
+        warnings.add (kit.warning);
+    warnings.addArray (RenderWarnings::notesWithoutPad (processor, events));
     if (events.getNumNotes() == 0)
-        err << programName << ": warning: " << settings.midiFile.getFullPathName() << " has no notes; rendering "
-            << settings.tailSeconds << " s of silence" << std::endl;
+        warnings.add (settings.midiFile.getFullPathName() + " has no notes; rendering "
+                      + juce::String (settings.tailSeconds.value_or (OfflineRenderer::ringOutQuietSeconds)) + " s of silence");
+
+    for (const auto& warning : warnings)
+        err << programName << ": warning: " << warning << std::endl;
+
+    if (settings.strict && ! warnings.isEmpty())
+        return fail (err, juce::String (warnings.size()) + (warnings.size() == 1 ? " warning" : " warnings")
+                              + " with --strict; nothing written", failure);
+
+    // With --stems, each bus a pad plays on gets a file in a fresh stem folder.
+    std::unique_ptr<StemFolder> stemFolder;
+    if (settings.stems)
+    {
+        stemFolder = std::make_unique<StemFolder> (settings.outputFile);
+        if (const auto opened = stemFolder->open(); opened.failed())
+            return fail (err, opened.getErrorMessage(), failure);
+
+        const auto used = busesInUse (processor);
+        for (int bus = 0; bus < StemMixer::numBuses; ++bus)
+        {
+            if (! used[(size_t) bus])
+                continue;
+
+            const auto target = stemFolder->partialFile (outputBusNames()[(size_t) bus]);
+            outputs.push_back ({ std::make_unique<PendingWavFile> (target, settings.sampleRate, settings.bitDepth),
+                                 StemMixer::firstStemChannel (bus) });
+            if (const auto opened = outputs.back().file->getOpenResult(); opened.failed())
+                return fail (err, opened.getErrorMessage(), failure);
+        }
+    }
 
     const OfflineRenderer::Job job { settings.sampleRate, settings.blockSize, settings.tailSeconds, settings.stems };
     TerminalProgress progress;
     const auto started = juce::Time::getMillisecondCounterHiRes();
 
-    const bool rendered = OfflineRenderer::render (
+    const auto rendered = OfflineRenderer::render (
         processor, events, job,
-        [&files] (const juce::AudioBuffer<float>& block) {
-            for (size_t bus = 0; bus < files.size(); ++bus)
-                if (! files[bus]->write (block, 2 * (int) bus, 0, block.getNumSamples()))
+        [&outputs] (const juce::AudioBuffer<float>& block) {
+            for (auto& output : outputs)
+                if (! output.file->write (block, output.firstChannel, 0, block.getNumSamples()))
                     return false;
             return true;
         },
@@ -90,35 +141,33 @@ int RenderCommand::run (const juce::StringArray& arguments, const juce::File& wo
 
     progress.finish();
 
-    if (! rendered)
-        for (const auto& file : files)
-            if (file->hasWriteFailed())
-                return fail (err, "could not write " + file->getTarget().getFullPathName() + " (disk full?)", failure);
+    if (! rendered.completed)
+        for (const auto& output : outputs)
+            if (output.file->hasWriteFailed())
+                return fail (err, "could not write " + output.file->getTarget().getFullPathName() + " (disk full?)", failure);
 
     // Stems first, the main file last: a main file in place means the whole render finished.
-    int stemsWritten = 0;
-    for (size_t bus = files.size(); bus-- > 1;)
-    {
-        if (! files[bus]->carriesSound())
-            continue;
-
-        if (const auto committed = files[bus]->commit(); committed.failed())
+    for (size_t i = 1; i < outputs.size(); ++i)
+        if (const auto committed = outputs[i].file->commit(); committed.failed())
             return fail (err, committed.getErrorMessage(), failure);
 
-        ++stemsWritten;
-    }
+    if (stemFolder != nullptr)
+        if (const auto committed = stemFolder->commit(); committed.failed())
+            return fail (err, committed.getErrorMessage(), failure);
 
-    if (const auto committed = files[0]->commit(); committed.failed())
+    if (const auto committed = outputs[0].file->commit(); committed.failed())
         return fail (err, committed.getErrorMessage(), failure);
 
     const double elapsed = juce::jmax (1.0e-6, (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0);
-    const double audioSeconds = (double) OfflineRenderer::lengthInSamples (events, job) / settings.sampleRate;
+    const double audioSeconds = (double) rendered.length / settings.sampleRate;
+    const int stemsWritten = (int) outputs.size() - 1;
 
     out << programName << ": " << events.getNumNotes() << " notes, "
         << juce::String (audioSeconds, 2) << " s of audio in " << juce::String (elapsed, 2) << " s ("
         << juce::String (audioSeconds / elapsed, 1) << "x real time) -> " << settings.outputFile.getFullPathName();
     if (settings.stems)
-        out << " + " << stemsWritten << (stemsWritten == 1 ? " stem" : " stems");
+        out << " + " << stemsWritten << (stemsWritten == 1 ? " stem" : " stems") << " in "
+            << StemFolder::locationFor (settings.outputFile).getFullPathName();
     out << std::endl;
 
     return success;

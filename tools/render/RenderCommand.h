@@ -19,6 +19,6 @@ public:
     static int run (const juce::StringArray& arguments, const juce::File& workingDirectory,
                     const juce::File& executable, std::ostream& out, std::ostream& err);
 
-    // "FILE-Kick.wav" beside "FILE.wav".
+    // "FILE-stems/Kick.wav" beside "FILE.wav".
     static juce::File stemFile (const juce::File& output, const juce::String& busName);
 };

@@ -1,6 +1,8 @@
 #include "RenderKit.h"
 
 #include "engine/KovaltoProcessor.h"
+#include "formats/HydrogenArchive.h"
+#include "formats/KitFileReader.h"
 
 namespace
 {
@@ -16,20 +18,25 @@ namespace
 
     RenderKit::Loaded loadKitFile (KovaltoProcessor& processor, const juce::File& kit)
     {
-        if (! kit.existsAsFile())
+        if (! kit.exists())
             return failed ("kit file not found: " + kit.getFullPathName());
 
+        if (kit.existsAsFile())
         {
             juce::FileInputStream stream (kit);
             if (! stream.openedOk())
                 return failed ("cannot read kit file " + kit.getFullPathName() + ": " + stream.getStatus().getErrorMessage());
         }
 
-        if (! processor.loadKit (kit))
-            return failed ("not a Kovalto kit file: " + kit.getFullPathName());
+        const auto read = KitFileReader::read (kit, processor.describeKit(), HydrogenArchive::defaultKitsFolder());
+        if (! read.succeeded())
+            return failed (kit.hasFileExtension ("drumkit") ? "not a Kovalto kit file: " + kit.getFullPathName() : read.error);
+
+        processor.applyKit (read.kit, KovaltoProcessor::FailedSamples::keepTheirPaths);
 
         RenderKit::Loaded loaded;
         loaded.source = kit;
+        loaded.warning = read.warnings.joinIntoString ("; ");
         if (RenderKit::countPadsWithSamples (processor) == 0)
             loaded.warning = "no pad of kit " + kit.getFullPathName() + " has a sample that loads; the render will be silent";
         return loaded;

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
+
 // Everything one run of kovalto-render was asked to do.
 struct RenderSettings
 {
@@ -11,7 +13,8 @@ struct RenderSettings
     juce::File kitFolder;    // set for --folder; neither: the factory kit
     double sampleRate = 48000.0;
     int blockSize = 512;
-    double tailSeconds = 2.0;
+    std::optional<double> tailSeconds; // unset: until the output has rung out
     int bitDepth = 24;       // 16, 24 or 32 (float)
     bool stems = false;
+    bool strict = false;     // any warning fails the run
 };

@@ -1,0 +1,171 @@
+// Loading an installed Hydrogen kit (Debian's hydrogen-drumkits): its files decoded on a pool of
+// threads against a single-threaded decode of the same files, and the peak memory of the
+// parallel load as a ratio to the decoded sample bytes (1.0: nothing held twice).
+//
+// The kit's sample list comes from its drumkit.xml through a small parse of its own (instrument
+// order, each layer's file, velocity range and gain), enough to describe the files to decode.
+
+#include "engine/KitSampleDecoder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <malloc.h>
+#include <fstream>
+#include <string>
+
+namespace
+{
+    const juce::File hydrogenKits ("/usr/share/hydrogen/data/drumkits");
+
+    // Every <layer> under the instrument, whether directly or inside an <instrumentComponent>.
+    void collectLayers (const juce::XmlElement& element, const juce::File& folder, KitSampleSource& source)
+    {
+        for (const auto* child : element.getChildIterator())
+        {
+            if (! child->hasTagName ("layer"))
+            {
+                collectLayers (*child, folder, source);
+                continue;
+            }
+
+            const auto file = child->getChildElementAllSubText ("filename", {});
+            if (file.isEmpty())
+                continue;
+
+            const auto gain = child->getChildElementAllSubText ("gain", "1").getFloatValue();
+            source.layers.push_back ({ child->getChildElementAllSubText ("min", "0").getFloatValue(),
+                                       child->getChildElementAllSubText ("max", "1").getFloatValue(),
+                                       { { folder.getChildFile (file), juce::Decibels::gainToDecibels (gain, -144.0f), 0.0f } } });
+        }
+    }
+
+    std::vector<KitSampleSource> samplesOfKit (const juce::File& kitFolder)
+    {
+        std::vector<KitSampleSource> sources;
+        const auto xml = juce::parseXML (kitFolder.getChildFile ("drumkit.xml"));
+
+        if (xml == nullptr)
+            return sources;
+
+        for (const auto* list : xml->getChildWithTagNameIterator ("instrumentList"))
+            for (const auto* instrument : list->getChildWithTagNameIterator ("instrument"))
+            {
+                KitSampleSource source;
+                collectLayers (*instrument, kitFolder, source);
+                sources.push_back (std::move (source));
+            }
+
+        return sources;
+    }
+
+    double decodedBytes (const std::vector<KitSampleDecoder::Result>& results)
+    {
+        double bytes = 0.0;
+        for (const auto& result : results)
+            if (result.set != nullptr)
+                for (const auto* layer : result.set->layers)
+                    for (const auto* sample : layer->samples)
+                        bytes += (double) sample->buffer.getNumChannels() * sample->getNumFrames() * sizeof (float);
+        return bytes;
+    }
+
+    // Resident and peak resident memory from the kernel; writing "5" to clear_refs restarts the peak.
+    double statusKilobytes (const char* field)
+    {
+        std::ifstream status ("/proc/self/status");
+        std::string line;
+        while (std::getline (status, line))
+            if (line.rfind (field, 0) == 0)
+                return std::stod (line.substr (std::string (field).size()));
+        return 0.0;
+    }
+
+    // Freed sample memory goes back to the system first, so the next load cannot reuse pages
+    // that are already resident and look cheaper than it is.
+    void restartPeakMemory()
+    {
+        malloc_trim (0);
+        std::ofstream ("/proc/self/clear_refs") << "5";
+    }
+
+    void warmPageCache (const std::vector<KitSampleSource>& sources)
+    {
+        std::vector<char> chunk (1 << 16);
+        for (const auto& source : sources)
+            for (const auto& layer : source.layers)
+                for (const auto& sample : layer.samples)
+                {
+                    juce::FileInputStream in (sample.path);
+                    while (in.openedOk() && in.read (chunk.data(), (int) chunk.size()) > 0)
+                    {
+                    }
+                }
+    }
+
+    constexpr double megabyte = 1024.0 * 1024.0;
+
+    struct Load
+    {
+        double seconds = 0.0, decodedBytes = 0.0, peakGrowthBytes = 0.0;
+    };
+
+    Load load (const std::vector<KitSampleSource>& sources, juce::AudioFormatManager& formats, int threads)
+    {
+        restartPeakMemory();
+        const double residentBefore = statusKilobytes ("VmRSS:") * 1024.0;
+        const auto start = std::chrono::steady_clock::now();
+        const auto results = KitSampleDecoder::decode (sources, formats, nullptr, threads);
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        return { elapsed.count(), decodedBytes (results), statusKilobytes ("VmHWM:") * 1024.0 - residentBefore };
+    }
+}
+
+static void BM_LoadHydrogenKit (benchmark::State& state, const char* kitName)
+{
+    const auto folder = hydrogenKits.getChildFile (kitName);
+    const auto sources = samplesOfKit (folder);
+
+    if (sources.empty())
+    {
+        state.SkipWithError ((folder.getFullPathName() + " is not installed").toRawUTF8());
+        return;
+    }
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    warmPageCache (sources); // so that every timing decodes from memory
+
+    // Memory first, before any decode has left freed sample memory in the heap to reuse.
+    const auto firstLoad = load (sources, formats, 0);
+    Load single, parallel;
+
+    for (auto _ : state)
+    {
+        // The best of three runs of each.
+        single.seconds = parallel.seconds = 1.0e9;
+        for (int run = 0; run < 3; ++run)
+        {
+            const auto s = load (sources, formats, 1);
+            const auto p = load (sources, formats, 0);
+            single = s.seconds < single.seconds ? s : single;
+            parallel = p.seconds < parallel.seconds ? p : parallel;
+        }
+    }
+
+    int files = 0;
+    for (const auto& source : sources)
+        for (const auto& layer : source.layers)
+            files += (int) layer.samples.size();
+
+    state.counters["files"] = files;
+    state.counters["threads"] = juce::SystemStats::getNumCpus();
+    state.counters["decoded_MB"] = parallel.decodedBytes / megabyte;
+    state.counters["single_ms"] = single.seconds * 1000.0;
+    state.counters["parallel_ms"] = parallel.seconds * 1000.0;
+    state.counters["speedup"] = single.seconds / parallel.seconds;
+    state.counters["peak_per_decoded_byte"] = firstLoad.peakGrowthBytes / firstLoad.decodedBytes;
+}
+BENCHMARK_CAPTURE (BM_LoadHydrogenKit, ForzeeStereo, "ForzeeStereo")->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (BM_LoadHydrogenKit, GMRockKit, "GMRockKit")->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (BM_LoadHydrogenKit, TheBlackPearl, "The Black Pearl 1.0")->Iterations (1)->Unit (benchmark::kMillisecond);

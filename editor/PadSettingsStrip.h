@@ -1,0 +1,78 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+class DrumPad;
+
+// The selected pad's own settings in two rows: name (click to edit), MIDI note with LEARN,
+// voices; volume in dB, output, choke group and the one-shot / gate switch. A control the user
+// changes is written straight into the pad; showing a pad sets the controls without writing, so
+// only what the user touched ever reaches the pad.
+class PadSettingsStrip : public juce::Component
+{
+public:
+    PadSettingsStrip();
+
+    // Shows the pad in the controls; null keeps the controls as they are and ignores changes.
+    // Showing another pad ends a MIDI learn.
+    void setPad (DrumPad* pad, int padIndex);
+    DrumPad* getPad() const noexcept { return currentPad; }
+
+    // Loads the current pad into the controls again (after a restore or kit load).
+    void refreshFromPad();
+
+    // MIDI learn: LEARN arms it (and calls onLearnStarted); the editor hands the next note-on to
+    // noteLearned, which sets the pad's note and ends it.
+    bool isLearning() const { return learnButton.getToggleState(); }
+    void noteLearned (int note);
+    std::function<void()> onLearnStarted;
+
+    // Called after the user renamed the pad.
+    std::function<void()> onNameChanged;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    // "C1" for 36, "C#-2" for 0.
+    static juce::String noteName (int note);
+    // A number ("38") or a note name ("D1", "f#2", "Eb0"); -1 when neither or out of 0..127.
+    static int noteFromText (const juce::String& text);
+
+    // The volume bar's scale: its lowest dB value means silence (gain 0).
+    static constexpr double minimumDb = -60.0, maximumDb = 6.0;
+    static float gainForDb (double db);
+    static double dbForGain (float gain);
+
+    static constexpr int numChokeGroups = 8;
+
+    juce::Label padNumberLabel;
+    juce::Label nameLabel;
+    juce::Label noteCaption { {}, "NOTE" };
+    juce::Slider noteSlider;
+    juce::TextButton learnButton { "LEARN" };
+    juce::Label voicesCaption { {}, "VOICES" };
+    juce::Slider voicesSlider;
+    juce::Label volumeCaption { {}, "VOL" };
+    juce::Slider volumeSlider;
+    juce::Label outputCaption { {}, "OUT" };
+    juce::ComboBox outputBox;
+    juce::Label chokeCaption { {}, "CHOKE" };
+    juce::ComboBox chokeBox;
+    juce::ToggleButton modeToggle; // on: one-shot, off: gate
+    juce::Label modeLabel;
+
+    static constexpr float designHeight = 64.0f;
+
+private:
+    void loadPadIntoControls (const DrumPad& pad);
+    void showMode (bool oneShot);
+    void setUpBar (juce::Slider& bar, double minimum, double maximum, double step, bool typable);
+    void setUpCaption (juce::Label& caption);
+    void setUpChoice (juce::ComboBox& box);
+
+    DrumPad* currentPad = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PadSettingsStrip)
+};

@@ -1,0 +1,148 @@
+#include "KitSampleDecoder.h"
+
+#include "pad/SampleSetLoader.h"
+
+#include <map>
+#include <thread>
+#include <tuple>
+
+namespace
+{
+    // One file to decode with the gain and pitch it is played at; a file listed twice with the
+    // same gain and pitch is decoded once and shared.
+    using SampleKey = std::tuple<juce::String, float, float>;
+
+    SampleKey keyOf (const KitSampleDescription& sample)
+    {
+        return { sample.path.getFullPathName(), sample.gainDb, sample.pitchSemitones };
+    }
+
+    LoadedSample::Ptr decodeOne (const KitSampleDescription& sample, juce::AudioFormatManager& formatManager)
+    {
+        auto decoded = LoadedSample::decode (sample.path, formatManager);
+
+        if (decoded != nullptr)
+        {
+            decoded->gain = juce::Decibels::decibelsToGain (sample.gainDb, -144.0f);
+            decoded->pitchOffset = sample.pitchSemitones;
+        }
+
+        return decoded;
+    }
+
+    // Never backwards, though the threads finish their files in any order.
+    void raiseTo (std::atomic<float>& value, float atLeast)
+    {
+        auto seen = value.load();
+        while (seen < atLeast && ! value.compare_exchange_weak (seen, atLeast))
+            ; // `seen` now holds the newer value
+    }
+
+    // Runs job(i) for every i below count on up to maxThreads threads, the caller's included.
+    template <typename Job>
+    void runInParallel (int count, int maxThreads, LoadProgress* progress, Job&& job)
+    {
+        std::atomic<int> next { 0 }, done { 0 };
+
+        auto work = [&] {
+            for (int i = next++; i < count; i = next++)
+            {
+                if (progress != nullptr && progress->cancelled.load())
+                    return;
+
+                job (i);
+
+                const float fraction = (float) ++done / (float) count;
+                if (progress != nullptr)
+                    raiseTo (progress->fraction, fraction);
+            }
+        };
+
+        const int threads = juce::jlimit (1, juce::jmax (1, count), maxThreads);
+        std::vector<std::thread> helpers;
+
+        for (int t = 1; t < threads; ++t)
+            helpers.emplace_back (work);
+
+        work();
+
+        for (auto& helper : helpers)
+            helper.join();
+    }
+}
+
+std::vector<KitLayerDescription> KitSampleDecoder::layersOf (const KitSampleSource& source)
+{
+    if (! source.layers.empty())
+        return source.layers;
+
+    if (source.path == juce::File())
+        return {};
+
+    if (source.path.isDirectory())
+        return SampleSetLoader::layersOfFolder (source.path);
+
+    return { { 0.0f, 1.0f, { { source.path } } } };
+}
+
+std::vector<KitSampleDecoder::Result> KitSampleDecoder::decode (const std::vector<KitSampleSource>& sources,
+                                                                juce::AudioFormatManager& formatManager,
+                                                                LoadProgress* progress, int maxThreads)
+{
+    std::vector<std::vector<KitLayerDescription>> layers;
+    std::map<SampleKey, int> jobIndex;
+    std::vector<const KitSampleDescription*> jobs; // point into `layers`, which is not resized below
+    layers.reserve (sources.size());
+
+    for (const auto& source : sources)
+    {
+        layers.push_back (layersOf (source));
+
+        for (const auto& layer : layers.back())
+            for (const auto& sample : layer.samples)
+                if (jobIndex.emplace (keyOf (sample), (int) jobs.size()).second)
+                    jobs.push_back (&sample);
+    }
+
+    std::vector<LoadedSample::Ptr> decoded (jobs.size());
+    const int threads = maxThreads > 0 ? maxThreads : juce::SystemStats::getNumCpus();
+
+    runInParallel ((int) jobs.size(), threads, progress,
+                   [&] (int i) { decoded[(size_t) i] = decodeOne (*jobs[(size_t) i], formatManager); });
+
+    if (progress != nullptr)
+    {
+        if (progress->cancelled.load())
+            return {};
+
+        progress->fraction = 1.0f;
+    }
+
+    std::vector<Result> results;
+
+    for (size_t s = 0; s < sources.size(); ++s)
+    {
+        juce::ReferenceCountedArray<LoadedSample> samples;
+        bool someMissing = false;
+
+        for (const auto& layer : layers[s])
+        {
+            for (const auto& sample : layer.samples)
+            {
+                auto* loaded = decoded[(size_t) jobIndex.at (keyOf (sample))].get();
+                samples.add (loaded);
+                someMissing = someMissing || loaded == nullptr;
+            }
+        }
+
+        Result result;
+        result.set = SampleSetLoader::assemble (layers[s], samples);
+
+        // A folder skips the files in it that do not decode; it is missing only when none does.
+        const bool explicitLayers = ! sources[s].layers.empty();
+        result.someMissing = ! sources[s].isEmpty() && (result.set == nullptr || (someMissing && explicitLayers));
+        results.push_back (std::move (result));
+    }
+
+    return results;
+}

@@ -1,0 +1,264 @@
+#include "HydrogenArchive.h"
+
+#include "HydrogenKitReader.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <cstring>
+#include <memory>
+
+namespace
+{
+    struct ArchiveCloser
+    {
+        void operator() (archive* a) const noexcept { archive_read_free (a); }
+    };
+    using ArchivePtr = std::unique_ptr<archive, ArchiveCloser>;
+
+    // Only the compressions and the container Hydrogen writes: libarchive's other filters may
+    // start external programs.
+    ArchivePtr openReader()
+    {
+        ArchivePtr reader (archive_read_new());
+        if (reader != nullptr)
+        {
+            archive_read_support_filter_gzip (reader.get());
+            archive_read_support_filter_bzip2 (reader.get());
+            archive_read_support_filter_xz (reader.get());
+            archive_read_support_format_tar (reader.get());
+            archive_read_support_format_gnutar (reader.get());
+        }
+        return reader;
+    }
+
+    // The folders of an entry's path, or why it may not be unpacked.
+    juce::String splitPath (const char* rawPath, juce::StringArray& parts)
+    {
+        if (rawPath == nullptr || ! juce::CharPointer_UTF8::isValidString (rawPath, (int) strlen (rawPath)))
+            return "an entry's name is not readable text";
+
+        const auto path = juce::String::fromUTF8 (rawPath);
+        if (path.startsWithChar ('/') || path.startsWithChar ('\\') || (path.length() > 1 && path[1] == ':'))
+            return "the entry \"" + path + "\" has an absolute path";
+
+        juce::StringArray tokens;
+        tokens.addTokens (path, "/\\", "");
+
+        for (const auto& token : tokens)
+        {
+            if (token == "..")
+                return "the entry \"" + path + "\" points outside its folder";
+            if (token.isNotEmpty() && token != ".")
+                parts.add (token);
+        }
+
+        if (parts.isEmpty())
+            return "an entry has an empty name";
+
+        return {};
+    }
+
+    // A file below `base` built from checked names only: the framework's path parsing would read
+    // a name starting with "~" as the home folder.
+    juce::File childOf (const juce::File& base, const juce::StringArray& parts)
+    {
+        auto path = base.getFullPathName();
+        for (const auto& part : parts)
+            path << "/" << part;
+        return juce::File (path);
+    }
+
+    class Unpacker
+    {
+    public:
+        Unpacker (const juce::File& stagingFolder, juce::int64 limit) : staging (stagingFolder), byteLimit (limit) {}
+
+        // Empty on success.
+        juce::String unpackAll (archive* reader)
+        {
+            archive_entry* entry = nullptr;
+            int entries = 0;
+
+            for (;;)
+            {
+                const int status = archive_read_next_header (reader, &entry);
+                if (status == ARCHIVE_EOF)
+                    break;
+                if (status != ARCHIVE_OK)
+                    return "the archive is damaged (" + juce::String::fromUTF8 (archive_error_string (reader) != nullptr ? archive_error_string (reader) : "unreadable") + ")";
+
+                if (++entries > HydrogenArchive::maxEntries)
+                    return "the archive holds more than " + juce::String (HydrogenArchive::maxEntries) + " entries";
+
+                const auto error = unpackEntry (reader, entry);
+                if (error.isNotEmpty())
+                    return error;
+            }
+
+            if (topFolder.isEmpty())
+                return "the archive is empty";
+
+            if (! childOf (staging, { topFolder, "drumkit.xml" }).existsAsFile())
+                return "the archive holds no drumkit.xml in its folder \"" + topFolder + "\"";
+
+            return {};
+        }
+
+        juce::String topFolder;
+
+    private:
+        juce::String unpackEntry (archive* reader, archive_entry* entry)
+        {
+            juce::StringArray parts;
+            const auto pathError = splitPath (archive_entry_pathname (entry), parts);
+            if (pathError.isNotEmpty())
+                return pathError;
+
+            const auto type = archive_entry_filetype (entry);
+            if (archive_entry_hardlink (entry) != nullptr || archive_entry_symlink (entry) != nullptr || type == AE_IFLNK)
+                return "the entry \"" + parts.joinIntoString ("/") + "\" is a link";
+            if (type != AE_IFREG && type != AE_IFDIR)
+                return "the entry \"" + parts.joinIntoString ("/") + "\" is neither a file nor a folder";
+
+            if (type == AE_IFREG && parts.size() == 1)
+                return "the archive holds the file \"" + parts[0] + "\" outside a kit folder";
+
+            if (parts[0].startsWithChar ('.') || parts[0].startsWithChar ('~'))
+                return "\"" + parts[0] + "\" is no name for a kit folder";
+
+            if (topFolder.isEmpty())
+                topFolder = parts[0];
+            else if (parts[0] != topFolder)
+                return "the archive holds more than one folder (\"" + topFolder + "\" and \"" + parts[0] + "\")";
+
+            const auto target = childOf (staging, parts);
+            if (! target.isAChildOf (staging))
+                return "the entry \"" + parts.joinIntoString ("/") + "\" points outside its folder";
+
+            if (type == AE_IFDIR)
+                return target.createDirectory() ? juce::String() : "cannot create the folder \"" + parts.joinIntoString ("/") + "\"";
+
+            return writeFile (reader, target, parts.joinIntoString ("/"));
+        }
+
+        juce::String writeFile (archive* reader, const juce::File& target, const juce::String& name)
+        {
+            // A folder entry may come after its files, or not at all.
+            if (! target.getParentDirectory().createDirectory() || target.isDirectory())
+                return "cannot write \"" + name + "\"";
+
+            juce::FileOutputStream out (target);
+            if (! out.openedOk() || ! out.setPosition (0) || ! out.truncate().wasOk())
+                return "cannot write \"" + name + "\"";
+
+            char buffer[65536];
+            for (;;)
+            {
+                const auto got = archive_read_data (reader, buffer, sizeof (buffer));
+                if (got == 0)
+                    break;
+                if (got < 0)
+                    return "the archive is damaged inside \"" + name + "\"";
+
+                written += (juce::int64) got;
+                if (written > byteLimit)
+                    return "the archive unpacks to more than " + juce::File::descriptionOfSizeInBytes (byteLimit);
+
+                if (! out.write (buffer, (size_t) got))
+                    return "cannot write \"" + name + "\" (disk full?)";
+            }
+
+            out.flush();
+            return out.getStatus().wasOk() ? juce::String() : "cannot write \"" + name + "\"";
+        }
+
+        const juce::File staging;
+        const juce::int64 byteLimit;
+        juce::int64 written = 0;
+    };
+
+    HydrogenArchive::Unpacked refuse (const juce::String& sourceName, const juce::String& why)
+    {
+        return { {}, sourceName + ": " + why };
+    }
+
+    // Unpacks into a hidden folder beside the kits and moves the kit into place only once all of
+    // it is out, so a refused or damaged archive leaves nothing behind.
+    HydrogenArchive::Unpacked unpackFrom (archive* reader, int openStatus, const juce::File& kitsFolder,
+                                          const juce::String& sourceName, juce::int64 byteLimit)
+    {
+        if (openStatus != ARCHIVE_OK)
+            return refuse (sourceName, "damaged, or not a kit archive (a compressed tar file)");
+
+        const bool hadKitsFolder = kitsFolder.isDirectory();
+        const auto staging = kitsFolder.getNonexistentChildFile (".unpacking", "", false);
+
+        if (! staging.createDirectory())
+            return refuse (sourceName, "cannot write to " + kitsFolder.getFullPathName());
+
+        Unpacker unpacker (staging, byteLimit);
+        auto error = unpacker.unpackAll (reader);
+        juce::File kitFolder;
+
+        if (error.isEmpty())
+        {
+            kitFolder = childOf (kitsFolder, { unpacker.topFolder });
+            const auto previous = childOf (staging, { ".previous" });
+
+            if (kitFolder.exists() && ! kitFolder.moveFileTo (previous))
+                error = "cannot replace " + kitFolder.getFullPathName();
+            else if (! childOf (staging, { unpacker.topFolder }).moveFileTo (kitFolder))
+                error = "cannot move the kit into " + kitsFolder.getFullPathName();
+        }
+
+        staging.deleteRecursively();
+        if (error.isNotEmpty())
+        {
+            if (! hadKitsFolder && kitsFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles) == 0)
+                kitsFolder.deleteFile();
+            return refuse (sourceName, error);
+        }
+
+        return { kitFolder, {} };
+    }
+}
+
+juce::File HydrogenArchive::defaultKitsFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share/Kovalto/Kits");
+}
+
+HydrogenArchive::Unpacked HydrogenArchive::unpack (const juce::File& archiveFile, const juce::File& kitsFolder)
+{
+    const auto name = archiveFile.getFullPathName();
+    if (! archiveFile.existsAsFile())
+        return refuse (name, "no such file");
+
+    auto reader = openReader();
+    if (reader == nullptr)
+        return refuse (name, "out of memory");
+
+    const int status = archive_read_open_filename (reader.get(), name.toRawUTF8(), 65536);
+    return unpackFrom (reader.get(), status, kitsFolder, name, maxUnpackedBytes);
+}
+
+HydrogenArchive::Unpacked HydrogenArchive::unpack (const void* data, size_t numBytes, const juce::File& kitsFolder,
+                                                   const juce::String& sourceName, juce::int64 byteLimit)
+{
+    auto reader = openReader();
+    if (reader == nullptr)
+        return refuse (sourceName, "out of memory");
+
+    const int status = archive_read_open_memory (reader.get(), data, numBytes);
+    return unpackFrom (reader.get(), status, kitsFolder, sourceName, byteLimit);
+}
+
+KitReadResult HydrogenArchive::read (const juce::File& archiveFile, const juce::File& kitsFolder)
+{
+    const auto unpacked = unpack (archiveFile, kitsFolder);
+    if (! unpacked.succeeded())
+        return KitReadResult::failure (unpacked.error);
+
+    return HydrogenKitReader::read (unpacked.kitFolder.getChildFile ("drumkit.xml"));
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "kit/KitReadResult.h"
+
+// Hydrogen's .h2drumkit: a (usually gzip-compressed) tar holding one folder, the kit, with its
+// drumkit.xml and samples. It is unpacked into a folder of kits, under the kit folder's own name,
+// and read from there. Archives come from strangers: an entry that would land outside the kit's
+// folder (an absolute path, "..", a link of any kind) or anything else amiss refuses the whole
+// archive, and a refused archive leaves the folder of kits exactly as it was.
+class HydrogenArchive
+{
+public:
+    struct Unpacked
+    {
+        juce::File kitFolder; // the unpacked kit, on success
+        juce::String error;   // empty on success
+
+        bool succeeded() const noexcept { return error.isEmpty(); }
+    };
+
+    // ~/.local/share/Kovalto/Kits
+    static juce::File defaultKitsFolder();
+
+    // No drum kit comes near these; a larger archive is taken for a decompression bomb.
+    static constexpr juce::int64 maxUnpackedBytes = (juce::int64) 4 << 30;
+    static constexpr int maxEntries = 20000;
+
+    static Unpacked unpack (const juce::File& archive, const juce::File& kitsFolder);
+    static Unpacked unpack (const void* data, size_t numBytes, const juce::File& kitsFolder, const juce::String& sourceName,
+                            juce::int64 byteLimit = maxUnpackedBytes);
+
+    // Unpacks, then reads the kit's drumkit.xml.
+    static KitReadResult read (const juce::File& archive, const juce::File& kitsFolder);
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "kit/KitDescription.h"
+
+// The "Pad" element that both the plug-in state and kit files use for one pad: its settings and
+// where its samples come from (a "samplePath", or "Layer" children listing the samples of each
+// velocity layer). The two documents differ only in the details that Format carries.
+class PadElement
+{
+public:
+    struct Format
+    {
+        // Kit files leave a pad's name, note and colour alone when the element lacks them; the
+        // state gives them fixed defaults.
+        bool missingIdentityKeepsCurrent = false;
+
+        // Kit files also store sample paths relative to their own folder, so a kit moved
+        // together with its samples still finds them, and resolve relative paths against it.
+        // Empty for the state, which refuses relative paths.
+        juce::File relativePathBase;
+    };
+
+    static Format forState();
+    static Format forKit (const juce::File& kitFile);
+
+    // Appends one "Pad" element for each of the kit's active pads, in pad order.
+    static void writePads (const KitDescription& kit, juce::XmlElement& parent, const Format& format);
+
+    // Reads every "Pad" child of `parent` whose index names one of kit.numPads pads into that pad
+    // of `kit`, in document order (a later element for the same pad wins). `kit` holds what the
+    // pads have now: a pad without an element keeps it, and an element without a usable sample
+    // keeps the pad's samples. Samples that cannot be found are named in `warnings`.
+    static void readPads (const juce::XmlElement& parent, KitDescription& kit, const Format& format,
+                          juce::StringArray& warnings);
+
+    static std::unique_ptr<juce::XmlElement> write (const KitPadDescription& pad, int index, const Format& format);
+    static void read (const juce::XmlElement& element, int index, KitPadDescription& pad, const Format& format,
+                      juce::StringArray& warnings);
+};

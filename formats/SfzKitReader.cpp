@@ -1,0 +1,457 @@
+#include "SfzKitReader.h"
+
+#include "GeneralMidiDrums.h"
+#include "KitReaderSupport.h"
+#include "SfzDiskFiles.h"
+#include "SfzTokenizer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+
+namespace
+{
+    using Opcodes = std::map<juce::String, SfzTokenizer::Token>;
+
+    enum class Level { none, control, global, master, group, region, ignored };
+
+    const std::set<juce::String>& playedOpcodes()
+    {
+        static const std::set<juce::String> names {
+            "sample", "key", "lokey", "hikey", "pitch_keycenter", "pitch_keytrack", "lovel", "hivel",
+            "seq_length", "seq_position", "lorand", "hirand", "group", "off_by", "volume", "pan", "tune",
+            "transpose", "ampeg_attack", "ampeg_decay", "ampeg_sustain", "ampeg_release", "loop_mode",
+            "polyphony", "note_polyphony", "output", "trigger",
+        };
+        return names;
+    }
+
+    bool isNumber (const juce::String& text)
+    {
+        const auto t = text.trim();
+        int i = 0, digits = 0;
+        if (t[i] == '-' || t[i] == '+')
+            ++i;
+        for (; juce::CharacterFunctions::isDigit (t[i]); ++i)
+            ++digits;
+        if (t[i] == '.')
+            for (++i; juce::CharacterFunctions::isDigit (t[i]); ++i)
+                ++digits;
+        if (digits > 0 && (t[i] == 'e' || t[i] == 'E'))
+        {
+            ++i;
+            if (t[i] == '-' || t[i] == '+')
+                ++i;
+            if (! juce::CharacterFunctions::isDigit (t[i]))
+                return false;
+            while (juce::CharacterFunctions::isDigit (t[i]))
+                ++i;
+        }
+        return digits > 0 && i == t.length();
+    }
+
+    // Why a kit cannot be read; thrown inside this file only, to leave the region walk readable.
+    struct ReadError
+    {
+        juce::String message;
+    };
+
+    class Region
+    {
+    public:
+        explicit Region (Opcodes values) : opcodes (std::move (values)) {}
+
+        bool has (const char* name) const { return opcodes.count (name) > 0; }
+
+        juce::String text (const char* name, const juce::String& fallback = {}) const
+        {
+            const auto found = opcodes.find (name);
+            return found != opcodes.end() ? found->second.value : fallback;
+        }
+
+        double number (const char* name, double fallback) const
+        {
+            const auto found = opcodes.find (name);
+            if (found == opcodes.end())
+                return fallback;
+
+            if (! isNumber (found->second.value))
+                throw ReadError { found->second.where + ": " + juce::String (name) + "=" + found->second.value + " is not a number" };
+
+            const double value = found->second.value.getDoubleValue();
+            return std::isfinite (value) ? juce::jlimit (-1.0e6, 1.0e6, value) : fallback;
+        }
+
+        int key (const char* name, int fallback) const
+        {
+            const auto found = opcodes.find (name);
+            if (found == opcodes.end())
+                return fallback;
+
+            const int parsed = SfzKitReader::parseKey (found->second.value);
+            if (parsed < 0)
+                throw ReadError { found->second.where + ": " + juce::String (name) + "=" + found->second.value + " is not a key" };
+            return parsed;
+        }
+
+        // key= sets both ends and the centre, so a drum key plays its sample unpitched.
+        int lowKey() const { return key ("lokey", key ("key", 0)); }
+        int highKey() const { return key ("hikey", key ("key", 127)); }
+        int keyCentre() const { return key ("pitch_keycenter", key ("key", 60)); }
+
+        double pitchAt (int playedKey) const
+        {
+            return number ("transpose", 0.0) + number ("tune", 0.0) / 100.0
+                 + (playedKey - keyCentre()) * number ("pitch_keytrack", 100.0) / 100.0;
+        }
+
+        int velocityLow() const { return juce::jlimit (0, 127, (int) number ("lovel", 0.0)); }
+        int velocityHigh() const { return juce::jlimit (0, 127, (int) number ("hivel", 127.0)); }
+
+        // The order a key plays its alternatives in.
+        double turn() const { return number ("seq_position", 1.0) + number ("lorand", 0.0); }
+
+        int group() const { return (int) number ("group", 0.0); }
+        bool hasOffBy() const { return has ("off_by"); }
+        int offBy() const { return (int) number ("off_by", 0.0); }
+
+        juce::File samplePath;
+        int fileOrder = 0;
+
+    private:
+        Opcodes opcodes;
+    };
+
+    struct Placed
+    {
+        const Region* region;
+        int key;
+    };
+
+    class KitBuilder
+    {
+    public:
+        KitBuilder (const juce::File& sfzFile, const SfzFiles& kitFiles)
+            : folder (sfzFile.getParentDirectory()), name (sfzFile.getFileName()), files (kitFiles) {}
+
+        KitReadResult build (const std::vector<SfzTokenizer::Token>& tokens)
+        {
+            collectRegions (tokens);
+
+            std::map<int, std::vector<Placed>> byKey;
+            for (const auto& region : regions)
+            {
+                const int offset = noteOffset + 12 * octaveOffset;
+                for (int k = juce::jmax (0, region.lowKey() + offset); k <= juce::jmin (127, region.highKey() + offset); ++k)
+                    byKey[k].push_back ({ &region, k - offset });
+            }
+
+            if (byKey.empty())
+                return KitReadResult::failure (name + ": the kit has no regions with a sample");
+
+            KitReadResult result;
+            if ((int) byKey.size() > KitDescription::maxPads)
+                result.warnings.add (name + ": the kit plays " + juce::String ((int) byKey.size())
+                                     + " keys; Kovalto plays the lowest " + juce::String (KitDescription::maxPads));
+
+            const auto chokeGroups = chokeGroupsByGroup();
+
+            for (auto& [key, placed] : byKey)
+            {
+                if ((int) result.kit.pads.size() == KitDescription::maxPads)
+                    break;
+                result.kit.pads.push_back (padFor (key, placed, chokeGroups));
+                result.kit.multiOut = result.kit.multiOut || result.kit.pads.back().outputBus > 0;
+            }
+
+            result.kit.numPads = (int) result.kit.pads.size();
+
+            if (! ignored.empty())
+            {
+                juce::StringArray list;
+                for (const auto& opcode : ignored)
+                    list.add (opcode);
+                result.warnings.add (name + ": Kovalto ignores " + list.joinIntoString (", "));
+            }
+
+            KitReaderSupport::checkSamplesExist (result, name, [this] (const juce::File& f) { return files.exists (f); });
+            return result;
+        }
+
+    private:
+        // The opcodes a region takes: every level above it, each new header clearing its own
+        // level and those below.
+        void collectRegions (const std::vector<SfzTokenizer::Token>& tokens)
+        {
+            Level level = Level::none;
+            std::map<Level, Opcodes> levels;
+
+            auto finishRegion = [&] {
+                if (level != Level::region)
+                    return;
+                Opcodes merged;
+                for (auto l : { Level::global, Level::master, Level::group, Level::region })
+                    for (const auto& [opcode, token] : levels[l])
+                        merged[opcode] = token;
+                addRegion (Region (std::move (merged)));
+            };
+
+            for (const auto& token : tokens)
+            {
+                if (token.isHeader)
+                {
+                    finishRegion();
+                    level = levelOf (token);
+                    for (auto l : { Level::global, Level::master, Level::group, Level::region })
+                        if (l >= level && level != Level::ignored && level != Level::control)
+                            levels[l].clear();
+                    continue;
+                }
+
+                if (level == Level::control)
+                    readControl (token);
+                else if (level == Level::ignored || level == Level::none)
+                    ignored.insert (token.name);
+                else
+                {
+                    if (playedOpcodes().count (token.name) == 0)
+                        ignored.insert (token.name);
+                    levels[level][token.name] = token;
+                }
+            }
+
+            finishRegion();
+        }
+
+        Level levelOf (const SfzTokenizer::Token& header)
+        {
+            static const std::map<juce::String, Level> known {
+                { "control", Level::control }, { "global", Level::global }, { "master", Level::master },
+                { "group", Level::group }, { "region", Level::region },
+                { "curve", Level::ignored }, { "effect", Level::ignored }, { "midi", Level::ignored }, { "sample", Level::ignored },
+            };
+
+            const auto found = known.find (header.name);
+            if (found == known.end())
+                throw ReadError { header.where + ": unknown header <" + header.name + ">" };
+
+            if (found->second == Level::ignored)
+                ignored.insert ("<" + header.name + ">");
+            return found->second;
+        }
+
+        void readControl (const SfzTokenizer::Token& token)
+        {
+            const Region control ({ { token.name, token } });
+
+            if (token.name == "default_path")
+                defaultPath = token.value.replaceCharacter ('\\', '/');
+            else if (token.name == "note_offset")
+                noteOffset = juce::jlimit (-127, 127, (int) control.number ("note_offset", 0.0));
+            else if (token.name == "octave_offset")
+                octaveOffset = juce::jlimit (-10, 10, (int) control.number ("octave_offset", 0.0));
+            else
+                ignored.insert (token.name);
+        }
+
+        void addRegion (Region region)
+        {
+            const auto sample = region.text ("sample");
+            const auto trigger = region.text ("trigger", "attack");
+
+            if (trigger == "release" || trigger == "release_key")
+            {
+                ignored.insert ("trigger=" + trigger);
+                return;
+            }
+
+            if (sample.isEmpty() || sample.startsWithChar ('*'))
+            {
+                if (sample.startsWithChar ('*'))
+                    ignored.insert ("sample=" + sample);
+                return;
+            }
+
+            const auto loopMode = region.text ("loop_mode");
+            if (loopMode == "loop_continuous" || loopMode == "loop_sustain")
+                ignored.insert ("loop_mode=" + loopMode);
+
+            if (region.velocityLow() > region.velocityHigh() || region.lowKey() > region.highKey())
+                return; // never sounds
+
+            region.velocityLow(); // every value of the region is checked here, where its line is known
+            region.pitchAt (60);
+            region.turn();
+            region.offBy();
+            region.group();
+            region.number ("volume", 0.0);
+            region.number ("pan", 0.0);
+            region.number ("output", 0.0);
+            region.number ("polyphony", 0.0);
+            region.number ("note_polyphony", 0.0);
+            for (auto* stage : { "ampeg_attack", "ampeg_decay", "ampeg_sustain", "ampeg_release" })
+                region.number (stage, 0.0);
+
+            region.samplePath = KitReaderSupport::resolve (folder, defaultPath + sample);
+            region.fileOrder = (int) regions.size();
+            regions.push_back (std::move (region));
+        }
+
+        // Groups that stop one another (off_by) choke as one: a pad choke group is symmetric, so
+        // an open hi-hat stopped by the closed one also stops it, as on a real hi-hat.
+        std::map<int, int> chokeGroupsByGroup() const
+        {
+            std::map<int, int> parent;
+            std::function<int (int)> root = [&] (int g) {
+                while (parent[g] != g)
+                    g = parent[g] = parent[parent[g]];
+                return g;
+            };
+            auto join = [&] (int a, int b) {
+                if (parent.count (a) == 0) parent[a] = a;
+                if (parent.count (b) == 0) parent[b] = b;
+                parent[root (a)] = root (b);
+            };
+
+            for (const auto& region : regions)
+                if (region.hasOffBy() && region.offBy() != region.group())
+                    join (region.group(), region.offBy());
+
+            std::map<int, int> numbered, byGroup;
+            for (const auto& entry : parent)
+            {
+                const int r = root (entry.first);
+                if (numbered.count (r) == 0)
+                {
+                    const int next = (int) numbered.size();
+                    numbered[r] = next;
+                }
+                byGroup[entry.first] = numbered[r];
+            }
+            return byGroup;
+        }
+
+        KitPadDescription padFor (int key, std::vector<Placed>& placed, const std::map<int, int>& chokeGroups) const
+        {
+            const auto& first = *placed.front().region;
+            KitPadDescription pad;
+
+            pad.midiNote = key;
+            pad.name = GeneralMidiDrums::nameForNote (key);
+            if (pad.name.isEmpty())
+                pad.name = first.samplePath.getFileNameWithoutExtension();
+            pad.colour = GeneralMidiDrums::colourForNote (key);
+
+            const double volumeDb = first.number ("volume", 0.0);
+            const double pitch = first.pitchAt (placed.front().key);
+            pad.volume = (float) std::pow (10.0, volumeDb / 20.0);
+            pad.pan = (float) (first.number ("pan", 0.0) / 100.0);
+            pad.pitch = (float) pitch;
+            pad.oneShot = first.text ("loop_mode") == "one_shot";
+            pad.attack = (float) first.number ("ampeg_attack", 0.0);
+            pad.decay = (float) first.number ("ampeg_decay", 0.0);
+            pad.sustain = (float) (first.number ("ampeg_sustain", 100.0) / 100.0);
+            pad.release = (float) first.number ("ampeg_release", 0.001);
+            pad.outputBus = (int) first.number ("output", 0.0);
+
+            if (first.has ("note_polyphony") || first.has ("polyphony"))
+                pad.voices = (int) first.number ("note_polyphony", first.number ("polyphony", 8.0));
+            if (first.hasOffBy() && first.offBy() == first.group())
+                pad.voices = 1; // a region stopping its own group: each hit cuts the last
+
+            const auto choke = chokeGroups.find (first.group());
+            if (choke != chokeGroups.end())
+                pad.chokeGroup = choke->second;
+
+            std::stable_sort (placed.begin(), placed.end(), [] (const Placed& a, const Placed& b) {
+                return a.region->turn() < b.region->turn();
+            });
+
+            for (const auto& p : placed)
+            {
+                const auto& region = *p.region;
+                const float low = (float) region.velocityLow() / 127.0f;
+                const float high = (float) region.velocityHigh() / 127.0f;
+                const KitSampleDescription sample { region.samplePath, (float) (region.number ("volume", 0.0) - volumeDb),
+                                                    (float) (region.pitchAt (p.key) - pitch) };
+
+                auto layer = std::find_if (pad.sample.layers.begin(), pad.sample.layers.end(), [&] (const KitLayerDescription& l) {
+                    return l.velocityLow == low && l.velocityHigh == high;
+                });
+
+                if (layer != pad.sample.layers.end())
+                    layer->samples.push_back (sample);
+                else
+                    pad.sample.layers.push_back ({ low, high, { sample } });
+            }
+
+            std::stable_sort (pad.sample.layers.begin(), pad.sample.layers.end(),
+                              [] (const KitLayerDescription& a, const KitLayerDescription& b) { return a.velocityLow < b.velocityLow; });
+
+            pad.holdToRanges();
+            return pad;
+        }
+
+        const juce::File folder;
+        const juce::String name;
+        const SfzFiles& files;
+        juce::String defaultPath;
+        int noteOffset = 0, octaveOffset = 0;
+        std::vector<Region> regions;
+        std::set<juce::String> ignored;
+    };
+}
+
+int SfzKitReader::parseKey (const juce::String& text)
+{
+    const auto t = text.trim().toLowerCase();
+    if (t.isEmpty())
+        return -1;
+
+    if (t.containsOnly ("0123456789"))
+        return t.length() <= 3 && t.getIntValue() <= 127 ? t.getIntValue() : -1;
+
+    static const int semitones[] = { 9, 11, 0, 2, 4, 5, 7 }; // a b c d e f g
+    if (t[0] < 'a' || t[0] > 'g')
+        return -1;
+
+    int note = semitones[t[0] - 'a'];
+    int i = 1;
+    if (t[i] == '#')
+        ++note, ++i;
+    else if (t[i] == 'b')
+        --note, ++i;
+
+    const auto octave = t.substring (i);
+    if (! isNumber (octave) || octave.containsAnyOf (".eE+") || octave.length() > 3)
+        return -1;
+
+    note += (octave.getIntValue() + 1) * 12;
+    return note >= 0 && note <= 127 ? note : -1;
+}
+
+KitReadResult SfzKitReader::read (const juce::File& sfzFile)
+{
+    return read (sfzFile, SfzDiskFiles());
+}
+
+KitReadResult SfzKitReader::read (const juce::File& sfzFile, const SfzFiles& files)
+{
+    const auto lines = SfzPreprocessor::run (sfzFile, files);
+    if (lines.error.isNotEmpty())
+        return KitReadResult::failure (lines.error);
+
+    const auto tokens = SfzTokenizer::run (lines.lines);
+    if (tokens.error.isNotEmpty())
+        return KitReadResult::failure (tokens.error);
+
+    try
+    {
+        return KitBuilder (sfzFile, files).build (tokens.tokens);
+    }
+    catch (const ReadError& error)
+    {
+        return KitReadResult::failure (error.message);
+    }
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+
+// The range of every stored setting: what the editor's knobs offer, what a host parameter spans,
+// and what a value read from a state or kit file is held to.
+struct FloatSettingRange
+{
+    float minimum, maximum;
+    float step;         // the knob's step; hosts move a parameter freely
+    float defaultValue; // a new pad's (or a new instance's) value
+    float midPoint = 0.0f; // the value at the middle of the knob's (and parameter's) travel; 0: linear
+
+    bool isSkewed() const noexcept { return midPoint > minimum && midPoint < maximum; }
+
+    // A value that is not a number reads as the default.
+    float clamp (float value) const noexcept
+    {
+        return std::isnan (value) ? defaultValue : std::clamp (value, minimum, maximum);
+    }
+};
+
+struct IntSettingRange
+{
+    int minimum, maximum;
+    int defaultValue;
+
+    int clamp (int value) const noexcept { return std::clamp (value, minimum, maximum); }
+
+    // For settings where the nearest value would be a guess (a bus that does not exist).
+    int orDefault (int value) const noexcept { return value < minimum || value > maximum ? defaultValue : value; }
+};
+
+namespace PadSettingRanges
+{
+    inline constexpr FloatSettingRange volume { 0.0f, 2.0f, 0.01f, 1.0f }; // gain
+    inline constexpr FloatSettingRange pan { -1.0f, 1.0f, 0.01f, 0.0f };
+    inline constexpr FloatSettingRange pitch { -24.0f, 24.0f, 0.1f, 0.0f }; // semitones
+    inline constexpr FloatSettingRange attack { 0.0f, 1.0f, 0.001f, 0.001f }; // seconds
+    inline constexpr FloatSettingRange decay { 0.0f, 2.0f, 0.01f, 0.1f };     // seconds
+    inline constexpr FloatSettingRange sustain { 0.0f, 1.0f, 0.01f, 1.0f };   // level
+    inline constexpr FloatSettingRange release { 0.0f, 2.0f, 0.01f, 0.05f };  // seconds
+    inline constexpr FloatSettingRange filterCutoff { 20.0f, 20000.0f, 1.0f, 20000.0f, 1000.0f }; // Hz
+    inline constexpr FloatSettingRange filterResonance { 0.1f, 10.0f, 0.01f, 0.707f };  // Q
+    inline constexpr FloatSettingRange compressorThreshold { -60.0f, 0.0f, 0.5f, -12.0f }; // dB
+    inline constexpr FloatSettingRange compressorRatio { 1.0f, 20.0f, 0.1f, 4.0f };
+    inline constexpr FloatSettingRange eqGain { -12.0f, 12.0f, 0.1f, 0.0f }; // dB, each band
+    inline constexpr FloatSettingRange distortionDrive { 0.0f, 1.0f, 0.01f, 0.0f };
+    inline constexpr FloatSettingRange distortionMix { 0.0f, 1.0f, 0.01f, 0.0f };
+    inline constexpr FloatSettingRange reverbSize { 0.0f, 1.0f, 0.01f, 0.3f };
+    inline constexpr FloatSettingRange reverbDecay { 0.0f, 1.0f, 0.01f, 0.5f };
+
+    inline constexpr IntSettingRange voices { 1, 16, 8 };    // hits of a pad sounding at once
+    inline constexpr IntSettingRange outputBus { 0, 6, 0 };  // 0 main, 1..6 auxiliary; out of range reads as main
+    inline constexpr IntSettingRange chokeGroup { -1, 127, -1 }; // -1 none; any negative number means none
+
+    // One sample of an explicit layer list.
+    inline constexpr FloatSettingRange sampleGainDb { -144.0f, 24.0f, 0.1f, 0.0f };
+    inline constexpr FloatSettingRange samplePitch { -48.0f, 48.0f, 0.01f, 0.0f }; // semitones
+    inline constexpr FloatSettingRange layerVelocity { 0.0f, 1.0f, 0.001f, 0.0f };
+
+    // The master section.
+    inline constexpr FloatSettingRange masterVolume { 0.0f, 2.0f, 0.01f, 1.0f };
+    inline constexpr FloatSettingRange masterPan { -1.0f, 1.0f, 0.01f, 0.0f };
+    inline constexpr FloatSettingRange masterTune { -12.0f, 12.0f, 0.1f, 0.0f }; // semitones
+
+    // The number of pads a kit has.
+    inline constexpr IntSettingRange numPads { 0, 64, 12 };
+}

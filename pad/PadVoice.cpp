@@ -1,0 +1,191 @@
+#include "PadVoice.h"
+
+#include <algorithm>
+#include <cmath>
+
+void PadVoice::start (const LoadedSample& newSample, float newVelocity, std::uint64_t newOrder) noexcept
+{
+    sample = &newSample;
+    velocity = newVelocity;
+    position = 0.0;
+    envelope.start();
+    active = true;
+    order = newOrder;
+    fadeFramesLeft = 0;
+    ratioHostRate = 0.0; // a new sample may have another rate or tuning
+
+    // A new hit through the state of an earlier one would ring with its resonance.
+    for (auto& channel : filterState)
+        channel[0] = channel[1] = 0.0f;
+}
+
+void PadVoice::release() noexcept
+{
+    if (isSounding())
+        envelope.release();
+}
+
+void PadVoice::fadeOut (int frames, float volume) noexcept
+{
+    if (! active)
+        return;
+
+    frames = std::max (1, frames);
+
+    if (isFading())
+    {
+        // Already on its way out: only ever faster, and on from where it is.
+        if (frames < fadeFramesLeft)
+        {
+            fadeGain = currentGain (volume);
+            fadeFrames = fadeFramesLeft = frames;
+        }
+        return;
+    }
+
+    if (envelope.level <= 0.0f)
+    {
+        silence(); // nothing heard yet, nothing to fade
+        return;
+    }
+
+    fadeGain = currentGain (volume);
+    fadeFrames = fadeFramesLeft = frames;
+}
+
+void PadVoice::silence() noexcept
+{
+    active = false;
+    sample = nullptr;
+    fadeFramesLeft = 0;
+    envelope.reset();
+}
+
+float PadVoice::currentGain (float volume) const noexcept
+{
+    if (! active)
+        return 0.0f;
+
+    if (fadeFramesLeft > 0)
+        return fadeGain * (float) fadeFramesLeft / (float) fadeFrames;
+
+    return velocity * volume * sample->gain * envelope.level;
+}
+
+double PadVoice::ratioFor (const BlockSettings& settings) noexcept
+{
+    const float transpose = settings.transposeSemitones + sample->pitchOffset;
+
+    if (settings.hostRate != ratioHostRate || transpose != ratioTranspose)
+    {
+        ratio = std::pow (2.0, (double) transpose / 12.0) * (sample->sampleRate / settings.hostRate);
+        ratioTranspose = transpose;
+        ratioHostRate = settings.hostRate;
+    }
+
+    return ratio;
+}
+
+float PadVoice::readFrame (const LoadedSample& s, int channel, double at) noexcept
+{
+    const int frames = s.buffer.getNumSamples();
+    const int k = (int) at;
+    const int k1 = std::min (k + 1, frames - 1);
+    const float frac = (float) (at - k);
+    const float* src = s.buffer.getReadPointer (std::min (channel, s.buffer.getNumChannels() - 1));
+    return (src[k1] - src[k]) * frac + src[k];
+}
+
+float PadVoice::lowPass (int channel, float x, const Biquad& c) noexcept
+{
+    auto& z = filterState[channel];
+    const float y = c.b0 * x + z[0];
+    z[0] = c.b1 * x - c.a1 * y + z[1];
+    z[1] = c.b2 * x - c.a2 * y;
+    return y;
+}
+
+void PadVoice::render (float* left, float* right, int numSamples, const BlockSettings& settings) noexcept
+{
+    if (! active)
+        return;
+
+    if (fadeFramesLeft > 0)
+    {
+        renderFade (left, right, numSamples, settings);
+        return;
+    }
+
+    const double step = ratioFor (settings);
+    const float level = velocity * settings.volume * sample->gain;
+    const float rate = (float) settings.hostRate;
+    const int frames = sample->buffer.getNumSamples();
+    float* const out[2] = { left, right };
+    const float pan[2] = { settings.leftGain, settings.rightGain };
+
+    for (int i = 0; i < numSamples && active; ++i)
+    {
+        if (! (position < (double) frames)) // also ends a voice whose pitch ratio overflowed
+        {
+            if (settings.oneShot)
+            {
+                silence();
+                break;
+            }
+
+            // Past the end of a gated hit: silent frames while the release runs out.
+            envelope.release();
+            envelope.advance (rate, settings.envelope);
+        }
+        else
+        {
+            const float gain = level * envelope.advance (rate, settings.envelope);
+
+            for (int c = 0; c < 2; ++c)
+            {
+                float x = readFrame (*sample, c, position);
+                if (settings.lowPassOn)
+                    x = lowPass (c, x, settings.lowPass);
+                out[c][i] += x * gain * pan[c];
+            }
+        }
+
+        if (envelope.isIdle())
+            active = false; // the sample stays shown after a release
+
+        position += step;
+    }
+}
+
+void PadVoice::renderFade (float* left, float* right, int numSamples, const BlockSettings& settings) noexcept
+{
+    const double step = ratioFor (settings);
+    const int frames = sample->buffer.getNumSamples();
+    float* const out[2] = { left, right };
+    const float pan[2] = { settings.leftGain, settings.rightGain };
+
+    for (int i = 0; i < numSamples && fadeFramesLeft > 0; ++i)
+    {
+        if (! (position < (double) frames))
+        {
+            fadeFramesLeft = 0;
+            break;
+        }
+
+        const float gain = fadeGain * (float) fadeFramesLeft / (float) fadeFrames;
+
+        for (int c = 0; c < 2; ++c)
+        {
+            float x = readFrame (*sample, c, position);
+            if (settings.lowPassOn)
+                x = lowPass (c, x, settings.lowPass);
+            out[c][i] += x * gain * pan[c];
+        }
+
+        position += step;
+        --fadeFramesLeft;
+    }
+
+    if (fadeFramesLeft == 0)
+        silence();
+}

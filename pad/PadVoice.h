@@ -1,0 +1,84 @@
+#pragma once
+
+#include "LoadedSample.h"
+#include "PadEnvelope.h"
+
+#include <cstdint>
+
+// One hit of a pad: the sample chosen at the hit, its velocity, read position, envelope and
+// low-pass state. The pad owns a fixed pool of these and decides once per block what they all
+// share (pan, volume, filter design...); everything here runs on the audio thread only.
+class PadVoice
+{
+public:
+    // Normalised biquad coefficients (a0 = 1), shared by all voices of a pad.
+    struct Biquad
+    {
+        float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+    };
+
+    // The pad's values for one block, taken once for all its voices.
+    struct BlockSettings
+    {
+        double hostRate = 44100.0;
+        float transposeSemitones = 0.0f; // pad pitch plus master tune; the sample's own offset is added here
+        float volume = 1.0f;
+        float leftGain = 0.0f, rightGain = 0.0f;
+        bool oneShot = true;
+        bool lowPassOn = false;
+        Biquad lowPass;
+        PadEnvelope::Times envelope;
+    };
+
+    // Starts the hit from the sample's first frame with a fresh envelope and filter state.
+    // `order` tells older hits from newer ones.
+    void start (const LoadedSample& sample, float velocity, std::uint64_t order) noexcept;
+
+    // A sounding voice goes into its release; a fading or silent one is left alone.
+    void release() noexcept;
+
+    // Fades out linearly over `frames` frames from its current level and ends (a cut that does
+    // not click). A voice with nothing audible yet simply ends.
+    void fadeOut (int frames, float volume) noexcept;
+
+    // Ends at once.
+    void silence() noexcept;
+
+    bool isActive() const noexcept { return active; }
+    bool isFading() const noexcept { return active && fadeFramesLeft > 0; }
+    bool isSounding() const noexcept { return active && fadeFramesLeft == 0; } // not on its way out
+    std::uint64_t startOrder() const noexcept { return order; }
+
+    // The gain the voice plays at now (velocity, volume, sample gain, envelope or fade).
+    float currentGain (float volume) const noexcept;
+
+    // Adds frames [0, numSamples) of the voice into left and right.
+    void render (float* left, float* right, int numSamples, const BlockSettings& settings) noexcept;
+
+    // State, readable for display and tests. `sample` stays set after a release has ended (the
+    // editor keeps showing it) and is cleared when a one-shot reaches its end or the voice is cut.
+    const LoadedSample* sample = nullptr;
+    double position = 0.0;
+    float velocity = 1.0f;
+    PadEnvelope envelope;
+
+private:
+    void renderFade (float* left, float* right, int numSamples, const BlockSettings& settings) noexcept;
+    float lowPass (int channel, float x, const Biquad& c) noexcept;
+    double ratioFor (const BlockSettings& settings) noexcept;
+
+    // The one place the sample is read: linear interpolation at a fractional frame.
+    static float readFrame (const LoadedSample& sample, int channel, double position) noexcept;
+
+    bool active = false;
+    std::uint64_t order = 0;
+
+    float filterState[2][2] {}; // [channel][z1, z2], transposed direct form II
+
+    int fadeFramesLeft = 0, fadeFrames = 1;
+    float fadeGain = 0.0f;
+
+    // The pitch ratio is remade only when the transposition or the host rate moves.
+    float ratioTranspose = 0.0f;
+    double ratioHostRate = 0.0, ratio = 1.0;
+};

@@ -1,0 +1,68 @@
+#include "KitFormatSeeds.h"
+
+#include "support/TarFixtures.h"
+
+namespace fuzz
+{
+    namespace
+    {
+        const char* const smallHydrogenKit =
+            "<?xml version=\"1.0\"?>\n<drumkit_info xmlns=\"http://www.hydrogen-music.org/drumkit\"><name>Seed</name>"
+            "<componentList><drumkitComponent><id>0</id><volume>0.8</volume></drumkitComponent></componentList>"
+            "<instrumentList><instrument><name>Kick</name><volume>0.9</volume><gain>1.2</gain><pan_L>1</pan_L><pan_R>0.5</pan_R>"
+            "<Attack>10</Attack><Decay>100</Decay><Sustain>0.8</Sustain><Release>1000</Release><muteGroup>1</muteGroup>"
+            "<midiOutNote>36</midiOutNote><layer><filename>a.wav</filename><min>0</min><max>0.5</max><gain>1</gain><pitch>0</pitch></layer>"
+            "<layer><filename>b.wav</filename><min>0.5</min><max>1</max><gain>0.7</gain><pitch>1</pitch></layer></instrument>"
+            "<instrument><name>Open Hat</name><pan>0.3</pan><pitchOffset>-1</pitchOffset><isStopNote>true</isStopNote>"
+            "<sampleSelectionAlgo>ROUND_ROBIN</sampleSelectionAlgo><midiOutNote>46</midiOutNote><instrumentComponent>"
+            "<component_id>0</component_id><gain>1</gain><layer><filename>c.wav</filename></layer>"
+            "<layer><filename>d.wav</filename></layer></instrumentComponent></instrument>"
+            "<instrument><name>Snare</name><filename>e.wav</filename></instrument></instrumentList></drumkit_info>\n";
+
+        const char* const sfzKit =
+            "// seed\n#define $K 36\n<control> default_path=s\\ note_offset=0\n#include \"a.sfz\"\n"
+            "<master> loop_mode=one_shot\n<group> group=1 off_by=2 <region> key=f#2 sample=hat c.wav\n"
+            "<group> group=2 off_by=1 <region> key=46 sample=hat o.wav volume=-3 pan=20 tune=10\n"
+            "/* block */ <region> lokey=c4 hikey=d4 pitch_keycenter=c4 sample=tom.wav note_polyphony=2 output=4\n";
+        const char* const sfzInclude =
+            "<global> ampeg_attack=0.001 ampeg_decay=0.2 ampeg_sustain=50 ampeg_release=0.1\n"
+            "<group> key=$K seq_length=2 <region> lovel=0 hivel=63 seq_position=1 sample=k1.wav\n"
+            "<region> lovel=0 hivel=63 seq_position=2 sample=k2.wav <region> lovel=64 sample=k3.wav lorand=0 hirand=0.5\n"
+            "#include \"b.sfz\"\n";
+        const char* const sfzSecondInclude = "<region> key=38 sample=snare.wav trigger=attack transpose=1\n<curve> v000=0\n";
+    }
+
+    void writeKitFormatSeeds (const juce::File& out)
+    {
+        const auto hydrogen = out.getChildFile ("hydrogen");
+        hydrogen.createDirectory();
+        hydrogen.getChildFile ("small.xml").replaceWithText (smallHydrogenKit);
+
+        // The smallest installed kit: larger seeds would slow every input down.
+        const juce::File debianKit ("/usr/share/hydrogen/data/drumkits/Audiophob/drumkit.xml");
+        if (debianKit.existsAsFile())
+            debianKit.copyFileTo (hydrogen.getChildFile ("audiophob.xml"));
+
+        const auto archives = out.getChildFile ("h2drumkit");
+        archives.createDirectory();
+        using Type = fixtures::TarEntry::Type;
+        const auto packed = fixtures::makeTarGz ({ { "Seed Kit", {}, Type::folder },
+                                                   { "Seed Kit/drumkit.xml", smallHydrogenKit },
+                                                   { "Seed Kit/a.wav", "RIFF" },
+                                                   { "Seed Kit/sub/b.wav", "RIFF" } });
+        archives.getChildFile ("kit.h2drumkit").replaceWithData (packed.getData(), packed.getSize());
+        const auto linked = fixtures::makeTarGz ({ { "Seed Kit/drumkit.xml", smallHydrogenKit },
+                                                   { "Seed Kit/a.wav", "../b", Type::symlink } });
+        archives.getChildFile ("link.h2drumkit").replaceWithData (linked.getData(), linked.getSize());
+
+        const auto sfz = out.getChildFile ("sfz");
+        sfz.createDirectory();
+        juce::MemoryOutputStream files;
+        files << sfzKit;
+        files.writeByte (0);
+        files << sfzInclude;
+        files.writeByte (0);
+        files << sfzSecondInclude;
+        sfz.getChildFile ("kit.bin").replaceWithData (files.getData(), files.getDataSize());
+    }
+}

@@ -1,0 +1,187 @@
+#include "pad/DrumPad.h"
+#include "pad/SampleRateConverter.h"
+#include "support/EngineHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+// Samples whose rate differs from the host's are converted when they are published and again when
+// the host's rate changes; the voice then reads them frame by frame.
+
+namespace
+{
+    const float centreGain = std::cos (0.25f * juce::MathConstants<float>::pi);
+
+    juce::AudioBuffer<float> sine (double frequency, double rate, int frames, float level = 0.5f)
+    {
+        return fixtures::makeBuffer (1, frames, [=] (int i) {
+            return level * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / rate);
+        });
+    }
+
+    // Amplitude of the component at `frequency` in frames [start, start + length) of channel 0,
+    // by projection onto sine and cosine over a whole number of periods' worth of frames.
+    double amplitudeAt (const juce::AudioBuffer<float>& buffer, double frequency, double rate, int start, int length)
+    {
+        double s = 0.0, c = 0.0;
+        for (int i = start; i < start + length; ++i)
+        {
+            const double phase = juce::MathConstants<double>::twoPi * frequency * i / rate;
+            s += buffer.getSample (0, i) * std::sin (phase);
+            c += buffer.getSample (0, i) * std::cos (phase);
+        }
+        return 2.0 * std::sqrt (s * s + c * c) / length;
+    }
+
+    struct Pad
+    {
+        fixtures::TempFolder folder;
+        juce::AudioFormatManager formats;
+        DrumPad pad;
+
+        Pad (const juce::AudioBuffer<float>& sample, double fileRate)
+        {
+            formats.registerBasicFormats();
+            harness::loadInto (pad, formats, folder, "sample.wav", sample, fileRate);
+            pad.attack = 0.0f;
+        }
+
+        LoadedSample::Ptr shown() const { return pad.getDisplaySample(); }
+    };
+
+    size_t bytesOf (const LoadedSample& sample)
+    {
+        return (size_t) sample.buffer.getNumChannels() * (size_t) sample.getNumFrames() * sizeof (float);
+    }
+}
+
+TEST (SampleRateConversion, ConvertsForTheHostRateFromTheDecodedFileAndReturnsToIt)
+{
+    constexpr int frames = 44100;
+    Pad p (sine (1000.0, 44100.0, frames), 44100.0);
+
+    // Before the host names a rate the file plays as decoded.
+    const auto decoded = p.shown();
+    ASSERT_NE (decoded, nullptr);
+    EXPECT_EQ (decoded->sampleRate, 44100.0);
+    EXPECT_EQ (decoded->original, nullptr);
+
+    p.pad.prepareToPlay (48000.0, 512);
+    const auto converted = p.shown();
+    EXPECT_EQ (converted->sampleRate, 48000.0);
+    EXPECT_NEAR (converted->getNumFrames(), 48000, 1);
+    EXPECT_EQ (converted->original, decoded) << "the conversion must keep the decoded file, not a copy";
+    EXPECT_LE (bytesOf (*converted) + bytesOf (*decoded), (size_t) (2.2 * (double) bytesOf (*decoded)));
+
+    // A new rate converts from the file's own audio, and its own rate plays it as decoded again.
+    p.pad.prepareToPlay (96000.0, 512);
+    EXPECT_EQ (p.shown()->sampleRate, 96000.0);
+    EXPECT_EQ (p.shown()->original, decoded);
+
+    p.pad.prepareToPlay (44100.0, 512);
+    EXPECT_EQ (p.shown(), decoded);
+    EXPECT_EQ (p.shown()->original, nullptr);
+}
+
+TEST (SampleRateConversion, SharesSamplesThatHaveTheHostRate)
+{
+    Pad p (sine (1000.0, 48000.0, 4800), 48000.0);
+    p.pad.prepareToPlay (48000.0, 512);
+    const auto set = p.pad.getSampleSet();
+
+    // A later load at the host's rate is published as decoded, and a prepare at the same rate
+    // publishes nothing new.
+    harness::loadInto (p.pad, p.formats, p.folder, "other.wav", sine (500.0, 48000.0, 4800), 48000.0);
+    const auto loaded = p.pad.getSampleSet();
+    EXPECT_NE (loaded, set);
+    EXPECT_EQ (p.shown()->original, nullptr);
+    p.pad.prepareToPlay (48000.0, 256);
+    EXPECT_EQ (p.pad.getSampleSet(), loaded);
+
+    // A load after the host named its rate is converted before it is published.
+    harness::loadInto (p.pad, p.formats, p.folder, "cd.wav", sine (500.0, 44100.0, 4410), 44100.0);
+    EXPECT_EQ (p.shown()->sampleRate, 48000.0);
+    EXPECT_NE (p.shown()->original, nullptr);
+}
+
+TEST (SampleRateConversion, KeepsEveryLayerAndItsOrder)
+{
+    SampleSet::Ptr set (new SampleSet());
+    for (int l = 0; l < 2; ++l)
+    {
+        auto* layer = set->layers.add (new SampleLayer (0.5f * (float) l, 0.5f * (float) (l + 1)));
+        for (int r = 0; r < 3; ++r)
+        {
+            LoadedSample::Ptr sample (new LoadedSample());
+            sample->buffer = sine (100.0 * (1 + r + 3 * l), 44100.0, 441 * (1 + r));
+            sample->sampleRate = r == 2 ? 48000.0 : 44100.0;
+            sample->gain = 0.5f + (float) r;
+            sample->pitchOffset = (float) l;
+            layer->samples.add (sample);
+        }
+    }
+
+    const auto converted = SampleRateConverter::toRate (set, 48000.0);
+    ASSERT_EQ (converted->layers.size(), 2);
+    for (int l = 0; l < 2; ++l)
+    {
+        const auto* before = set->layers[l];
+        const auto* after = converted->layers[l];
+        EXPECT_EQ (after->velocityLow, before->velocityLow);
+        EXPECT_EQ (after->velocityHigh, before->velocityHigh);
+        ASSERT_EQ (after->samples.size(), 3);
+        for (int r = 0; r < 3; ++r)
+        {
+            SCOPED_TRACE (testing::Message() << "layer " << l << " entry " << r);
+            const auto sample = after->samples[r];
+            EXPECT_EQ (sample->sampleRate, 48000.0);
+            EXPECT_EQ (sample->gain, before->samples[r]->gain);
+            EXPECT_EQ (sample->pitchOffset, before->samples[r]->pitchOffset);
+            if (r == 2)
+                EXPECT_EQ (sample, before->samples[r]) << "already at the rate: shared";
+            else
+                EXPECT_EQ (&sample->decoded(), before->samples[r].get());
+        }
+    }
+
+    EXPECT_EQ (SampleRateConverter::toRate (converted, 48000.0), converted);
+    EXPECT_EQ (SampleRateConverter::toRate (nullptr, 48000.0), nullptr);
+}
+
+TEST (SampleRateConversion, AFileAtCdRateInA48kHzHostStaysFlatTo18kHz)
+{
+    for (const double frequency : { 100.0, 1000.0, 5000.0, 10000.0, 15000.0, 18000.0 })
+    {
+        SCOPED_TRACE (testing::Message() << frequency << " Hz");
+        Pad p (sine (frequency, 44100.0, 44100), 44100.0);
+        p.pad.prepareToPlay (48000.0, 4096);
+        p.pad.trigger (1.0f);
+        const auto out = harness::renderPad (p.pad, 4096);
+
+        const double level = amplitudeAt (out, frequency, 48000.0, 1000, 3000) / (0.5 * centreGain);
+        EXPECT_NEAR (juce::Decibels::gainToDecibels (level), 0.0, 0.5);
+    }
+}
+
+TEST (SampleRateConversion, ASampleAtTheHostRateAndPitchZeroPlaysBitExact)
+{
+    juce::Random random (99);
+    const auto noise = fixtures::makeBuffer (1, 2048, [&random] (int) { return random.nextFloat() - 0.5f; });
+
+    for (const double rate : { 44100.0, 48000.0 })
+    {
+        SCOPED_TRACE (rate);
+        Pad p (noise, rate);
+        p.pad.prepareToPlay (rate, 512);
+        p.pad.volume = 0.8f;
+        p.pad.trigger (0.5f);
+        const auto out = harness::renderPad (p.pad, 512);
+        const auto& played = p.shown()->buffer;
+
+        const float gain = 0.5f * 0.8f;
+        for (int i = 0; i < 512; ++i)
+            ASSERT_EQ (out.getSample (0, i), played.getSample (0, i) * gain * centreGain) << "frame " << i;
+        EXPECT_EQ (played.getSample (0, 100), noise.getSample (0, 100));
+    }
+}
