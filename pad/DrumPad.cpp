@@ -1,5 +1,6 @@
 #include "DrumPad.h"
 
+#include "SampleRateConverter.h"
 #include "SampleSetLoader.h"
 
 #include <algorithm>
@@ -7,9 +8,6 @@
 
 namespace
 {
-    // Pass-through as a biquad, so the filters' state is sized for the low-pass before audio runs.
-    constexpr std::array<float, 6> passThroughBiquad { 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f };
-
     constexpr float lowPassBypassCutoff = 19900.0f;
 
     float lowPassDesignFrequency (float cutoff, double sampleRate) noexcept
@@ -21,22 +19,23 @@ namespace
     }
 
     // A Q of 0 or below would make infinite coefficients and silence the pad for good.
-    std::array<float, 6> designLowPass (double sampleRate, float cutoff, float resonance) noexcept
+    PadVoice::Biquad designLowPass (double sampleRate, float cutoff, float resonance) noexcept
     {
-        return juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (
+        const auto c = juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (
             sampleRate, lowPassDesignFrequency (cutoff, sampleRate), juce::jmax (0.01f, resonance));
+        const float a0inv = 1.0f / c[3];
+        return { c[0] * a0inv, c[1] * a0inv, c[2] * a0inv, c[4] * a0inv, c[5] * a0inv };
     }
+
+    int framesFor (double seconds, double sampleRate) noexcept
+    {
+        return juce::jmax (1, (int) std::lround (seconds * sampleRate));
+    }
+
+    constexpr std::uint32_t slotBit (int slot) noexcept { return 1u << slot; }
 }
 
-DrumPad::DrumPad()
-{
-    for (auto& slot : lowPass)
-        for (auto& filter : slot)
-        {
-            *filter.coefficients = passThroughBiquad;
-            filter.reset();
-        }
-}
+DrumPad::DrumPad() = default;
 
 DrumPad::~DrumPad() = default;
 
@@ -47,28 +46,34 @@ void DrumPad::prepareToPlay (double newSampleRate, int samplesPerBlock)
     renderBuffer.setSize (2, juce::jmax (1, samplesPerBlock));
     renderBuffer.clear();
 
-    // Filters made for the previous rate would sit at the wrong frequency.
+    // A design made for the previous rate would sit at the wrong frequency.
     lastFilterCutoff = filterCutoff.load();
     lastFilterResonance = filterResonance.load();
-    const auto design = designLowPass (sampleRate, lastFilterCutoff, lastFilterResonance);
-
-    for (auto& slot : lowPass)
-        for (auto& filter : slot)
-        {
-            *filter.coefficients = design;
-            filter.reset();
-        }
+    lowPassDesign = designLowPass (sampleRate, lastFilterCutoff, lastFilterResonance);
 
     effects.prepare (sampleRate, samplesPerBlock);
-    effectTailRunning = false;
-    clearFadingTails();
+    effectsHoldState = false;
+    reset();
+
+    // Audio is stopped: bring the samples to the new rate now rather than interpolating forever.
+    const std::lock_guard<std::mutex> lock (publishLock);
+    conversionRate = sampleRate;
+    auto current = handover.current();
+    auto converted = SampleRateConverter::toRate (current, sampleRate);
+    if (converted != current)
+        handover.publish (std::move (converted));
 }
 
 void DrumPad::reset()
 {
-    silenceVoice();
-    clearFadingTails();
+    silenceVoices();
+    if (effectsHoldState)
+        effects.reset(); // clearing a reverb's delay lines is not free: only when it has run
+    effectsHoldState = false;
     effectTailRunning = false;
+    tailQuietFrames = 0;
+    silenceFramesLeft = 0;
+    numPendingHits = 0;
 }
 
 //==============================================================================
@@ -79,7 +84,9 @@ bool DrumPad::loadSample (const juce::File& file, juce::AudioFormatManager& form
     if (set == nullptr)
         return false;
 
-    publishSampleSet (std::move (set), file);
+    KitSampleSource source;
+    source.path = file;
+    setSamples (std::move (set), source, false);
     return true;
 }
 
@@ -90,19 +97,51 @@ bool DrumPad::loadLayersFromFolder (const juce::File& folder, juce::AudioFormatM
     if (set == nullptr)
         return false;
 
-    publishSampleSet (std::move (set), folder);
+    KitSampleSource source;
+    source.path = folder;
+    setSamples (std::move (set), source, false);
     return true;
 }
 
-void DrumPad::publishSampleSet (SampleSet::Ptr set, const juce::File& path)
+void DrumPad::clearSample()
 {
-    handover.publish (std::move (set));
+    setSamples (nullptr, {}, false);
+}
+
+void DrumPad::setSamples (SampleSet::Ptr set, const KitSampleSource& source, bool someMissing)
+{
+    {
+        const std::lock_guard<std::mutex> lock (publishLock);
+        handover.publish (SampleRateConverter::toRate (std::move (set), conversionRate.load()));
+    }
+    recordSource (source, someMissing);
+}
+
+void DrumPad::nameMissingSamples (const KitSampleSource& source)
+{
+    recordSource (source, true);
+}
+
+void DrumPad::recordSource (const KitSampleSource& source, bool someMissing)
+{
     {
         const juce::ScopedLock lock (labelLock);
-        samplePath = path;
+        samplePath = source.path;
+        sampleLayers = source.layers;
     }
-    // The audio thread stops the voice when it picks the new set up; say so at once as well.
-    playing = false;
+    sampleMissing = someMissing;
+}
+
+KitSampleSource DrumPad::getSampleSource() const
+{
+    KitSampleSource source;
+    {
+        const juce::ScopedLock lock (labelLock);
+        source.path = samplePath;
+        source.layers = sampleLayers;
+    }
+    source.missing = sampleMissing.load();
+    return source;
 }
 
 DrumPad::Label DrumPad::getLabel() const
@@ -133,6 +172,16 @@ bool DrumPad::hasSample() const
 SampleSet::Ptr DrumPad::getSampleSet() const
 {
     return handover.current();
+}
+
+void DrumPad::collectRetiredSamples()
+{
+    handover.collectRetired();
+}
+
+bool DrumPad::isPlaying() const noexcept
+{
+    return playing.load() && audioGeneration.load (std::memory_order_relaxed) == handover.publishedGeneration();
 }
 
 LoadedSample::Ptr DrumPad::getDisplaySample() const
@@ -174,7 +223,7 @@ void DrumPad::stop()
 {
     SampleSetHandover::AudioScope scope (handover);
     syncWithPublished (scope);
-    stopVoice();
+    stopVoices();
 }
 
 void DrumPad::syncWithPublished (const SampleSetHandover::AudioScope& scope) noexcept
@@ -184,22 +233,50 @@ void DrumPad::syncWithPublished (const SampleSetHandover::AudioScope& scope) noe
         // New samples: drop every pointer into the old set before anything else reads it.
         activeGeneration = scope.generation();
         activeSet = scope.set();
-        silenceVoice();
-        clearFadingTails();
+        silenceVoices();
+        audioGeneration.store (activeGeneration, std::memory_order_relaxed);
     }
 
     commands.drain ([this] (const PadCommandQueue::Command& command) {
+        if (! active)
+            return; // pressed before the pad left the kit
         if (command.type == PadCommandQueue::Command::Type::trigger)
             triggerVoice (command.velocity);
         else
-            stopVoice();
+            stopVoices();
     });
+}
+
+void DrumPad::setActive (bool shouldBeActive) noexcept
+{
+    if (shouldBeActive == active)
+        return;
+
+    // Presses queued for a pad that leaves the kit, or while it was out of it, never fire.
+    commands.drain ([] (const PadCommandQueue::Command&) {});
+    active = shouldBeActive;
+
+    if (! active)
+        fadeToSilence();
+}
+
+bool DrumPad::isSilent() const noexcept
+{
+    return activeVoices == 0 && ! effectTailRunning && silenceFramesLeft == 0;
 }
 
 void DrumPad::triggerVoice (float newVelocity) noexcept
 {
     if (activeSet == nullptr)
         return;
+
+    if (silenceFramesLeft > 0)
+    {
+        // The pad is fading everything out: the hit starts once it is quiet, a few ms on.
+        if (numPendingHits < (int) pendingHits.size())
+            pendingHits[(size_t) numPendingHits++] = newVelocity;
+        return;
+    }
 
     auto* layer = activeSet->chooseLayer (newVelocity);
 
@@ -211,107 +288,104 @@ void DrumPad::triggerVoice (float newVelocity) noexcept
     if (sample == nullptr)
         return;
 
-    // Cutting a sounding voice dead clicks: let it fade out under the new hit instead.
-    if (playing && currentSample != nullptr && envelope.level > 0.0f)
-        startFadingTail();
-
-    setCurrentSample (sample);
-    velocity = newVelocity;
-    playPosition = 0.0;
-    envelope.start();
+    const int slot = makeRoomForHit (juce::jlimit (minVoices, maxVoices, voices.load (std::memory_order_relaxed)));
+    voicePool[(size_t) slot].start (*sample, newVelocity, ++hitsStarted);
+    activeVoices |= slotBit (slot);
+    newestSlot = slot;
+    displayedSample.store (sample, std::memory_order_relaxed);
     playing = true;
     effectTailRunning = false;
 }
 
-void DrumPad::startFadingTail() noexcept
+int DrumPad::makeRoomForHit (int limit) noexcept
 {
-    // A free tail, else the quietest one (only a roll of more hits than tails within the fade
-    // time gets here, and the quietest is nearly faded out anyway).
-    auto* tail = &fadingTails[0];
-    for (auto& candidate : fadingTails)
+    // Cutting a sounding hit dead clicks: the oldest fade out under the new one instead.
+    const float padVolume = volume.load (std::memory_order_relaxed);
+    const int fadeFrames = framesFor (limit == 1 ? retriggerFadeSeconds : voiceStealFadeSeconds, sampleRate);
+
+    for (int sounding = numSoundingVoices(); sounding >= limit; --sounding)
     {
-        if (! candidate.isFading())
+        int oldest = -1;
+        for (int slot = 0; slot < voiceSlots; ++slot)
         {
-            tail = &candidate;
-            break;
+            const auto& voice = voicePool[(size_t) slot];
+            if (voice.isSounding() && (oldest < 0 || voice.startOrder() < voicePool[(size_t) oldest].startOrder()))
+                oldest = slot;
         }
-        if (candidate.currentGain() < tail->currentGain())
-            tail = &candidate;
+
+        voicePool[(size_t) oldest].fadeOut (fadeFrames, padVolume);
+        if (! voicePool[(size_t) oldest].isActive())
+            activeVoices &= ~slotBit (oldest);
     }
 
-    tail->sample = currentSample;
-    tail->position = playPosition;
-    tail->ratio = lastBlockValues.ratio;
-    tail->gain = velocity * volume.load (std::memory_order_relaxed) * envelope.level;
-    tail->leftGain = lastBlockValues.leftGain;
-    tail->rightGain = lastBlockValues.rightGain;
-    tail->lowPassOn = lastBlockValues.lowPassOn;
-    tail->totalFrames = juce::jmax (1, (int) std::lround (retriggerFadeSeconds * sampleRate));
-    tail->framesLeft = tail->totalFrames;
-    tail->filterSlot = voiceFilterSlot; // the cut sound keeps the filter state it was playing through
+    for (int slot = 0; slot < voiceSlots; ++slot)
+        if ((activeVoices & slotBit (slot)) == 0)
+            return slot;
 
-    // The new hit takes a filter pair no fading tail uses, cleared.
-    for (int slot = 0; slot <= maxFadingTails; ++slot)
-    {
-        const bool used = std::any_of (fadingTails.begin(), fadingTails.end(),
-                                       [slot] (const FadingTail& t) { return t.isFading() && t.filterSlot == slot; });
-        if (! used)
-        {
-            voiceFilterSlot = slot;
-            break;
-        }
-    }
+    // Every slot busy: only a roll of more hits than slots within one fade gets here, and the
+    // quietest fading hit is nearly gone anyway.
+    int quietest = 0;
+    for (int slot = 1; slot < voiceSlots; ++slot)
+        if (voicePool[(size_t) slot].currentGain (padVolume) < voicePool[(size_t) quietest].currentGain (padVolume))
+            quietest = slot;
 
-    for (auto& filter : lowPass[voiceFilterSlot])
-        filter.reset();
+    voicePool[(size_t) quietest].silence();
+    activeVoices &= ~slotBit (quietest);
+    return quietest;
 }
 
-bool DrumPad::anyTailFading() const noexcept
+int DrumPad::numSoundingVoices() const noexcept
 {
-    return std::any_of (fadingTails.begin(), fadingTails.end(), [] (const FadingTail& t) { return t.isFading(); });
+    int sounding = 0;
+    for (const auto& voice : voicePool)
+        sounding += voice.isSounding() ? 1 : 0;
+    return sounding;
 }
 
-void DrumPad::clearFadingTails() noexcept
+void DrumPad::stopVoices() noexcept
 {
-    for (auto& tail : fadingTails)
-        tail = {};
+    numPendingHits = 0; // released before it could sound
+
+    for (int slot = 0; slot < voiceSlots; ++slot)
+        if ((activeVoices & slotBit (slot)) != 0)
+            voicePool[(size_t) slot].release();
 }
 
-void DrumPad::stopVoice() noexcept
+void DrumPad::silenceVoices() noexcept
 {
-    if (playing)
-        envelope.release();
-}
+    // Every slot, sounding or not: an ended voice still names the sample it played.
+    for (auto& voice : voicePool)
+        voice.silence();
 
-void DrumPad::silenceVoice() noexcept
-{
+    activeVoices = 0;
+    displayedSample.store (nullptr, std::memory_order_relaxed);
     playing = false;
-    setCurrentSample (nullptr);
-    envelope.reset();
 }
 
-void DrumPad::setCurrentSample (const LoadedSample* sample) noexcept
+void DrumPad::fadeToSilence() noexcept
 {
-    currentSample = sample;
-    displayedSample.store (sample, std::memory_order_relaxed);
+    if (silenceFramesLeft > 0)
+        return; // already on its way
+
+    if (isSilent())
+    {
+        reset(); // nothing heard, nothing to fade
+        return;
+    }
+
+    silenceFrames = silenceFramesLeft = framesFor (silenceFadeSeconds, sampleRate);
+}
+
+void DrumPad::finishSilence() noexcept
+{
+    const int waiting = numPendingHits;
+    reset();
+
+    for (int i = 0; i < waiting; ++i)
+        triggerVoice (pendingHits[(size_t) i]);
 }
 
 //==============================================================================
-DrumPad::VoiceBlockValues DrumPad::computeBlockValues (float transposeSemitones) const noexcept
-{
-    VoiceBlockValues values;
-
-    const double sourceRate = currentSample != nullptr ? currentSample->sampleRate : sampleRate;
-    values.ratio = std::pow (2.0, (double) (pitch.load (std::memory_order_relaxed) + transposeSemitones) / 12.0)
-                   * (sourceRate / sampleRate);
-
-    const float angle = (pan.load (std::memory_order_relaxed) + 1.0f) * 0.5f * juce::MathConstants<float>::halfPi;
-    values.leftGain = std::cos (angle);
-    values.rightGain = std::sin (angle);
-    values.lowPassOn = filterCutoff.load (std::memory_order_relaxed) < lowPassBypassCutoff;
-    return values;
-}
-
 void DrumPad::updateLowPass() noexcept
 {
     const float cutoff = filterCutoff.load (std::memory_order_relaxed);
@@ -321,109 +395,30 @@ void DrumPad::updateLowPass() noexcept
     if (std::abs (cutoff - lastFilterCutoff) <= 1.0f && resonance == lastFilterResonance)
         return;
 
-    const auto design = designLowPass (sampleRate, cutoff, resonance);
-
-    // Both slots, so the slot a retrigger hands to the new hit is up to date too.
-    for (auto& slot : lowPass)
-        for (auto& filter : slot)
-            *filter.coefficients = design; // assigns into preallocated storage: no allocation
-
+    lowPassDesign = designLowPass (sampleRate, cutoff, resonance);
     lastFilterCutoff = cutoff;
     lastFilterResonance = resonance;
 }
 
-float DrumPad::readInterpolated (const LoadedSample& sample, int channel, double position) noexcept
+PadVoice::BlockSettings DrumPad::takeBlockSettings (float transposeSemitones) noexcept
 {
-    const int frames = sample.buffer.getNumSamples();
-    const int k = (int) position;
-    const int k1 = std::min (k + 1, frames - 1);
-    const float frac = (float) (position - k);
-    const int sourceChannel = std::min (channel, sample.buffer.getNumChannels() - 1);
-    const float* src = sample.buffer.getReadPointer (sourceChannel);
-    return (src[k1] - src[k]) * frac + src[k];
-}
+    constexpr auto relaxed = std::memory_order_relaxed;
+    PadVoice::BlockSettings settings;
+    settings.hostRate = sampleRate;
+    settings.transposeSemitones = pitch.load (relaxed) + transposeSemitones;
+    settings.volume = volume.load (relaxed);
 
-void DrumPad::renderVoice (int numSamples, const VoiceBlockValues& values) noexcept
-{
-    const PadEnvelope::Times times { attack.load (std::memory_order_relaxed), decay.load (std::memory_order_relaxed),
-                                     sustain.load (std::memory_order_relaxed), release.load (std::memory_order_relaxed) };
-    const float rate = (float) sampleRate;
-    const float level = velocity * volume.load (std::memory_order_relaxed);
-    const bool isOneShot = oneShot.load (std::memory_order_relaxed);
-    auto& filters = lowPass[voiceFilterSlot];
-    float* out[2] = { renderBuffer.getWritePointer (0), renderBuffer.getWritePointer (1) };
+    const float angle = (pan.load (relaxed) + 1.0f) * 0.5f * juce::MathConstants<float>::halfPi;
+    settings.leftGain = std::cos (angle);
+    settings.rightGain = std::sin (angle);
+    settings.oneShot = oneShot.load (relaxed);
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        if (! playing)
-            break;
+    settings.lowPassOn = filterCutoff.load (relaxed) < lowPassBypassCutoff;
+    updateLowPass();
+    settings.lowPass = lowPassDesign;
 
-        const int frames = currentSample->buffer.getNumSamples();
-
-        if (! (playPosition < (double) frames)) // also ends a voice whose pitch ratio overflowed
-        {
-            if (isOneShot)
-            {
-                silenceVoice();
-                break;
-            }
-
-            envelope.release();
-            envelope.advance (rate, times);
-            if (envelope.isIdle())
-                playing = false; // the sample stays shown after a release
-        }
-        else
-        {
-            const float envelopeLevel = envelope.advance (rate, times);
-            const float gain = level * envelopeLevel;
-
-            for (int c = 0; c < 2; ++c)
-            {
-                float x = readInterpolated (*currentSample, c, playPosition);
-                if (values.lowPassOn)
-                    x = filters[c].processSample (x);
-                out[c][i] = x * gain * (c == 0 ? values.leftGain : values.rightGain);
-            }
-
-            if (envelope.isIdle())
-                playing = false;
-        }
-
-        playPosition += values.ratio;
-    }
-}
-
-void DrumPad::renderFadingTail (FadingTail& tail, int numSamples) noexcept
-{
-    auto& filters = lowPass[tail.filterSlot];
-    float* out[2] = { renderBuffer.getWritePointer (0), renderBuffer.getWritePointer (1) };
-    const int frames = tail.sample->buffer.getNumSamples();
-
-    for (int i = 0; i < numSamples && tail.framesLeft > 0; ++i)
-    {
-        if (! (tail.position < (double) frames))
-        {
-            tail.framesLeft = 0;
-            break;
-        }
-
-        const float gain = tail.currentGain();
-
-        for (int c = 0; c < 2; ++c)
-        {
-            float x = readInterpolated (*tail.sample, c, tail.position);
-            if (tail.lowPassOn)
-                x = filters[c].processSample (x);
-            out[c][i] += x * gain * (c == 0 ? tail.leftGain : tail.rightGain);
-        }
-
-        tail.position += tail.ratio;
-        --tail.framesLeft;
-    }
-
-    if (tail.framesLeft == 0)
-        tail.sample = nullptr;
+    settings.envelope = { attack.load (relaxed), decay.load (relaxed), sustain.load (relaxed), release.load (relaxed) };
+    return settings;
 }
 
 PadEffectSettings DrumPad::snapshotEffects() const noexcept
@@ -446,6 +441,24 @@ PadEffectSettings DrumPad::snapshotEffects() const noexcept
     return s;
 }
 
+double DrumPad::tailSeconds() const noexcept
+{
+    constexpr auto relaxed = std::memory_order_relaxed;
+
+    // The release falls by 1/R of its level per frame: 60 dB down after ln(1000) time constants.
+    const float releaseTime = release.load (relaxed);
+    double seconds = std::isfinite (releaseTime) ? std::log (1000.0) * (double) juce::jmax (0.0f, releaseTime) : 0.0;
+
+    const auto fx = snapshotEffects();
+    const bool reverbRuns = fx.reverbEnabled && (fx.reverbSize > PadEffectsChain::reverbThreshold
+                                                 || fx.reverbDecay > PadEffectsChain::reverbThreshold);
+    if (reverbRuns && fx.reverbSize > 0.0f) // Size 0 mixes none of the room in
+        seconds += PadEffectsChain::reverbRingSeconds (fx.reverbSize);
+
+    return seconds;
+}
+
+//==============================================================================
 void DrumPad::renderNextBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples, float transposeSemitones)
 {
     SampleSetHandover::AudioScope scope (handover);
@@ -454,10 +467,7 @@ void DrumPad::renderNextBlock (juce::AudioBuffer<float>& output, int startSample
     if (numSamples <= 0)
         return;
 
-    const bool voiceSounding = playing && currentSample != nullptr;
-    const bool tailFading = anyTailFading();
-
-    if (! voiceSounding && ! tailFading && ! effectTailRunning)
+    if (isSilent())
     {
         // Nothing runs the chain: let the gain-reduction meter fall back as for a stage that is off.
         const float reduction = compressorGainReduction.load();
@@ -466,31 +476,82 @@ void DrumPad::renderNextBlock (juce::AudioBuffer<float>& output, int startSample
         return;
     }
 
+    // A fade to silence ends on a piece boundary, so hits waiting for it start on its next frame.
+    for (int done = 0; done < numSamples && ! isSilent();)
+    {
+        const int piece = silenceFramesLeft > 0 ? juce::jmin (numSamples - done, silenceFramesLeft) : numSamples - done;
+        renderPiece (output, startSample + done, piece, transposeSemitones);
+        done += piece;
+    }
+}
+
+void DrumPad::renderPiece (juce::AudioBuffer<float>& output, int startSample, int numSamples, float transposeSemitones) noexcept
+{
     if (renderBuffer.getNumSamples() < numSamples || renderBuffer.getNumChannels() < 2)
         renderBuffer.setSize (2, numSamples, false, false, true); // only if the host exceeds its promise
 
     renderBuffer.clear (0, numSamples);
 
-    if (voiceSounding)
-    {
-        lastBlockValues = computeBlockValues (transposeSemitones);
-        updateLowPass();
-        renderVoice (numSamples, lastBlockValues);
-    }
+    const bool wasSounding = activeVoices != 0;
 
-    for (auto& tail : fadingTails)
-        if (tail.isFading())
-            renderFadingTail (tail, numSamples);
+    if (wasSounding)
+    {
+        const auto settings = takeBlockSettings (transposeSemitones);
+        float* left = renderBuffer.getWritePointer (0);
+        float* right = renderBuffer.getWritePointer (1);
+
+        for (int slot = 0; slot < voiceSlots; ++slot)
+        {
+            if ((activeVoices & slotBit (slot)) == 0)
+                continue;
+
+            auto& voice = voicePool[(size_t) slot];
+            voice.render (left, right, numSamples, settings);
+            if (! voice.isActive())
+                activeVoices &= ~slotBit (slot);
+        }
+    }
 
     const auto fx = snapshotEffects();
     const bool chainOn = PadEffectsChain::anyStageOn (fx);
     effects.process (renderBuffer, numSamples, fx, compressorGainReduction);
+    effectsHoldState = effectsHoldState || chainOn;
 
-    const bool stillSounding = (playing && currentSample != nullptr) || anyTailFading();
+    const bool silenced = silenceFramesLeft > 0;
+    if (silenced)
+        applySilenceFade (numSamples);
+    else
+        updateEffectTail (wasSounding, chainOn, numSamples);
 
-    if (stillSounding || voiceSounding || tailFading || ! chainOn)
+    for (int c = 0; c < output.getNumChannels(); ++c)
+        output.addFrom (c, startSample, renderBuffer, std::min (c, 1), 0, numSamples);
+
+    if (silenced && silenceFramesLeft == 0)
+        finishSilence();
+    else
+        updatePlayingFlags();
+}
+
+void DrumPad::applySilenceFade (int numSamples) noexcept
+{
+    // Down to exactly 0 on the fade's last frame; pieces never run past it.
+    for (int c = 0; c < 2; ++c)
     {
-        // Sounding, or the voice ended in this block: let the effects ring out if any is on.
+        float* data = renderBuffer.getWritePointer (c);
+        for (int i = 0; i < numSamples; ++i)
+            data[i] *= (float) (silenceFramesLeft - 1 - i) / (float) silenceFrames;
+    }
+
+    silenceFramesLeft -= numSamples;
+}
+
+void DrumPad::updateEffectTail (bool wasSounding, bool chainOn, int numSamples) noexcept
+{
+    const bool stillSounding = activeVoices != 0;
+
+    if (stillSounding || wasSounding || ! chainOn)
+    {
+        // Sounding, or the last hit ended in this block: let the effects ring out if any is on.
         effectTailRunning = chainOn && ! stillSounding;
         tailQuietFrames = 0;
     }
@@ -503,7 +564,19 @@ void DrumPad::renderNextBlock (juce::AudioBuffer<float>& output, int startSample
         tailQuietFrames += numSamples;
         effectTailRunning = tailQuietFrames < (int) std::ceil (tailQuietSeconds * sampleRate);
     }
+}
 
-    for (int c = 0; c < output.getNumChannels(); ++c)
-        output.addFrom (c, startSample, renderBuffer, std::min (c, 1), 0, numSamples);
+void DrumPad::updatePlayingFlags() noexcept
+{
+    bool sounding = false;
+    for (int slot = 0; slot < voiceSlots && ! sounding; ++slot)
+        sounding = (activeVoices & slotBit (slot)) != 0 && voicePool[(size_t) slot].isSounding();
+
+    if (playing.load (std::memory_order_relaxed) != sounding)
+        playing = sounding;
+
+    // The newest hit's sample stays shown after its release, and goes when a one-shot ends.
+    const auto* shown = voicePool[(size_t) newestSlot].sample;
+    if (displayedSample.load (std::memory_order_relaxed) != shown)
+        displayedSample.store (shown, std::memory_order_relaxed);
 }

@@ -1,0 +1,93 @@
+#include "engine/KovaltoProcessor.h"
+#include "support/KitSnapshot.h"
+#include "support/WavFixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    juce::File writeTone (const juce::File& file, float value = 0.5f, int frames = 2000)
+    {
+        file.getParentDirectory().createDirectory();
+        return fixtures::writeWav (file, fixtures::constant (2, frames, value));
+    }
+
+    // A kit of many pads, each with several explicit layers, so loading it takes some work.
+    KitDescription layeredKit (const fixtures::TempFolder& folder, int numPads)
+    {
+        KitDescription kit;
+        kit.numPads = numPads;
+        for (int p = 0; p < numPads; ++p)
+        {
+            KitPadDescription pad;
+            pad.name = "P" + juce::String (p);
+            pad.midiNote = 30 + p;
+            for (int l = 0; l < 3; ++l)
+            {
+                const auto file = writeTone (folder.file ("p" + juce::String (p) + "/l" + juce::String (l) + ".wav"),
+                                             0.1f + 0.2f * (float) l);
+                pad.sample.layers.push_back ({ (float) l / 3.0f, (float) (l + 1) / 3.0f, { { file, -1.0f * (float) l, 0.0f } } });
+            }
+            kit.pads.push_back (pad);
+        }
+        return kit;
+    }
+}
+
+TEST (KitDecoder, ACalledOffKitLoadChangesNothing)
+{
+    fixtures::TempFolder folder;
+    KovaltoProcessor processor;
+    const auto before = fixtures::describeKit (processor, fixtures::SampleIdentity::exactObjects);
+
+    LoadProgress progress;
+    progress.cancelled = true;
+    const auto result = processor.applyKit (layeredKit (folder, 4), KovaltoProcessor::FailedSamples::keepTheirPaths, &progress);
+
+    EXPECT_TRUE (result.cancelled);
+    EXPECT_EQ (fixtures::describeKit (processor, fixtures::SampleIdentity::exactObjects), before);
+}
+
+TEST (KitDecoder, ParallelAndSingleThreadedDecodingGiveTheSameSamples)
+{
+    fixtures::TempFolder folder;
+    const auto kit = layeredKit (folder, 6);
+    std::vector<KitSampleSource> sources;
+    for (const auto& pad : kit.pads)
+        sources.push_back (pad.sample);
+    sources.push_back ({ folder.file ("p0"), {} }); // a folder
+    sources.push_back ({});                         // no sample
+    sources.push_back ({ folder.file ("gone.wav"), {} });
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    LoadProgress progress;
+    const auto parallel = KitSampleDecoder::decode (sources, formats, &progress, 8);
+    const auto single = KitSampleDecoder::decode (sources, formats, nullptr, 1);
+
+    ASSERT_EQ (parallel.size(), sources.size());
+    ASSERT_EQ (single.size(), sources.size());
+    EXPECT_EQ (progress.fraction.load(), 1.0f);
+
+    for (size_t i = 0; i < sources.size(); ++i)
+    {
+        SCOPED_TRACE ((int) i);
+        ASSERT_EQ (parallel[i].set == nullptr, single[i].set == nullptr);
+        EXPECT_EQ (parallel[i].someMissing, single[i].someMissing);
+        if (single[i].set == nullptr)
+            continue;
+        ASSERT_EQ (parallel[i].set->layers.size(), single[i].set->layers.size());
+        for (int l = 0; l < single[i].set->layers.size(); ++l)
+        {
+            const auto& a = *parallel[i].set->layers[l]->samples[0];
+            const auto& b = *single[i].set->layers[l]->samples[0];
+            EXPECT_EQ (a.file, b.file);
+            EXPECT_EQ (a.gain, b.gain);
+            EXPECT_EQ (a.buffer.getSample (1, 100), b.buffer.getSample (1, 100));
+        }
+    }
+
+    EXPECT_EQ (single[6].set->layers.size(), 1) << "the folder's files have no level words";
+    EXPECT_FALSE (single[7].someMissing);
+    EXPECT_TRUE (single[8].someMissing);
+}
