@@ -89,6 +89,16 @@ namespace
     }
 }
 
+std::unique_ptr<juce::AudioFormatReader> LoadedSample::openReader (const juce::File& file, juce::AudioFormatManager& formatManager)
+{
+    if (std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file)); reader != nullptr)
+        return reader;
+
+    // A file whose name does not tell its format (kits ship AIFF files named .wav): every reader
+    // has a go at its bytes.
+    return std::unique_ptr<juce::AudioFormatReader> (formatManager.createReaderFor (file.createInputStream()));
+}
+
 LoadedSample::Ptr LoadedSample::decode (const juce::File& file, juce::AudioFormatManager& formatManager)
 {
     // Both look at the bytes, not the file name: a format manager tries every reader on a file
@@ -96,7 +106,7 @@ LoadedSample::Ptr LoadedSample::decode (const juce::File& file, juce::AudioForma
     if (! ChunkSizeCheck::chunksFitInFile (file) || ! VorbisHeaderCheck::headersAreSound (file))
         return nullptr;
 
-    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
+    const auto reader = openReader (file, formatManager);
 
     if (reader == nullptr)
         return nullptr;

@@ -29,6 +29,9 @@ public:
     // Non-finite sample values become 0, and values beyond +-1000 (+60 dBFS) are clipped there.
     static Ptr decode (const juce::File& file, juce::AudioFormatManager& formatManager);
 
+    // The reader for the file's extension, or else the first registered format that reads its bytes.
+    static std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file, juce::AudioFormatManager& formatManager);
+
     // Same, from a reader that is already open.
     static Ptr fromReader (juce::AudioFormatReader& reader, const juce::File& file);
 
