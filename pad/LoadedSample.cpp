@@ -4,6 +4,7 @@
 #include "VorbisHeaderCheck.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -94,9 +95,20 @@ std::unique_ptr<juce::AudioFormatReader> LoadedSample::openReader (const juce::F
     if (std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file)); reader != nullptr)
         return reader;
 
-    // A file whose name does not tell its format (kits ship AIFF files named .wav): every reader
-    // has a go at its bytes.
-    return std::unique_ptr<juce::AudioFormatReader> (formatManager.createReaderFor (file.createInputStream()));
+    // A file whose name does not tell its format (kits ship AIFF files named .wav): the reader its
+    // first bytes name has a go. Only that one: some readers never return on bytes not theirs.
+    char magic[4] = {};
+    if (juce::FileInputStream in (file); ! in.openedOk() || in.read (magic, 4) != 4)
+        return nullptr;
+
+    const auto is = [&magic] (const char* tag) { return std::memcmp (magic, tag, 4) == 0; };
+    const char* extension = is ("FORM") ? ".aiff" : is ("RIFF") || is ("RF64") ? ".wav" : is ("fLaC") ? ".flac" : is ("OggS") ? ".ogg" : nullptr;
+    auto* format = extension != nullptr ? formatManager.findFormatForFileExtension (extension) : nullptr;
+
+    if (format == nullptr || format->canHandleFile (file))
+        return nullptr; // the file's own reader has refused it already
+
+    return std::unique_ptr<juce::AudioFormatReader> (format->createReaderFor (file.createInputStream().release(), true));
 }
 
 LoadedSample::Ptr LoadedSample::decode (const juce::File& file, juce::AudioFormatManager& formatManager)
