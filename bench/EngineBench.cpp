@@ -37,6 +37,7 @@ static void BM_PadsSounding (benchmark::State& state)
 
     KovaltoProcessor processor;
     processor.setNumPads (numPads);
+    processor.multiOut = true; // each pad on its bus's pair, as the routing below means
     processor.prepareToPlay (rate, blockSize);
 
     juce::MidiBuffer hitAll;
@@ -74,6 +75,7 @@ static void BM_OverlappingHits (benchmark::State& state)
 
     KovaltoProcessor processor;
     processor.setNumPads (KovaltoProcessor::maxPads);
+    processor.multiOut = true; // each pad on its bus's pair, as the routing below means
     processor.prepareToPlay (rate, blockSize);
 
     juce::MidiBuffer hitAll;

@@ -17,9 +17,9 @@ PadBankBar::PadBankBar()
         button.setButtonText (bankName (bank));
         button.setTooltip ("Pads " + juce::String (bank * padsPerBank + 1) + "-" + juce::String ((bank + 1) * padsPerBank));
         button.setColour (juce::TextButton::buttonColourId, Palette::accentBlue);
-        button.setColour (juce::TextButton::buttonOnColourId, Palette::accentGreen.darker (0.6f));
+        button.setColour (juce::TextButton::buttonOnColourId, Palette::accentGreen);
         button.setColour (juce::TextButton::textColourOffId, Palette::text);
-        button.setColour (juce::TextButton::textColourOnId, Palette::accentGreen);
+        button.setColour (juce::TextButton::textColourOnId, Palette::background); // dark on green: the shown bank at a glance
         button.setWantsKeyboardFocus (false);
         button.onClick = [this, bank] {
             if (onBankChosen)
@@ -66,7 +66,7 @@ void PadBankBar::resized()
     const float s = (float) getHeight() / designHeight;
     auto area = getLocalBounds();
 
-    const int bankWidth = juce::jmax (20, (int) (s * 28.0f));
+    const int bankWidth = juce::jmax (26, (int) (s * 36.0f));
     const int actionWidth = juce::jmax (56, (int) (s * 78.0f));
 
     removePadButton.setBounds (area.removeFromRight (actionWidth).reduced (1, 0));

@@ -314,9 +314,27 @@ namespace
                 parent[root (a)] = root (b);
             };
 
+            // A group that stops itself over several keys (closed, pedal and open hi-hat in one
+            // group) chokes across its pads too; on one key it only cuts its own last hit.
+            std::map<int, std::pair<int, int>> selfStoppingKeys;
             for (const auto& region : regions)
-                if (region.hasOffBy() && region.offBy() != region.group())
+            {
+                if (! region.hasOffBy())
+                    continue;
+
+                if (region.offBy() != region.group())
+                {
                     join (region.group(), region.offBy());
+                    continue;
+                }
+
+                const auto span = selfStoppingKeys.try_emplace (region.group(), region.lowKey(), region.highKey()).first;
+                span->second = { std::min (span->second.first, region.lowKey()), std::max (span->second.second, region.highKey()) };
+            }
+
+            for (const auto& [group, keys] : selfStoppingKeys)
+                if (keys.first < keys.second)
+                    join (group, group);
 
             std::map<int, int> numbered, byGroup;
             for (const auto& entry : parent)

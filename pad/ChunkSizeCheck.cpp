@@ -2,6 +2,8 @@
 
 #include "formats/SafeXmlParser.h"
 
+#include <algorithm>
+
 namespace
 {
     bool isTag (const char* bytes, const char* tag) { return std::memcmp (bytes, tag, 4) == 0; }
@@ -35,6 +37,15 @@ namespace
         in.readIntoMemoryBlock (text, (ssize_t) size);
         return SafeXmlParser::isWithinLimits (text.toString());
     }
+
+    // The chunks JUCE's WAV reader reads; any other chunk of length 0 ends its walk.
+    bool isWavChunkJuceReads (const char* id)
+    {
+        for (const auto* tag : { "fmt ", "data", "bext", "smpl", "inst", "cue ", "LIST", "axml", "iXML", "acid", "Trkn", "ds64" })
+            if (isTag (id, tag))
+                return true;
+        return false;
+    }
 }
 
 bool ChunkSizeCheck::chunksFitIn (juce::InputStream& in)
@@ -51,7 +62,15 @@ bool ChunkSizeCheck::chunksFitIn (juce::InputStream& in)
 
     const auto fileSize = in.getTotalLength();
 
-    while (in.getPosition() + 8 <= fileSize)
+    // Walk the chunks the way the WAV reader does: up to the end the RIFF header states, and not
+    // past an unknown empty chunk. Some writers leave out the pad byte after an odd-sized chunk;
+    // the reader then stops at the misread chunk, and so must this walk, or it reads the later
+    // chunks' text as sizes and refuses a file that plays.
+    auto end = fileSize;
+    if (isTag (header, "RIFF"))
+        end = std::min (fileSize, 8 + (juce::int64) (juce::uint32) juce::ByteOrder::littleEndianInt (header + 4));
+
+    while (in.getPosition() + 8 <= end)
     {
         char id[4];
         in.read (id, 4);
@@ -60,6 +79,9 @@ bool ChunkSizeCheck::chunksFitIn (juce::InputStream& in)
 
         if (size > remaining)
             return isTag (id, "data") || isTag (id, "SSND"); // audio cut short, or RF64's placeholder
+
+        if (riff && size == 0 && ! isWavChunkJuceReads (id))
+            return true;
 
         const auto chunkStart = in.getPosition();
 

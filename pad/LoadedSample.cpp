@@ -4,6 +4,7 @@
 #include "VorbisHeaderCheck.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -134,7 +135,35 @@ LoadedSample::Ptr LoadedSample::decodeChecked (juce::InputStream& bytes, const S
             return decodeWhole (*reader, file, fileBytes);
     }
 
+    // A file whose name does not tell its format (kits ship AIFF files named .wav): the reader its
+    // first bytes name has a go. Only that one: some readers never return on bytes not theirs.
+    auto* format = formatNamedByMagic (open, formatManager);
+
+    if (format == nullptr || format->canHandleFile (file))
+        return nullptr; // the file's own reader has refused it already
+
+    if (auto stream = open())
+        if (std::unique_ptr<juce::AudioFormatReader> reader { format->createReaderFor (stream.release(), true) })
+            return decodeWhole (*reader, file, fileBytes);
+
     return nullptr;
+}
+
+juce::AudioFormat* LoadedSample::formatNamedByMagic (const StreamOpener& open, juce::AudioFormatManager& formatManager)
+{
+    char magic[4] = {};
+    const auto stream = open();
+
+    if (stream == nullptr || stream->read (magic, 4) != 4)
+        return nullptr;
+
+    const auto is = [&magic] (const char* tag) { return std::memcmp (magic, tag, 4) == 0; };
+    const char* extension = is ("FORM") ? ".aiff"
+                          : is ("RIFF") || is ("RF64") ? ".wav"
+                          : is ("fLaC") ? ".flac"
+                          : is ("OggS") ? ".ogg"
+                                        : nullptr;
+    return extension != nullptr ? formatManager.findFormatForFileExtension (extension) : nullptr;
 }
 LoadedSample::Ptr LoadedSample::fromReader (juce::AudioFormatReader& reader, const juce::File& file)
 {

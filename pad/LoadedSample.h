@@ -45,6 +45,9 @@ private:
     static Ptr decodeChecked (juce::InputStream& bytes, const StreamOpener& open, const juce::File& file,
                               juce::AudioFormatManager& formatManager);
 
+    // The format whose signature the bytes begin with, if any.
+    static juce::AudioFormat* formatNamedByMagic (const StreamOpener& open, juce::AudioFormatManager& formatManager);
+
     // fileBytes < 0: the file's size is not known.
     static Ptr decodeWhole (juce::AudioFormatReader& reader, const juce::File& file, juce::int64 fileBytes);
 };

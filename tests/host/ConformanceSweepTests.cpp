@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <optional>
 #include <thread>
 
 using host::HostedPlugin;
@@ -425,6 +426,51 @@ TEST_P (ConformanceSweep, TheHostsPanicSilencesEveryPadWithin5ms)
     const auto after = render (plugin, 4 * referenceBlockSize, panic, blocks);
     for (int c = 0; c < after.getNumChannels(); ++c)
         EXPECT_EQ (after.getMagnitude (c, within5ms, after.getNumSamples() - within5ms), 0.0f) << "channel " << c;
+}
+
+// A host's all notes off (on any channel) ends held notes: the gate hi-hat goes through its
+// release exactly as at its own note-off, while the one-shot tom rings on as a struck drum does.
+TEST_P (ConformanceSweep, AllNotesOffReleasesGatePadsAndLetsOneShotsRing)
+{
+    if (! isLv2())
+        GTEST_SKIP() << "a VST3 host passes no controllers to the plug-in";
+
+    auto& plugin = hosted->plugin();
+    constexpr double rate = 44100.0;
+    const int notesOffAt = 256;
+    const int frames = 1400; // both samples still sound at the end when left alone
+    const auto blocks = [] { return referenceBlockSize; };
+    const auto pairStart = [&plugin] (int bus) { return plugin.getChannelIndexInProcessBlockBuffer (false, bus, 0); };
+    const int hiHat = pairStart (3), toms = pairStart (4);
+
+    const std::vector<host::TimedMidi> hits {
+        { 0, juce::MidiMessage::noteOn (10, 42, (juce::uint8) 100) }, // gate
+        { 0, juce::MidiMessage::noteOn (10, 45, (juce::uint8) 100) }, // one-shot
+    };
+    const auto renderWith = [&] (std::optional<juce::MidiMessage> extra) {
+        auto events = hits;
+        if (extra)
+            events.push_back ({ notesOffAt, *extra });
+        restart (*hosted, rate, referenceBlockSize);
+        return render (plugin, frames, events, blocks);
+    };
+    const auto pairPeak = [frames] (const juce::AudioBuffer<float>& audio, int pair, int from) {
+        return juce::jmax (audio.getMagnitude (pair, from, frames - from), audio.getMagnitude (pair + 1, from, frames - from));
+    };
+
+    const auto untouched = renderWith (std::nullopt);
+    const auto hiHatNoteOff = renderWith (juce::MidiMessage::noteOff (10, 42));
+    const auto allNotesOff = renderWith (juce::MidiMessage::allNotesOff (16));
+
+    ASSERT_GT (pairPeak (untouched, hiHat, frames - 100), 0.001f) << "the hi-hat has ended by itself";
+    ASSERT_GT (pairPeak (untouched, toms, frames - 100), 0.001f) << "the tom has ended by itself";
+    ASSERT_LT (pairPeak (hiHatNoteOff, hiHat, frames - 100), 0.5f * pairPeak (untouched, hiHat, frames - 100))
+        << "the hi-hat's note-off did not release it";
+
+    EXPECT_TRUE (sameAudio (allNotesOff, hiHatNoteOff)) << "all notes off is not the gate pad's note-off";
+    for (const int c : { toms, toms + 1 })
+        for (int i = 0; i < frames; ++i)
+            ASSERT_EQ (allNotesOff.getSample (c, i), untouched.getSample (c, i)) << "all notes off touched the one-shot tom at frame " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P (Bundles, ConformanceSweep, ::testing::ValuesIn (host::bundleFormats), host::bundleFormatName);

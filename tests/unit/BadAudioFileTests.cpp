@@ -116,6 +116,46 @@ namespace
     const PcmFormat mono8 { 1, 44100, 8, false };
     const PcmFormat monoFloat { 1, 44100, 32, true };
 
+    // An 8-bit wav whose odd-sized data chunk is followed, without the pad byte the format asks
+    // for, by a smpl chunk and a LIST chunk of text, and whose RIFF size stops short of the file's
+    // end: as some trackers wrote them.
+    juce::MemoryBlock wavWithoutPadByte()
+    {
+        constexpr int frames = sourceFrames - 1;
+        const auto audio = fixtures::pcmBytes (mono8, frames, false, testSignal);
+        juce::MemoryBlock body;
+        juce::MemoryOutputStream out (body, false);
+        out.write ("WAVEfmt ", 8);
+        out.writeInt (16);
+        out.writeShort (1);
+        out.writeShort (1);
+        out.writeInt (44100);
+        out.writeInt (44100);
+        out.writeShort (1);
+        out.writeShort (8);
+        out.write ("data", 4);
+        out.writeInt (frames);
+        out.write (audio.getData(), (size_t) frames);
+        out.write ("smpl", 4);
+        out.writeInt (36);
+        out.writeRepeatedByte (0, 36);
+        const juce::String text ("Tracker of some kind, version 1");
+        out.write ("LIST", 4);
+        out.writeInt (4 + 8 + text.length());
+        out.write ("INFOISFT", 8);
+        out.writeInt (text.length());
+        out.write (text.toRawUTF8(), (size_t) text.length());
+        out.flush();
+
+        juce::MemoryBlock file;
+        juce::MemoryOutputStream whole (file, false);
+        whole.write ("RIFF", 4);
+        whole.writeInt ((int) body.getSize() - 20); // short of the end
+        whole.write (body.getData(), body.getSize());
+        whole.flush();
+        return file;
+    }
+
     // A file cut short, or whose header claims more than it holds, keeps what is there (the rest
     // reads as silence), but never more frames than its bytes can hold.
     const std::vector<BadFileCase>& cases()
@@ -173,6 +213,9 @@ namespace
               true, sourceFrames, sourceFrames, 1 },
             { "aiff with a COMT chunk holding its one comment", "aiff",
               [] { return withChunk (aiffOf (mono16), "COMT", 10, true, 1); }, true, sourceFrames, sourceFrames, 1 },
+            // Files that play elsewhere and must play here.
+            { "aiff named .wav", "wav", [] { return aiffOf (mono16); }, true, sourceFrames, sourceFrames, 1 },
+            { "wav without the pad byte after odd-sized data", "wav", wavWithoutPadByte, true, sourceFrames - 1, sourceFrames - 1, 1 },
             { "zero channels", "wav", [] { return wavOf ({ 0, 44100, 16, false }); }, false },
             { "zero frames", "wav", [] { return wavOf (mono16, 0); }, false },
             { "zero sample rate", "wav", [] { return wavOf ({ 1, 0, 16, false }); }, false },

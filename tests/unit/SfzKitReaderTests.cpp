@@ -73,6 +73,15 @@ namespace
                 "layers=[0-1: tom2.wav -6dB +1st, tom.wav 0dB +0st]" },
               "kit.sfz: Kovalto ignores <curve>, ampeg_hold, trigger=release, v000, xfin_locc1" },
 
+            { "a hi-hat group stopping itself over several keys chokes across them", {
+                { "kit.sfz", "<group> group=3 off_by=3 loop_mode=one_shot\n<region> key=42 sample=closed.wav\n"
+                             "<region> key=46 sample=open.wav\n<group> loop_mode=one_shot <region> key=38 sample=snare.wav\n" } },
+              { "closed.wav", "open.wav", "snare.wav" },
+              { "Acoustic Snare note=38 vol=1 pan=0 pitch=0 choke=-1 bus=0 voices=8 oneShot=1 adsr=0/0/1/0.001 layers=[0-1: snare.wav 0dB +0st]",
+                "Closed Hi-Hat note=42 vol=1 pan=0 pitch=0 choke=0 bus=0 voices=1 oneShot=1 adsr=0/0/1/0.001 layers=[0-1: closed.wav 0dB +0st]",
+                "Open Hi-Hat note=46 vol=1 pan=0 pitch=0 choke=0 bus=0 voices=1 oneShot=1 adsr=0/0/1/0.001 layers=[0-1: open.wav 0dB +0st]" },
+              {} },
+
             { "note and octave offsets, a region cutting its own group, a key outside the General MIDI map", {
                 { "kit.sfz", "<control> note_offset=2 octave_offset=-1\n<region> key=100 group=5 off_by=5 sample=/abs/zap.wav\n" } },
               { "/abs/zap.wav" },

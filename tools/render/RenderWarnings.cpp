@@ -1,20 +1,21 @@
 #include "RenderWarnings.h"
 
 #include "engine/KovaltoProcessor.h"
+#include "pad/LoadedSample.h"
 
 #include <array>
 
 namespace
 {
-    // The files of a source that cannot be opened as audio; the source's own path when it names
-    // none that way (a folder that is gone, or one whose files all fail).
+    // The files of a source that do not decode; the source's own path when it names none that
+    // way (a folder that is gone, or one whose files all fail).
     juce::Array<juce::File> unloadableFiles (const KitSampleSource& source, juce::AudioFormatManager& formats)
     {
         juce::Array<juce::File> files;
 
         for (const auto& layer : source.layers)
             for (const auto& sample : layer.samples)
-                if (std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (sample.path)); reader == nullptr)
+                if (LoadedSample::decode (sample.path, formats) == nullptr)
                     files.addIfNotAlreadyThere (sample.path);
 
         if (files.isEmpty() && source.path != juce::File())
