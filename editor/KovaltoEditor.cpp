@@ -61,9 +61,9 @@ juce::String KovaltoEditor::sampleChooserPattern()
     return patterns.joinIntoString (";");
 }
 
-KovaltoEditor::KovaltoEditor (KovaltoProcessor& processor)
-    : AudioProcessorEditor (processor),
-      processorRef (processor),
+KovaltoEditor::KovaltoEditor (KovaltoProcessor& processorToEdit)
+    : AudioProcessorEditor (processorToEdit),
+      processorRef (processorToEdit),
       kitBrowser (KitFinder::standardFolders (homeFolder()), KitFolderList::defaultFile (homeFolder()))
 {
     setLookAndFeel (&editorLookAndFeel);
@@ -433,9 +433,9 @@ void KovaltoEditor::loadInBackground (int padIndex, const juce::File& file)
     if (padIndex < 0 || padIndex >= processorRef.getNumPads())
         return;
 
-    auto& processor = processorRef;
-    loader.start (padIndex, [&processor, padIndex, file] (LoadProgress& progress) {
-        processor.loadSampleIntoPad (padIndex, file, &progress);
+    auto& kovalto = processorRef;
+    loader.start (padIndex, [&kovalto, padIndex, file] (LoadProgress& progress) {
+        kovalto.loadSampleIntoPad (padIndex, file, &progress);
     });
 
     if (auto* tile = tileForPad (padIndex))
@@ -471,12 +471,12 @@ void KovaltoEditor::showFinishedLoads()
 }
 
 //==============================================================================
-void KovaltoEditor::launchChooser (const juce::String& title, const juce::String& pattern, int flags, Completion completion,
+void KovaltoEditor::launchChooser (const juce::String& title, const juce::String& pattern, int chooserFlags, Completion completion,
                                    const juce::File& startFolder)
 {
     // Replacing the chooser drops the previous one with its callback.
     fileChooser = std::make_unique<juce::FileChooser> (title, startFolder, pattern, true, false, nullptr);
-    fileChooser->launchAsync (flags, [this, completion] (const juce::FileChooser& chooser) {
+    fileChooser->launchAsync (chooserFlags, [this, completion] (const juce::FileChooser& chooser) {
         (this->*completion) (chooser.getResult());
     });
 }
@@ -508,9 +508,9 @@ void KovaltoEditor::loadKitChosen (const juce::File& file)
 
     // The kit's samples decode on the worker; the grid is rebuilt once they have.
     kitLoading = true;
-    auto& processor = processorRef;
-    loader.start (BackgroundLoader::wholeKit, [&processor, file, this] (LoadProgress& progress) {
-        kitLoadSucceeded = processor.loadKit (file, &progress, &kitLoadMessages);
+    auto& kovalto = processorRef;
+    loader.start (BackgroundLoader::wholeKit, [&kovalto, file, this] (LoadProgress& progress) {
+        kitLoadSucceeded = kovalto.loadKit (file, &progress, &kitLoadMessages);
     });
 
     for (auto* tile : padComponents)
@@ -538,9 +538,9 @@ void KovaltoEditor::loadFolderChosen (const juce::File& folder)
     rememberChooserFolder (folder);
 
     // The import decodes a whole folder: the grid is rebuilt once it has finished.
-    auto& processor = processorRef;
-    loader.start (BackgroundLoader::wholeKit, [&processor, folder] (LoadProgress& progress) {
-        processor.loadKitFromFolder (folder, &progress);
+    auto& kovalto = processorRef;
+    loader.start (BackgroundLoader::wholeKit, [&kovalto, folder] (LoadProgress& progress) {
+        kovalto.loadKitFromFolder (folder, &progress);
     });
     for (auto* tile : padComponents)
     {

@@ -18,9 +18,9 @@ juce::NormalisableRange<float> SettingParameter::makeRange (const FloatSettingRa
     return normalisable;
 }
 
-SettingParameter::SettingParameter (const juce::String& parameterId, const juce::String& name,
+SettingParameter::SettingParameter (const juce::String& parameterId, const juce::String& parameterName,
                                     const FloatSettingRange& settingRange, ValueUnit valueUnit, std::atomic<float>& setting)
-    : RangedAudioParameter ({ parameterId, firstVersion }, name),
+    : RangedAudioParameter ({ parameterId, firstVersion }, parameterName),
       range (makeRange (settingRange)),
       defaultPlainValue (settingRange.defaultValue),
       unit (valueUnit),
@@ -30,9 +30,9 @@ SettingParameter::SettingParameter (const juce::String& parameterId, const juce:
     valueHostKnows = getPlainValue(); // what the host reads when it first lists the parameters
 }
 
-SettingParameter::SettingParameter (const juce::String& parameterId, const juce::String& name, bool defaultValue,
+SettingParameter::SettingParameter (const juce::String& parameterId, const juce::String& parameterName, bool defaultValue,
                                     std::atomic<bool>& setting)
-    : RangedAudioParameter ({ parameterId, firstVersion }, name),
+    : RangedAudioParameter ({ parameterId, firstVersion }, parameterName),
       range (0.0f, 1.0f, 1.0f),
       defaultPlainValue (defaultValue ? 1.0f : 0.0f),
       unit (ValueUnit::onOff),

@@ -109,6 +109,22 @@ namespace
         return true;
     }
 
+    // JUCE steps over the bytes a UTF-8 lead byte announces without looking at them, so a text
+    // (not checked to be UTF-8, like a WAV file's metadata) ending in a cut sequence takes its
+    // parser past the text's end.
+    bool stepsPastTheEnd (const std::string& text)
+    {
+        size_t i = 0;
+        while (i < text.size())
+        {
+            const auto lead = (unsigned char) text[i++];
+            if (lead >= 0x80)
+                for (unsigned int bit = 0x40; (lead & bit) != 0 && bit > 0x8; bit >>= 1)
+                    ++i;
+        }
+        return i > text.size();
+    }
+
     struct Scan
     {
         bool withinLimits = true;
@@ -117,7 +133,7 @@ namespace
 
     Scan scan (const std::string& utf8)
     {
-        if (hasInstructionAfterTheRoot (utf8) || ! referencesAreComplete (utf8))
+        if (hasInstructionAfterTheRoot (utf8) || ! referencesAreComplete (utf8) || stepsPastTheEnd (utf8))
             return { false, false };
 
         int depth = 0;

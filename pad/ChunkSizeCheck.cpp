@@ -1,17 +1,44 @@
 #include "ChunkSizeCheck.h"
 
+#include "formats/SafeXmlParser.h"
+
 namespace
 {
     bool isTag (const char* bytes, const char* tag) { return std::memcmp (bytes, tag, 4) == 0; }
+
+    // An AIFF marker or comment takes at least this many bytes (a marker: id, position and an
+    // empty, padded name; a comment: time stamp, marker id and an empty text's length).
+    constexpr juce::int64 minAiffListEntryBytes = 8;
+
+    // The entry count at the start of an AIFF MARK or COMT chunk. JUCE's reader reads as many
+    // entries as it states, far past the chunk: 65535 of them take seconds.
+    bool listFitsInChunk (juce::InputStream& in, const char* id, juce::int64 size)
+    {
+        if (! isTag (id, "MARK") && ! isTag (id, "COMT"))
+            return true;
+
+        const auto start = in.getPosition();
+        const auto entries = size >= 2 ? (juce::int64) (juce::uint16) in.readShortBigEndian() : 0;
+        in.setPosition (start);
+        return 2 + entries * minAiffListEntryBytes <= size;
+    }
+
+    // JUCE's WAV reader parses these chunks' text as XML with the framework's parser, which must
+    // not see what SafeXmlParser refuses (it can loop for ever, exhaust the stack or read past
+    // the text).
+    bool xmlIsSafeToParse (juce::InputStream& in, const char* id, juce::int64 size)
+    {
+        if (! isTag (id, "iXML") && ! isTag (id, "axml"))
+            return true;
+
+        juce::MemoryBlock text;
+        in.readIntoMemoryBlock (text, (ssize_t) size);
+        return SafeXmlParser::isWithinLimits (text.toString());
+    }
 }
 
-bool ChunkSizeCheck::chunksFitInFile (const juce::File& file)
+bool ChunkSizeCheck::chunksFitIn (juce::InputStream& in)
 {
-    juce::FileInputStream in (file);
-
-    if (! in.openedOk())
-        return true; // the reader will find nothing to open either
-
     char header[12] = {};
     if (in.read (header, 12) != 12)
         return true;
@@ -34,7 +61,12 @@ bool ChunkSizeCheck::chunksFitInFile (const juce::File& file)
         if (size > remaining)
             return isTag (id, "data") || isTag (id, "SSND"); // audio cut short, or RF64's placeholder
 
-        in.setPosition (in.getPosition() + size + (size & 1)); // chunks are padded to even sizes
+        const auto chunkStart = in.getPosition();
+
+        if (iff ? ! listFitsInChunk (in, id, size) : ! xmlIsSafeToParse (in, id, size))
+            return false;
+
+        in.setPosition (chunkStart + size + (size & 1)); // chunks are padded to even sizes
     }
 
     return true;

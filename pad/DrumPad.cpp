@@ -84,7 +84,9 @@ bool DrumPad::loadSample (const juce::File& file, juce::AudioFormatManager& form
     if (set == nullptr)
         return false;
 
-    setSamples (std::move (set), { file }, false);
+    KitSampleSource source;
+    source.path = file;
+    setSamples (std::move (set), source, false);
     return true;
 }
 
@@ -95,7 +97,9 @@ bool DrumPad::loadLayersFromFolder (const juce::File& folder, juce::AudioFormatM
     if (set == nullptr)
         return false;
 
-    setSamples (std::move (set), { folder }, false);
+    KitSampleSource source;
+    source.path = folder;
+    setSamples (std::move (set), source, false);
     return true;
 }
 

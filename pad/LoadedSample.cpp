@@ -27,12 +27,11 @@ namespace
     // A damaged header may claim far more frames than the file can hold; believing it would
     // allocate gigabytes of silence. Uncompressed data holds exactly its bytes; compressed data is
     // bounded by the densest its format can be.
-    juce::int64 framesTheFileCanHold (const juce::AudioFormatReader& reader, const juce::File& file)
+    // fileBytes < 0: the size is not known.
+    juce::int64 framesTheFileCanHold (const juce::AudioFormatReader& reader, juce::int64 fileBytes)
     {
-        if (! file.existsAsFile())
+        if (fileBytes < 0)
             return reader.lengthInSamples;
-
-        const auto fileBytes = file.getSize();
 
         if (isUncompressed (reader))
         {
@@ -91,25 +90,63 @@ namespace
 
 LoadedSample::Ptr LoadedSample::decode (const juce::File& file, juce::AudioFormatManager& formatManager)
 {
-    // Both look at the bytes, not the file name: a format manager tries every reader on a file
-    // whose own reader refuses it.
-    if (! ChunkSizeCheck::chunksFitInFile (file) || ! VorbisHeaderCheck::headersAreSound (file))
+    juce::FileInputStream in (file);
+
+    if (! in.openedOk())
         return nullptr;
 
-    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
-
-    if (reader == nullptr)
-        return nullptr;
-
-    return fromReader (*reader, file);
+    juce::BufferedInputStream buffered (in, 64 * 1024);
+    return decodeChecked (buffered, [&file] { return file.createInputStream(); }, file, formatManager);
 }
 
+LoadedSample::Ptr LoadedSample::decode (const void* data, size_t size, const juce::File& file,
+                                        juce::AudioFormatManager& formatManager)
+{
+    juce::MemoryInputStream in (data, size, false);
+    const auto open = [data, size]() -> std::unique_ptr<juce::InputStream> {
+        return std::make_unique<juce::MemoryInputStream> (data, size, false);
+    };
+    return decodeChecked (in, open, file, formatManager);
+}
+
+LoadedSample::Ptr LoadedSample::decodeChecked (juce::InputStream& bytes, const StreamOpener& open, const juce::File& file,
+                                               juce::AudioFormatManager& formatManager)
+{
+    const auto fileBytes = bytes.getTotalLength();
+
+    // Both look at the bytes, not the file name: a file may carry any extension.
+    if (! ChunkSizeCheck::chunksFitIn (bytes) || ! bytes.setPosition (0) || ! VorbisHeaderCheck::headersAreSound (bytes))
+        return nullptr;
+
+    // As the format manager opens a file: each reader that claims the name, in order, until one opens it.
+    for (int i = 0; i < formatManager.getNumKnownFormats(); ++i)
+    {
+        auto* format = formatManager.getKnownFormat (i);
+
+        if (! format->canHandleFile (file))
+            continue;
+
+        auto stream = open();
+        if (stream == nullptr)
+            return nullptr;
+
+        if (std::unique_ptr<juce::AudioFormatReader> reader { format->createReaderFor (stream.release(), true) })
+            return decodeWhole (*reader, file, fileBytes);
+    }
+
+    return nullptr;
+}
 LoadedSample::Ptr LoadedSample::fromReader (juce::AudioFormatReader& reader, const juce::File& file)
+{
+    return decodeWhole (reader, file, file.existsAsFile() ? file.getSize() : -1);
+}
+
+LoadedSample::Ptr LoadedSample::decodeWhole (juce::AudioFormatReader& reader, const juce::File& file, juce::int64 fileBytes)
 {
     if (! canDecode (reader))
         return nullptr;
 
-    const auto frames = framesTheFileCanHold (reader, file);
+    const auto frames = framesTheFileCanHold (reader, fileBytes);
     const auto channels = (int) reader.numChannels;
 
     if (frames <= 0 || frames > std::numeric_limits<int>::max())
@@ -128,7 +165,14 @@ LoadedSample::Ptr LoadedSample::fromReader (juce::AudioFormatReader& reader, con
         return nullptr;
     }
 
+    const auto rate = reader.sampleRate;
+    const auto bits = reader.bitsPerSample;
     reader.read (&sample->buffer, 0, (int) frames, 0, true, true);
+
+    // JUCE's FLAC reader takes every stream header its decoder meets, also one it finds part-way
+    // through while resynchronising: the samples before and after it do not belong together.
+    if (reader.sampleRate != rate || reader.numChannels != (unsigned int) channels || reader.bitsPerSample != bits)
+        return nullptr;
 
     // Only floating-point data can carry such values: integer samples convert to -1..1.
     if (reader.usesFloatingPointData)

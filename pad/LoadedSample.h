@@ -29,8 +29,22 @@ public:
     // Non-finite sample values become 0, and values beyond +-1000 (+60 dBFS) are clipped there.
     static Ptr decode (const juce::File& file, juce::AudioFormatManager& formatManager);
 
+    // Same, from the bytes of `file` already in memory (not copied; they must outlive the call).
+    // The file's name picks the readers to try, as it does for a file on disk.
+    static Ptr decode (const void* data, size_t size, const juce::File& file, juce::AudioFormatManager& formatManager);
+
     // Same, from a reader that is already open.
     static Ptr fromReader (juce::AudioFormatReader& reader, const juce::File& file);
 
     int getNumFrames() const noexcept { return buffer.getNumSamples(); }
+
+private:
+    using StreamOpener = std::function<std::unique_ptr<juce::InputStream>()>;
+
+    // The checks on `bytes` (the whole file, read from its start), then the readers on streams `open` makes.
+    static Ptr decodeChecked (juce::InputStream& bytes, const StreamOpener& open, const juce::File& file,
+                              juce::AudioFormatManager& formatManager);
+
+    // fileBytes < 0: the file's size is not known.
+    static Ptr decodeWhole (juce::AudioFormatReader& reader, const juce::File& file, juce::int64 fileBytes);
 };

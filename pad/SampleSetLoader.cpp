@@ -67,8 +67,11 @@ juce::String SampleSetLoader::levelOfFile (const juce::File& file)
 
 SampleSet::Ptr SampleSetLoader::fromFile (const juce::File& file, juce::AudioFormatManager& formatManager)
 {
-    auto sample = LoadedSample::decode (file, formatManager);
+    return ofOneSample (LoadedSample::decode (file, formatManager));
+}
 
+SampleSet::Ptr SampleSetLoader::ofOneSample (LoadedSample::Ptr sample)
+{
     if (sample == nullptr)
         return nullptr;
 

@@ -21,6 +21,9 @@ public:
     // Null when no registered format can decode the file.
     static SampleSet::Ptr fromFile (const juce::File& file, juce::AudioFormatManager& formatManager);
 
+    // One layer for every velocity, holding `sample`; null when the sample is.
+    static SampleSet::Ptr ofOneSample (LoadedSample::Ptr sample);
+
     // Null when the path is not a folder or none of its audio files decodes.
     static SampleSet::Ptr fromFolder (const juce::File& folder, juce::AudioFormatManager& formatManager);
 

@@ -345,7 +345,7 @@ namespace
         }
     };
 
-    bool headersAreSound (juce::InputStream& in)
+    bool checkHeaders (juce::InputStream& in)
     {
         // libvorbisfile reads the headers of every chained stream in a file it can seek in, so
         // every beginning of a Vorbis stream is checked, not only the first.
@@ -378,20 +378,15 @@ namespace
     }
 }
 
-bool VorbisHeaderCheck::headersAreSound (const juce::File& file)
+bool VorbisHeaderCheck::headersAreSound (juce::InputStream& in)
 {
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
-        return true; // the reader will find nothing to open either
-
-    juce::BufferedInputStream buffered (in, 64 * 1024);
-    return ::headersAreSound (buffered);
+    return checkHeaders (in);
 }
 
 bool VorbisHeaderCheck::headersAreSound (const void* data, size_t size)
 {
     juce::MemoryInputStream in (data, size, false);
-    return ::headersAreSound (in);
+    return checkHeaders (in);
 }
 
 juce::uint32 VorbisHeaderCheck::oggChecksum (const void* bytes, size_t size, juce::uint32 crc)

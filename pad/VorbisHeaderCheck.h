@@ -13,9 +13,10 @@ class VorbisHeaderCheck
 public:
     // True for files that hold no Ogg Vorbis stream at all (nothing here for libvorbis to open);
     // false when the Vorbis headers are cut short, damaged or out of order.
-    static bool headersAreSound (const juce::File& file);
+    // The file's bytes, read from the stream's start.
+    static bool headersAreSound (juce::InputStream& in);
 
-    // The same, for the bytes of a file.
+    // The same, for the bytes of a file in memory.
     static bool headersAreSound (const void* data, size_t size);
 
     // The Ogg page checksum (CRC-32, polynomial 0x04c11db7, no reflection) of `size` bytes,

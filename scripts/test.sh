@@ -89,46 +89,11 @@ thread_sanitizer() {
     without_aslr "$tsan_build_dir/tests/kovalto_realtime_tests"
 }
 
-# Each fuzz target for a bounded time from the seeds, as many at once as there are jobs; a
-# crash, hang, sanitizer report or failed check keeps the input in <asan build>/fuzz/artifacts
-# and fails the run.
+# Each fuzz target for a bounded time from the seeds and the committed corpus, as many at once as
+# there are jobs; prints each target's inputs per second. A crash, hang, sanitizer report or
+# failed check keeps the input in <asan build>/fuzz/artifacts and fails the run.
 fuzz() {
-  local seconds=${KOVALTO_FUZZ_SECONDS:-60}
-  local out="$asan_build_dir/fuzz" bin="$asan_build_dir/tests/fuzz"
-  local targets=(state kit wav aiff flac ogg mp3 hydrogen h2drumkit sfz)
-  rm -rf "$out"
-  mkdir -p "$out/artifacts"
-  "$bin/kovalto_fuzz_seeds" "$out/seeds"
-
-  local pids=() names=() failed=0
-  finish_oldest() {
-    if ! wait "${pids[0]}"; then
-      echo "fuzz target ${names[0]} failed:"
-      tail -60 "$out/${names[0]}.log"
-      failed=1
-    fi
-    pids=("${pids[@]:1}")
-    names=("${names[@]:1}")
-  }
-
-  for target in "${targets[@]}"; do
-    mkdir -p "$out/corpus/$target"
-    local dict=()
-    if [ "$target" = state ] || [ "$target" = kit ]; then dict=(-dict=tests/fuzz/kovalto.dict); fi
-    if [ "$target" = hydrogen ] || [ "$target" = sfz ]; then dict=(-dict=tests/fuzz/$target.dict); fi
-    without_aslr "$bin/kovalto_fuzz_$target" "$out/corpus/$target" "$out/seeds/$target" "${dict[@]}" \
-      -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
-      -artifact_prefix="$out/artifacts/$target-" >"$out/$target.log" 2>&1 &
-    pids+=($!)
-    names+=("$target")
-    if [ ${#pids[@]} -ge "$jobs" ]; then finish_oldest; fi
-  done
-  while [ ${#pids[@]} -gt 0 ]; do finish_oldest; done
-
-  for target in "${targets[@]}"; do
-    echo "fuzz $target: $(awk '/stat::number_of_executed_units/ {print $2}' "$out/$target.log") inputs"
-  done
-  return $failed
+  KOVALTO_ASAN_BUILD_DIR="$asan_build_dir" KOVALTO_FUZZ_JOBS="$jobs" bash scripts/fuzz.sh "${KOVALTO_FUZZ_SECONDS:-60}"
 }
 
 for stage in ${KOVALTO_TEST_STAGES:-setup build_and_test address_sanitizer thread_sanitizer fuzz}; do

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 namespace fuzz
@@ -53,6 +54,43 @@ namespace fuzz
         std::abort();
     }
 
+    ReusedProcessor::ReusedProcessor()
+    {
+        processor.prepareToPlay (44100.0, blockSize);
+    }
+
+    KovaltoProcessor& ReusedProcessor::reset()
+    {
+        processor.applyKit (newInstanceKit, KovaltoProcessor::FailedSamples::keepTheirPaths);
+        processor.reset();
+        return processor;
+    }
+
+    bool ReusedProcessor::unchangedSinceReset() const
+    {
+        return processor.describeKit() == newInstanceKit;
+    }
+
+    // Run over every decoded sample of every input, so it tests the exponent bits directly and
+    // skips the address checks: the buffer's own bounds are known.
+    __attribute__ ((no_sanitize ("address"))) bool allFinite (const juce::AudioBuffer<float>& buffer, int numSamples)
+    {
+        constexpr std::uint32_t exponentBits = 0x7f800000u;
+        std::uint32_t nonFinite = 0;
+
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+        {
+            const auto* data = buffer.getReadPointer (c);
+            for (int i = 0; i < numSamples; ++i)
+            {
+                std::uint32_t bits;
+                std::memcpy (&bits, data + i, sizeof (bits));
+                nonFinite |= (std::uint32_t) ((bits & exponentBits) == exponentBits);
+            }
+        }
+        return nonFinite == 0;
+    }
+
     void checkPads (const KovaltoProcessor& processor)
     {
         const int numPads = processor.getNumPads();
@@ -74,14 +112,13 @@ namespace fuzz
 
     void playEveryActivePad (KovaltoProcessor& processor)
     {
-        constexpr int blockSize = 64;
-        processor.prepareToPlay (44100.0, blockSize);
-
-        juce::AudioBuffer<float> buffer (2 * KovaltoProcessor::numOutputBuses, blockSize);
+        constexpr int blockSize = ReusedProcessor::blockSize;
+        static juce::AudioBuffer<float> buffer (2 * KovaltoProcessor::numOutputBuses, blockSize);
+        static juce::MidiBuffer midi;
 
         for (int block = 0; block < 3; ++block)
         {
-            juce::MidiBuffer midi;
+            midi.clear();
             if (block == 0)
                 for (int i = 0; i < processor.getNumPads(); ++i)
                     midi.addEvent (juce::MidiMessage::noteOn (1, juce::jlimit (0, 127, processor.pads[(size_t) i].midiNote.load()),
@@ -89,12 +126,7 @@ namespace fuzz
                                    i % blockSize);
 
             processor.processBlock (buffer, midi);
-
-            for (int c = 0; c < buffer.getNumChannels(); ++c)
-                for (int i = 0; i < blockSize; ++i)
-                    require (std::isfinite (buffer.getSample (c, i)), "non-finite output");
+            require (allFinite (buffer, blockSize), "non-finite output");
         }
-
-        processor.releaseResources();
     }
 }

@@ -5,8 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 
+// libFuzzer's entry points, which every target defines.
+extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
+
 // What every fuzz target shares: JUCE set up once, the small samples the state and kit seeds
-// refer to, and the checks that turn a silently wrong outcome into a reported crash.
+// refer to, one processor for the whole run, and the checks that turn a silently wrong outcome
+// into a reported crash.
 namespace fuzz
 {
     // Initialises JUCE (once) and writes the reference samples if they are missing.
@@ -21,10 +26,33 @@ namespace fuzz
     // Aborts (so the fuzzer keeps the input) with a message when the check fails.
     void require (bool condition, const char* what);
 
+    // A processor built and prepared once for the whole run. reset() gives it back as a new
+    // instance has it before each input (every pad's settings and samples, the pad count, the
+    // master section), with every voice silent.
+    class ReusedProcessor
+    {
+    public:
+        static constexpr int blockSize = 64;
+
+        ReusedProcessor();
+
+        KovaltoProcessor& reset();
+
+        // True while the processor's kit is still what reset() left.
+        bool unchangedSinceReset() const;
+
+    private:
+        KovaltoProcessor processor;
+        const KitDescription newInstanceKit = processor.describeKit();
+    };
+
     // numPads within range and every numeric setting of every pad finite.
     void checkPads (const KovaltoProcessor& processor);
 
-    // Prepares, plays every active pad's note and renders a few blocks through all 14 outputs;
-    // aborts on any non-finite output sample.
+    // Plays every active pad's note and renders a few blocks through all 14 outputs of a
+    // processor prepared for ReusedProcessor::blockSize; aborts on any non-finite output sample.
     void playEveryActivePad (KovaltoProcessor& processor);
+
+    // Every channel's first numSamples values finite.
+    bool allFinite (const juce::AudioBuffer<float>& buffer, int numSamples);
 }

@@ -10,11 +10,17 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
+    // Built once; never destroyed, so libFuzzer's exit does not race it.
+    static auto& reused = *new fuzz::ReusedProcessor();
+
+    // A kit is a file: its folder is where relative sample paths lead.
     const auto kit = fuzz::scratchFile (".drumkit");
     kit.replaceWithData (data, size);
 
-    KovaltoProcessor processor;
-    processor.loadKit (kit);
+    auto& processor = reused.reset();
+    if (! processor.loadKit (kit))
+        fuzz::require (reused.unchangedSinceReset(), "a refused kit changed the processor");
+
     fuzz::checkPads (processor);
     fuzz::playEveryActivePad (processor);
     return 0;

@@ -1,8 +1,10 @@
 // Sample files of one format (KOVALTO_FUZZ_EXTENSION), loaded onto a pad and played.
 
 #include "FuzzSupport.h"
+#include "pad/SampleSetLoader.h"
 #include "pad/VorbisHeaderCheck.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -13,6 +15,8 @@
 
 namespace
 {
+    constexpr std::uint8_t flacMarker[] = { 'f', 'L', 'a', 'C' };
+
     // Ogg pages carry a CRC that a mutated page almost never matches, so the Ogg reader would
     // see nothing past the first damaged page: recompute it so mutations reach the decoder.
     void fixOggChecksums (std::vector<std::uint8_t>& bytes)
@@ -37,6 +41,33 @@ namespace
             pos += pageSize;
         }
     }
+
+    // FLAC's stream header states the total length, and the reader zero-fills whatever the frames
+    // do not hold. A mutated header claims up to the loader's limit of thousands of frames per
+    // byte, and the run would be spent writing megabytes of silence (that path has its own unit
+    // tests): keep a claim to a few frames per byte of input, still well beyond what it holds.
+    // The decoder looks for the stream's marker past any leading bytes, so this does too.
+    void limitFlacClaimedLength (std::vector<std::uint8_t>& bytes)
+    {
+        const auto marker = std::search (bytes.begin(), bytes.end(), flacMarker, flacMarker + 4);
+        const auto start = (size_t) (marker - bytes.begin());
+        const auto packedFieldsOffset = start + 4 + 4 + 10; // marker, block header, block/frame sizes
+        if (marker == bytes.end() || packedFieldsOffset + 8 > bytes.size() || (bytes[start + 4] & 0x7f) != 0)
+            return;
+
+        std::uint64_t packed = 0;
+        for (size_t i = 0; i < 8; ++i)
+            packed = (packed << 8) | bytes[packedFieldsOffset + i];
+
+        constexpr std::uint64_t totalMask = (std::uint64_t (1) << 36) - 1;
+        const std::uint64_t limit = 16 * (std::uint64_t) bytes.size();
+        if ((packed & totalMask) <= limit)
+            return;
+
+        packed = (packed & ~totalMask) | limit;
+        for (size_t i = 8; i-- > 0; packed >>= 8)
+            bytes[packedFieldsOffset + i] = (std::uint8_t) (packed & 0xff);
+    }
 }
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
@@ -47,44 +78,57 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    static juce::AudioFormatManager formatManager;
-    if (formatManager.getNumKnownFormats() == 0)
-        formatManager.registerBasicFormats();
+    static juce::AudioFormatManager& formatManager = [] () -> juce::AudioFormatManager& {
+        auto* manager = new juce::AudioFormatManager();
+        manager->registerBasicFormats();
+        return *manager;
+    }();
 
-    std::vector<std::uint8_t> bytes (data, data + size);
+    // One pad for the whole run, emptied before each input; never destroyed, so libFuzzer's exit
+    // does not race it.
+    static DrumPad& pad = [] () -> DrumPad& {
+        auto* newPad = new DrumPad();
+        newPad->prepareToPlay (44100.0, fuzz::ReusedProcessor::blockSize);
+        return *newPad;
+    }();
+    static std::vector<std::uint8_t> bytes;
+
+    pad.clearSample();
+    pad.reset();
+
+    bytes.assign (data, data + size);
     if (juce::String (KOVALTO_FUZZ_EXTENSION) == ".ogg")
         fixOggChecksums (bytes);
+    else if (juce::String (KOVALTO_FUZZ_EXTENSION) == ".flac")
+        limitFlacClaimedLength (bytes);
 
-    const auto file = fuzz::scratchFile (KOVALTO_FUZZ_EXTENSION);
-    file.replaceWithData (bytes.data(), bytes.size());
+    // Decoded from memory through the loader's own checks; the name only picks the readers.
+    static const juce::File name ("/fuzz/input" KOVALTO_FUZZ_EXTENSION);
+    const auto sample = LoadedSample::decode (bytes.data(), bytes.size(), name, formatManager);
 
-    DrumPad pad;
-    pad.prepareToPlay (44100.0, 64);
-
-    if (! pad.loadSample (file, formatManager))
-    {
-        fuzz::require (! pad.hasSample(), "a refused file left a sample on an empty pad");
+    if (sample == nullptr)
         return 0;
-    }
 
-    const auto sample = pad.getDisplaySample();
-    fuzz::require (sample != nullptr && sample->getNumFrames() > 0, "an accepted file has no frames");
+    fuzz::require (sample->getNumFrames() > 0, "an accepted file has no frames");
     fuzz::require (sample->sampleRate > 0.0 && std::isfinite (sample->sampleRate), "an accepted file has no usable rate");
+    fuzz::require (fuzz::allFinite (sample->buffer, sample->getNumFrames()), "a decoded sample is not finite");
 
-    const auto& buffer = sample->buffer;
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            fuzz::require (std::isfinite (buffer.getSample (c, i)), "a decoded sample is not finite");
+    KitSampleSource source;
+    source.path = name;
+    pad.setSamples (SampleSetLoader::ofOneSample (sample), source, false);
+    // The pad holds the sample converted to its own rate: that must be sound too.
+    const auto held = pad.getDisplaySample();
+    fuzz::require (held != nullptr && held->getNumFrames() > 0, "the pad holds no sample after an accepted file");
+    fuzz::require (fuzz::allFinite (held->buffer, held->getNumFrames()), "a sample the pad holds is not finite");
 
-    juce::AudioBuffer<float> out (2, 64);
+    constexpr int blockSize = fuzz::ReusedProcessor::blockSize;
+    static juce::AudioBuffer<float> out (2, blockSize);
     pad.trigger (1.0f);
     for (int block = 0; block < 4; ++block)
     {
         out.clear();
-        pad.renderNextBlock (out, 0, 64);
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < 64; ++i)
-                fuzz::require (std::isfinite (out.getSample (c, i)), "non-finite output");
+        pad.renderNextBlock (out, 0, blockSize);
+        fuzz::require (fuzz::allFinite (out, blockSize), "non-finite output");
     }
     return 0;
 }

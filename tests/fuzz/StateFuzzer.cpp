@@ -10,7 +10,11 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    KovaltoProcessor processor;
+    // Built once, like a host's instances; never destroyed, so libFuzzer's exit does not race them.
+    static auto& restored = *new fuzz::ReusedProcessor();
+    static auto& reloaded = *new fuzz::ReusedProcessor();
+
+    auto& processor = restored.reset();
     processor.setStateInformation (data, (int) size);
     fuzz::checkPads (processor);
     fuzz::playEveryActivePad (processor);
@@ -18,9 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     // What was restored must be saved and restored again without loss of form.
     juce::MemoryBlock saved;
     processor.getStateInformation (saved);
-    KovaltoProcessor reloaded;
-    reloaded.setStateInformation (saved.getData(), (int) saved.getSize());
-    fuzz::require (reloaded.getNumPads() == processor.getNumPads(), "numPads changed across save and restore");
-    fuzz::checkPads (reloaded);
+    auto& again = reloaded.reset();
+    again.setStateInformation (saved.getData(), (int) saved.getSize());
+    fuzz::require (again.getNumPads() == processor.getNumPads(), "numPads changed across save and restore");
+    fuzz::checkPads (again);
     return 0;
 }

@@ -99,6 +99,8 @@ TEST (ForeignKitRender, EveryKitFormatRendersOrSaysWhyNot)
         EXPECT_EQ (run.exitCode, c.exitCode) << run.output;
         EXPECT_TRUE (run.output.contains (c.messagePart)) << run.output;
         if (c.exitCode == 0)
+        {
             EXPECT_GT (peakBetween (readWav (out), 0, 1000), 0.1f);
+        }
     }
 }

@@ -95,7 +95,9 @@ TEST (RenderProgram, TwoRunsWriteBitIdenticalFiles)
             const auto b = RenderCommand::stemFile (second, outputBusNames()[bus]);
             EXPECT_EQ (a.existsAsFile(), b.existsAsFile()) << outputBusNames()[bus];
             if (a.existsAsFile())
+            {
                 EXPECT_TRUE (sameBytes (a, b)) << outputBusNames()[bus];
+            }
         }
     }
 }
@@ -169,7 +171,9 @@ TEST (RenderProgram, TheFactoryKitsStemsAddUpToItsMix)
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < mix.getNumSamples(); ++i)
             if (std::abs (mix.getSample (c, i)) < 1.0f)
+            {
                 ASSERT_NEAR (sum.getSample (c, i), mix.getSample (c, i), 1.0e-5f) << "channel " << c << " frame " << i;
+            }
 }
 
 TEST (RenderProgram, WarnsOfMissingSamplesAndUnplayedNotesAndFailsOnThemWhenStrict)
@@ -244,7 +248,9 @@ TEST (RenderProgram, WarnsOfMissingSamplesAndUnplayedNotesAndFailsOnThemWhenStri
             EXPECT_EQ (run.exitCode, fails ? 1 : 0) << run.output;
             EXPECT_EQ (out.existsAsFile(), ! fails);
             if (fails)
+            {
                 EXPECT_TRUE (lines[lines.size() - 1].startsWith ("kovalto-render: error: ")) << run.output;
+            }
         }
     }
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -60,13 +61,16 @@ namespace
         return flac;
     }
 
-    // `file` with a chunk appended whose header states `claimedSize` bytes; eight bytes follow.
-    juce::MemoryBlock withChunk (juce::MemoryBlock file, const char* id, juce::uint32 claimedSize, bool bigEndian)
+    // `file` with a chunk appended whose header states `claimedSize` bytes; `payload` follows.
+    juce::MemoryBlock withChunk (juce::MemoryBlock file, const char* id, juce::uint32 claimedSize, bool bigEndian,
+                                 const juce::MemoryBlock& payload)
     {
         juce::MemoryOutputStream out (file, true);
         out.write (id, 4);
         bigEndian ? out.writeIntBigEndian ((int) claimedSize) : out.writeInt ((int) claimedSize);
-        out.writeInt64 (0);
+        out << payload;
+        if (payload.getSize() % 2 != 0)
+            out.writeByte (0);
         out.flush();
 
         // The container's own size covers the new chunk, so the readers look at it.
@@ -75,6 +79,24 @@ namespace
         for (int b = 0; b < 4; ++b)
             size[b] = (unsigned char) (containerSize >> (8 * (bigEndian ? 3 - b : b)));
         return file;
+    }
+
+    // The same with ten bytes of payload, the first two holding `leadingCount` (big-endian, as
+    // AIFF's list chunks count their entries).
+    juce::MemoryBlock withChunk (juce::MemoryBlock file, const char* id, juce::uint32 claimedSize, bool bigEndian,
+                                 juce::uint16 leadingCount = 0)
+    {
+        juce::MemoryBlock payload (10, true);
+        payload[0] = (char) (leadingCount >> 8);
+        payload[1] = (char) (leadingCount & 0xff);
+        return withChunk (std::move (file), id, claimedSize, bigEndian, payload);
+    }
+
+    // A WAV file with a chunk holding `text` (raw bytes), as the iXML and axml chunks hold XML.
+    juce::MemoryBlock withTextChunk (juce::MemoryBlock wav, const char* id, const std::string& text)
+    {
+        const juce::MemoryBlock payload (text.data(), text.size());
+        return withChunk (std::move (wav), id, (juce::uint32) payload.getSize(), false, payload);
     }
 
     struct BadFileCase
@@ -130,6 +152,27 @@ namespace
             // Metadata chunks JUCE's readers allocate at their stated size.
             { "aiff with an INST chunk claiming 4 GB", "aiff", [] { return withChunk (aiffOf (mono16), "INST", 0xfffffff0u, true); }, false },
             { "wav with a smpl chunk claiming 4 GB", "wav", [] { return withChunk (wavOf (mono16), "smpl", 0xfffffff0u, false); }, false },
+            // Lists whose count JUCE's AIFF reader believes, reading far past the chunk.
+            { "aiff with a COMT chunk counting 65535 comments in 10 bytes", "aiff",
+              [] { return withChunk (aiffOf (mono16), "COMT", 10, true, 0xffff); }, false },
+            { "aiff with a MARK chunk counting 65535 markers in 10 bytes", "aiff",
+              [] { return withChunk (aiffOf (mono16), "MARK", 10, true, 0xffff); }, false },
+            // XML the WAV reader hands the framework's parser, which reads past a text ending inside
+            // a hex reference and loops for ever on an instruction after the root.
+            { "wav with an iXML chunk ending in a hex reference", "wav",
+              [] { return withTextChunk (wavOf (mono16), "iXML", "<BWFXML><NOTE>&#x"); }, false },
+            { "wav with an iXML chunk ending in a cut UTF-8 sequence", "wav",
+              [] { return withTextChunk (wavOf (mono16), "iXML", "<BWFXML>\xe9"); }, false },
+            { "wav with an iXML chunk holding Latin-1 text", "wav",
+              [] { return withTextChunk (wavOf (mono16), "iXML", "<BWFXML><NOTE>caf\xe9 noir</NOTE></BWFXML>"); },
+              true, sourceFrames, sourceFrames, 1 },
+            { "wav with an axml chunk holding an instruction after its root", "wav",
+              [] { return withTextChunk (wavOf (mono16), "axml", "<ebucore><a/><?x?></ebucore>"); }, false },
+            { "wav with an iXML chunk of sound XML", "wav",
+              [] { return withTextChunk (wavOf (mono16), "iXML", R"(<?xml version="1.0"?><BWFXML><NOTE>&#x41;</NOTE></BWFXML>)"); },
+              true, sourceFrames, sourceFrames, 1 },
+            { "aiff with a COMT chunk holding its one comment", "aiff",
+              [] { return withChunk (aiffOf (mono16), "COMT", 10, true, 1); }, true, sourceFrames, sourceFrames, 1 },
             { "zero channels", "wav", [] { return wavOf ({ 0, 44100, 16, false }); }, false },
             { "zero frames", "wav", [] { return wavOf (mono16, 0); }, false },
             { "zero sample rate", "wav", [] { return wavOf ({ 1, 0, 16, false }); }, false },
@@ -252,7 +295,9 @@ TEST_P (BadAudioFile, IsRefusedUntouchedOrPlaysFinite)
         EXPECT_LE (decoded.getNumSamples(), c.maxFrames);
     }
     if (c.channels > 0)
+    {
         EXPECT_EQ (decoded.getNumChannels(), c.channels);
+    }
 
     float decodedPeak = 0.0f;
     for (int ch = 0; ch < decoded.getNumChannels(); ++ch)
@@ -263,17 +308,45 @@ TEST_P (BadAudioFile, IsRefusedUntouchedOrPlaysFinite)
             decodedPeak = std::max (decodedPeak, std::abs (x));
         }
     if (c.peak >= 0.0f)
+    {
         EXPECT_NEAR (decodedPeak, c.peak, 1.0e-6f);
+    }
 
     const auto rendered = playPadZero (processor);
     EXPECT_TRUE (rendered.allFinite);
     if (decodedPeak > 0.0f && decoded.getNumSamples() > 1)
+    {
         EXPECT_GT (rendered.peak, 0.0f) << "an accepted file stayed silent";
+    }
+}
+
+// The fuzzers decode from memory: the same checks and readers must give the same outcome there.
+TEST_P (BadAudioFile, DecodesFromMemoryExactlyAsFromItsFile)
+{
+    const auto& c = GetParam();
+    const auto bytes = c.bytes();
+    const auto file = fixtures::writeBytes (folder.file (juce::String ("case.") + c.extension), bytes);
+
+    const auto fromFile = LoadedSample::decode (file, processor.formatManager);
+    const auto fromMemory = LoadedSample::decode (bytes.getData(), bytes.getSize(), file, processor.formatManager);
+
+    ASSERT_EQ (fromFile != nullptr, c.accepted);
+    ASSERT_EQ (fromMemory != nullptr, c.accepted);
+    if (! c.accepted)
+        return;
+
+    EXPECT_EQ (fromMemory->file, file);
+    EXPECT_EQ (fromMemory->sampleRate, fromFile->sampleRate);
+    ASSERT_EQ (fromMemory->buffer.getNumChannels(), fromFile->buffer.getNumChannels());
+    ASSERT_EQ (fromMemory->getNumFrames(), fromFile->getNumFrames());
+    for (int ch = 0; ch < fromFile->buffer.getNumChannels(); ++ch)
+        EXPECT_EQ (std::memcmp (fromMemory->buffer.getReadPointer (ch), fromFile->buffer.getReadPointer (ch),
+                                sizeof (float) * (size_t) fromFile->getNumFrames()), 0) << "channel " << ch;
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, BadAudioFile, ::testing::ValuesIn (cases()),
-                          [] (const ::testing::TestParamInfo<BadFileCase>& info) {
-                              return juce::String (info.param.name).retainCharacters ("abcdefghijklmnopqrstuvwxyz"
+                          [] (const ::testing::TestParamInfo<BadFileCase>& testCase) {
+                              return juce::String (testCase.param.name).retainCharacters ("abcdefghijklmnopqrstuvwxyz"
                                                                                       "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789")
                                   .toStdString();
                           });

@@ -64,7 +64,9 @@ namespace
     void expectKitSurvived (KovaltoProcessor& processor, bool refused, const juce::String& before)
     {
         if (refused)
+        {
             EXPECT_EQ (describeKit (processor, SampleIdentity::exactObjects), before);
+        }
 
         EXPECT_GE (processor.getNumPads(), 0);
         EXPECT_LE (processor.getNumPads(), KovaltoProcessor::maxPads);
@@ -208,6 +210,10 @@ TEST (DamagedInput, ParserRefusesDeclarationsAndDeepNestingButNotTheirLookalikes
         { R"(<r a="<b><c><d>" b='/>'><!-- <x><y><z> --><![CDATA[<p><q>]]></r>)", true },
         { R"(<!DOCTYPE r [<!ENTITY e "&e;">]><r a="&e;"/>)", false },
         { R"(<r><!ELEMENT x ANY></r>)", false },
+        // The framework's parser reads past the end of a text that ends inside a hex reference.
+        { "<r>&#x", false },
+        { "<r>&#X1f", false },
+        { "<r>&#x41;</r>", true },
     };
 
     for (const auto& [text, accepted] : cases)
@@ -237,7 +243,9 @@ TEST (DamagedInput, ParserRefusesReferencesCutShortButNotWholeOnes)
         SCOPED_TRACE (text);
         EXPECT_EQ (SafeXmlParser::isWithinLimits (text), accepted);
         if (! accepted)
+        {
             EXPECT_EQ (SafeXmlParser::parse (juce::String (text)), nullptr);
+        }
     }
 }
 

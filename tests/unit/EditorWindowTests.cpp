@@ -201,7 +201,9 @@ TEST (EditorActions, SaveKitGivesTheFileTheKitExtension)
         editor->saveKitChosen (folder.file (c.chosen));
         EXPECT_TRUE (folder.file (c.saved).existsAsFile());
         if (juce::String (c.chosen) != c.saved)
+        {
             EXPECT_FALSE (folder.file (c.chosen).exists());
+        }
         EXPECT_EQ (juce::parseXML (folder.file (c.saved))->getTagName(), "KovaltoKit");
     }
 }

@@ -1,5 +1,5 @@
-// Inputs the fuzzers found (tests/data/fuzz/<kind>/), kept once mended: each must load or be
-// refused without harm (and without hanging), and play finite.
+// Inputs the fuzzers found (tests/data/fuzz/<kind>/), kept once mended: each must load (with
+// frames and a usable rate) or be refused without harm (and without hanging), and play finite.
 
 #include "engine/KovaltoProcessor.h"
 #include "formats/HydrogenArchive.h"
@@ -16,8 +16,11 @@ namespace
 {
     juce::Array<juce::File> regressionFiles()
     {
+        // The fuzzers' working corpus (corpus/) is where they start from, not inputs that failed.
         const auto root = juce::File (KOVALTO_TEST_DATA_DIR).getChildFile ("fuzz");
+        const auto corpus = root.getChildFile ("corpus");
         auto files = root.findChildFiles (juce::File::findFiles, true, "*");
+        files.removeIf ([&corpus] (const juce::File& file) { return file.isAChildOf (corpus); });
         files.sort();
         return files;
     }
@@ -34,6 +37,12 @@ TEST (FuzzRegressions, SampleFilesLoadOrAreRefusedAndPlayFinite)
         KovaltoProcessor processor;
         processor.prepareToPlay (44100.0, 128);
         processor.loadSampleIntoPad (0, file);
+
+        if (const auto sample = processor.pads[0].getDisplaySample())
+        {
+            EXPECT_GT (sample->getNumFrames(), 0);
+            EXPECT_TRUE (std::isfinite (sample->sampleRate) && sample->sampleRate > 0.0) << "rate " << sample->sampleRate;
+        }
 
         juce::AudioBuffer<float> buffer (2, 128);
         for (int block = 0; block < 8; ++block)

@@ -242,7 +242,9 @@ TEST (FxPanel, GainReductionMeterFillsFromTheTopInItsColourBands)
         EXPECT_TRUE (closeColour (image.getPixelAt (column, (int) track.getY() + 2), c.colour));
         EXPECT_TRUE (closeColour (image.getPixelAt (column, (int) (track.getY() + 0.9f * track.getHeight() * c.fraction)), c.colour));
         if (c.fraction < 1.0f)
+        {
             EXPECT_TRUE (closeColour (image.getPixelAt (column, (int) (barEnd + 2.0f)), empty));
+        }
     }
 
     // Less than half a pixel of bar is not drawn; the track still is.

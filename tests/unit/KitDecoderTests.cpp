@@ -55,9 +55,9 @@ TEST (KitDecoder, ParallelAndSingleThreadedDecodingGiveTheSameSamples)
     std::vector<KitSampleSource> sources;
     for (const auto& pad : kit.pads)
         sources.push_back (pad.sample);
-    sources.push_back ({ folder.file ("p0") }); // a folder
-    sources.push_back ({});                     // no sample
-    sources.push_back ({ folder.file ("gone.wav") });
+    sources.push_back ({ folder.file ("p0"), {} }); // a folder
+    sources.push_back ({});                         // no sample
+    sources.push_back ({ folder.file ("gone.wav"), {} });
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();

@@ -121,7 +121,9 @@ TEST (PadEffectsChain, DistortionFollowsTheTanhLawAndBlendsByMix)
 
         // Full scale stays full scale, whatever the drive.
         if (c.mix == 1.0f)
+        {
             EXPECT_NEAR (buffer.getSample (0, input.getNumSamples() - 1), 1.0f, 1.0e-6f);
+        }
     }
 }
 
@@ -489,7 +491,9 @@ TEST (PadEffectsChain, StaysFiniteAndNormalWhateverTheSettings)
 
             // Out-of-range settings still give sound, not a block the safety net had to silence.
             if (block < 30)
+            {
                 ASSERT_GT (buffer.getMagnitude (0, 512), 1.0e-4f) << "block " << block;
+            }
         }
     }
 }

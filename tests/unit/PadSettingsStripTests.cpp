@@ -111,7 +111,9 @@ TEST (PadSettingsStrip, EachControlWritesItsPadFieldAndNothingElse)
         expectFields (PadFields::of (pad), expected);
         EXPECT_EQ (pad.getLabel().colour, juce::Colours::red);
         if (juce::String (c.what).startsWith ("name"))
+        {
             EXPECT_EQ (strip.nameLabel.getText(), expected.name);
+        }
     }
 }
 
