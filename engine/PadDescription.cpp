@@ -16,6 +16,7 @@ namespace
         visit (&KitPadDescription::chokeGroup, &DrumPad::chokeGroup);
         visit (&KitPadDescription::outputBus, &DrumPad::outputBus);
         visit (&KitPadDescription::voices, &DrumPad::voices);
+        visit (&KitPadDescription::velocityTracking, &DrumPad::velocityTracking);
         visit (&KitPadDescription::attack, &DrumPad::attack);
         visit (&KitPadDescription::decay, &DrumPad::decay);
         visit (&KitPadDescription::sustain, &DrumPad::sustain);

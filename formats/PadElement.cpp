@@ -174,6 +174,7 @@ std::unique_ptr<juce::XmlElement> PadElement::write (const KitPadDescription& pa
 
     e.setAttribute ("outputBus", pad.outputBus);
     e.setAttribute ("voices", pad.voices);
+    XmlValues::setFloat (e, "velocityTracking", pad.velocityTracking);
 
     // Explicit layers are the kit's own content: every sample is written, found or not.
     for (const auto& layer : source.layers)
@@ -217,6 +218,7 @@ void PadElement::read (const juce::XmlElement& e, int index, KitPadDescription& 
     pad.release = XmlValues::getFloat (e, "release", fresh.release);
     pad.outputBus = XmlValues::getInt (e, "outputBus", pad.outputBus);
     pad.voices = XmlValues::getInt (e, "voices", fresh.voices);
+    pad.velocityTracking = XmlValues::getFloat (e, "velocityTracking", fresh.velocityTracking);
 
     for (const auto& tone : toneFields)
     {

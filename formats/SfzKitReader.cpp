@@ -21,8 +21,8 @@ namespace
         static const std::set<juce::String> names {
             "sample", "key", "lokey", "hikey", "pitch_keycenter", "pitch_keytrack", "lovel", "hivel",
             "seq_length", "seq_position", "lorand", "hirand", "group", "off_by", "volume", "pan", "tune",
-            "transpose", "ampeg_attack", "ampeg_decay", "ampeg_sustain", "ampeg_release", "loop_mode",
-            "polyphony", "note_polyphony", "output", "trigger",
+            "transpose", "amp_veltrack", "ampeg_attack", "ampeg_decay", "ampeg_sustain", "ampeg_release",
+            "loop_mode", "polyphony", "note_polyphony", "output", "trigger",
         };
         return names;
     }
@@ -287,6 +287,7 @@ namespace
             region.group();
             region.number ("volume", 0.0);
             region.number ("pan", 0.0);
+            region.number ("amp_veltrack", 0.0);
             region.number ("output", 0.0);
             region.number ("polyphony", 0.0);
             region.number ("note_polyphony", 0.0);
@@ -372,6 +373,10 @@ namespace
             pad.sustain = (float) (first.number ("ampeg_sustain", 100.0) / 100.0);
             pad.release = (float) first.number ("ampeg_release", 0.001);
             pad.outputBus = (int) first.number ("output", 0.0);
+
+            // Percent, -100..100; a negative value makes soft hits louder than hard ones, which a
+            // pad cannot play: it reads as 0 (every hit at full level).
+            pad.velocityTracking = (float) juce::jlimit (0.0, 1.0, first.number ("amp_veltrack", 100.0) / 100.0);
 
             if (first.has ("note_polyphony") || first.has ("polyphony"))
                 pad.voices = (int) first.number ("note_polyphony", first.number ("polyphony", 8.0));

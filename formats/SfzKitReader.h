@@ -7,9 +7,9 @@
 // regions become its layers: one per velocity range, holding the range's regions in round-robin
 // order (seq_position; lorand/hirand alternatives are played in turn as well, since a pad
 // alternates rather than draws). The first region of a key sets the pad's level, pan, pitch,
-// envelope, one-shot switch, voices and output; the others keep their differences in level and
-// pitch as per-sample gain and pitch. Regions stopping each other's groups (off_by) share a choke
-// group. The opcodes Kovalto does not play are named in one warning.
+// velocity tracking, envelope, one-shot switch, voices and output; the others keep their
+// differences in level and pitch as per-sample gain and pitch. Regions stopping each other's
+// groups (off_by) share a choke group. The opcodes Kovalto does not play are named in one warning.
 class SfzKitReader
 {
 public:

@@ -11,7 +11,7 @@ namespace
     auto settingsOf (const KitPadDescription& p)
     {
         return std::tie (p.name, p.colour, p.midiNote, p.volume, p.pan, p.pitch, p.oneShot, p.chokeGroup,
-                         p.outputBus, p.voices, p.attack, p.decay, p.sustain, p.release, p.filterCutoff,
+                         p.outputBus, p.voices, p.velocityTracking, p.attack, p.decay, p.sustain, p.release, p.filterCutoff,
                          p.filterResonance, p.compressorEnabled, p.compressorThreshold, p.compressorRatio,
                          p.eqEnabled, p.eqLowGain, p.eqMidGain, p.eqHighGain, p.distortionEnabled,
                          p.distortionDrive, p.distortionMix, p.reverbEnabled, p.reverbSize, p.reverbDecay);
@@ -56,6 +56,7 @@ void KitPadDescription::holdToRanges() noexcept
     chokeGroup = R::chokeGroup.clamp (chokeGroup);
     outputBus = R::outputBus.orDefault (outputBus);
     voices = R::voices.clamp (voices);
+    velocityTracking = R::velocityTracking.clamp (velocityTracking);
     attack = R::attack.clamp (attack);
     decay = R::decay.clamp (decay);
     sustain = R::sustain.clamp (sustain);

@@ -61,6 +61,7 @@ struct KitPadDescription
     int chokeGroup = -1;          // negative: none
     int outputBus = 0;            // 0 main, 1..6 auxiliary
     int voices = 8;               // hits of this pad sounding at once, 1..16
+    float velocityTracking = 1.0f; // 0..1: how far a hit's level follows its velocity (0: every hit at full level)
     float attack = 0.001f;        // seconds
     float decay = 0.1f;           // seconds
     float sustain = 1.0f;         // level

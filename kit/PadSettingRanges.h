@@ -50,6 +50,8 @@ namespace PadSettingRanges
     inline constexpr FloatSettingRange distortionMix { 0.0f, 1.0f, 0.01f, 0.0f };
     inline constexpr FloatSettingRange reverbSize { 0.0f, 1.0f, 0.01f, 0.3f };
     inline constexpr FloatSettingRange reverbDecay { 0.0f, 1.0f, 0.01f, 0.5f };
+    // 1: a hit's level is its velocity; 0: every hit plays at full level (velocity still picks the layer).
+    inline constexpr FloatSettingRange velocityTracking { 0.0f, 1.0f, 0.01f, 1.0f };
 
     inline constexpr IntSettingRange voices { 1, 16, 8 };    // hits of a pad sounding at once
     inline constexpr IntSettingRange outputBus { 0, 6, 0 };  // 0 main, 1..6 auxiliary; out of range reads as main

@@ -289,7 +289,8 @@ void DrumPad::triggerVoice (float newVelocity) noexcept
         return;
 
     const int slot = makeRoomForHit (juce::jlimit (minVoices, maxVoices, voices.load (std::memory_order_relaxed)));
-    voicePool[(size_t) slot].start (*sample, newVelocity, ++hitsStarted);
+    const float tracking = juce::jlimit (0.0f, 1.0f, velocityTracking.load (std::memory_order_relaxed));
+    voicePool[(size_t) slot].start (*sample, newVelocity, tracking, ++hitsStarted);
     activeVoices |= slotBit (slot);
     newestSlot = slot;
     displayedSample.store (sample, std::memory_order_relaxed);

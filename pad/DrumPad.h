@@ -41,6 +41,7 @@ public:
     std::atomic<int> outputBus { 0 };           // 0 main, 1..6 auxiliary
     static constexpr int minVoices = 1, maxVoices = 16, defaultVoices = 8;
     std::atomic<int> voices { defaultVoices };  // hits of this pad sounding at once
+    std::atomic<float> velocityTracking { 1.0f }; // 0..1; a hit's level is (1 - t) + t * velocity
     juce::Colour colour { 0xff00ff88 };         // see getLabel
     std::atomic<float> attack { 0.001f };       // seconds
     std::atomic<float> decay { 0.1f };          // seconds

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cmath>
 
-void PadVoice::start (const LoadedSample& newSample, float newVelocity, std::uint64_t newOrder) noexcept
+void PadVoice::start (const LoadedSample& newSample, float newVelocity, float velocityTracking,
+                      std::uint64_t newOrder) noexcept
 {
     sample = &newSample;
     velocity = newVelocity;
+    velocityLevel = (1.0f - velocityTracking) + velocityTracking * newVelocity;
     position = 0.0;
     envelope.start();
     active = true;
@@ -71,7 +73,7 @@ float PadVoice::currentGain (float volume) const noexcept
     if (fadeFramesLeft > 0)
         return fadeGain * (float) fadeFramesLeft / (float) fadeFrames;
 
-    return velocity * volume * sample->gain * envelope.level;
+    return velocityLevel * volume * sample->gain * envelope.level;
 }
 
 double PadVoice::ratioFor (const BlockSettings& settings) noexcept
@@ -161,7 +163,7 @@ void PadVoice::render (float* left, float* right, int numSamples, const BlockSet
     }
 
     const double step = ratioFor (settings);
-    const float level = velocity * settings.volume * sample->gain;
+    const float level = velocityLevel * settings.volume * sample->gain;
     const float rate = (float) settings.hostRate;
     const int frames = sample->buffer.getNumSamples();
     float* const out[2] = { left, right };

@@ -31,8 +31,9 @@ public:
     };
 
     // Starts the hit from the sample's first frame with a fresh envelope and filter state.
-    // `order` tells older hits from newer ones.
-    void start (const LoadedSample& sample, float velocity, std::uint64_t order) noexcept;
+    // `velocityTracking` (0..1) is how far its level follows `velocity`: 1 plays at the velocity,
+    // 0 at full level. `order` tells older hits from newer ones.
+    void start (const LoadedSample& sample, float velocity, float velocityTracking, std::uint64_t order) noexcept;
 
     // A sounding voice goes into its release; a fading or silent one is left alone.
     void release() noexcept;
@@ -60,6 +61,7 @@ public:
     const LoadedSample* sample = nullptr;
     double position = 0.0;
     float velocity = 1.0f;
+    float velocityLevel = 1.0f; // the level velocity and velocity tracking give the hit
     PadEnvelope envelope;
 
 private:

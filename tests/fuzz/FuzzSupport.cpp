@@ -102,7 +102,7 @@ namespace fuzz
                 pad.volume, pad.pan, pad.pitch, pad.attack, pad.decay, pad.sustain, pad.release,
                 pad.filterCutoff, pad.filterResonance, pad.compressorThreshold, pad.compressorRatio,
                 pad.eqLowGain, pad.eqMidGain, pad.eqHighGain, pad.distortionDrive, pad.distortionMix,
-                pad.reverbSize, pad.reverbDecay,
+                pad.reverbSize, pad.reverbDecay, pad.velocityTracking,
             };
 
             for (const float value : settings)

@@ -28,6 +28,7 @@ namespace fixtures
         lines.add ("oneShot=" + juce::String ((int) pad.oneShot.load()));
         lines.add ("chokeGroup=" + juce::String (pad.chokeGroup.load()));
         lines.add ("outputBus=" + juce::String (pad.outputBus.load()));
+        lines.add ("velocityTracking=" + number (pad.velocityTracking.load()));
         lines.add ("colour=" + pad.colour.toString());
         lines.add ("attack=" + number (pad.attack.load()));
         lines.add ("decay=" + number (pad.decay.load()));
@@ -116,6 +117,7 @@ namespace fixtures
         pad.reverbEnabled = true;
         pad.reverbSize = 0.71f + 0.01f * s;
         pad.reverbDecay = 0.29f + 0.01f * s;
+        pad.velocityTracking = 0.93f - 0.03f * s;
         return pad;
     }
 

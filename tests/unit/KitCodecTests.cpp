@@ -118,6 +118,7 @@ TEST (KitCodecs, DocumentsParseToTheExpectedDescription)
     current.pads[0].name = "Current";
     current.pads[0].midiNote = 50;
     current.pads[0].outputBus = 4;
+    current.pads[0].velocityTracking = 0.3f; // a document without the attribute reads it as 1
     current.pads[0].sample.path = folder.file ("current.wav");
     current.pads[1].name = "Other";
     current.multiOut = false;
@@ -232,6 +233,11 @@ TEST (KitCodecs, EverySettingReadIsHeldToItsRange)
         { "outputBus", "6", [] (auto& p) { return (float) p.outputBus; }, 6.0f },
         { "chokeGroup", "-9", [] (auto& p) { return (float) p.chokeGroup; }, -1.0f },
         { "chokeGroup", "100000", [] (auto& p) { return (float) p.chokeGroup; }, (float) R::chokeGroup.maximum },
+        { "velocityTracking", "-0.5", [] (auto& p) { return p.velocityTracking; }, 0.0f },
+        { "velocityTracking", "2", [] (auto& p) { return p.velocityTracking; }, 1.0f },
+        { "velocityTracking", "nan", [] (auto& p) { return p.velocityTracking; }, 1.0f },
+        { "velocityTracking", "loud", [] (auto& p) { return p.velocityTracking; }, 1.0f },
+        { "velocityTracking", "0.25", [] (auto& p) { return p.velocityTracking; }, 0.25f },
     };
 
     fixtures::TempFolder folder;
@@ -354,7 +360,7 @@ TEST (KitCodecs, AMissingSampleKeepsItsPathThroughTheNextSaveAndThePadSaysSo)
     EXPECT_EQ (reopened.pads[0].samplePath, gone);
 }
 
-TEST (KitCodecs, MultiOutOutputBusAndVoicesSurviveStatesAndKitFiles)
+TEST (KitCodecs, MultiOutOutputBusVoicesAndVelocityTrackingSurviveStatesAndKitFiles)
 {
     fixtures::TempFolder folder;
     KovaltoProcessor processor;
@@ -365,6 +371,8 @@ TEST (KitCodecs, MultiOutOutputBusAndVoicesSurviveStatesAndKitFiles)
     processor.pads[3].voices = 1;
     processor.pads[15].outputBus = 6;
     processor.pads[15].voices = 16;
+    processor.pads[3].velocityTracking = 0.0f;
+    processor.pads[15].velocityTracking = 0.5f;
 
     juce::MemoryBlock chunk;
     processor.getStateInformation (chunk);
@@ -376,6 +384,9 @@ TEST (KitCodecs, MultiOutOutputBusAndVoicesSurviveStatesAndKitFiles)
     EXPECT_EQ (restored.pads[3].voices.load(), 1);
     EXPECT_EQ (restored.pads[15].outputBus.load(), 6);
     EXPECT_EQ (restored.pads[15].voices.load(), 16);
+    EXPECT_EQ (restored.pads[3].velocityTracking.load(), 0.0f);
+    EXPECT_EQ (restored.pads[15].velocityTracking.load(), 0.5f);
+    EXPECT_EQ (restored.pads[0].velocityTracking.load(), 1.0f);
 
     const auto kit = folder.file ("routed.drumkit");
     ASSERT_TRUE (processor.saveKit (kit));
@@ -386,6 +397,9 @@ TEST (KitCodecs, MultiOutOutputBusAndVoicesSurviveStatesAndKitFiles)
     EXPECT_EQ (loaded.pads[3].voices.load(), 1);
     EXPECT_EQ (loaded.pads[15].outputBus.load(), 6);
     EXPECT_EQ (loaded.pads[15].voices.load(), 16);
+    EXPECT_EQ (loaded.pads[3].velocityTracking.load(), 0.0f);
+    EXPECT_EQ (loaded.pads[15].velocityTracking.load(), 0.5f);
+    EXPECT_EQ (loaded.pads[0].velocityTracking.load(), 1.0f);
 }
 
 TEST (KitCodecs, ExplicitLayersBecomeSampleSetsWithTheirGainAndPitch)

@@ -91,7 +91,7 @@ TEST (PluginState, DefaultChunkHasTheContainerAndTheDefaultKit)
                    "index,name,midiNote,volume,pan,pitch,oneShot,chokeGroup,attack,decay,sustain,release,colour,"
                    "filterCutoff,filterResonance,compressorEnabled,compressorThreshold,compressorRatio,eqEnabled,"
                    "eqLowGain,eqMidGain,eqHighGain,distortionEnabled,distortionDrive,distortionMix,reverbEnabled,"
-                   "reverbSize,reverbDecay,outputBus,voices");
+                   "reverbSize,reverbDecay,outputBus,voices,velocityTracking");
         EXPECT_EQ (pad->getIntAttribute ("index"), i);
         EXPECT_EQ (pad->getStringAttribute ("name"), juce::String (kit[(size_t) i].name));
         EXPECT_EQ (pad->getIntAttribute ("midiNote"), kit[(size_t) i].midiNote);
@@ -104,6 +104,7 @@ TEST (PluginState, DefaultChunkHasTheContainerAndTheDefaultKit)
         EXPECT_FALSE (pad->hasAttribute ("samplePath"));
         EXPECT_EQ (pad->getIntAttribute ("outputBus"), kit[(size_t) i].outputBus);
         EXPECT_EQ (pad->getStringAttribute ("voices"), "8");
+        EXPECT_EQ (pad->getStringAttribute ("velocityTracking"), "1.0");
     }
 
     KovaltoProcessor restored;

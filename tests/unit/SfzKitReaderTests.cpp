@@ -109,6 +109,33 @@ TEST (SfzKitReader, ReadsEachKitIntoTheExpectedPads)
     }
 }
 
+TEST (SfzKitReader, AmpVeltrackIsThePadsVelocityTracking)
+{
+    const std::pair<const char*, float> cases[] = {
+        { "<region> key=36 sample=k.wav", 1.0f },
+        { "<region> key=36 sample=k.wav amp_veltrack=100", 1.0f },
+        { "<region> key=36 sample=k.wav amp_veltrack=50", 0.5f },
+        { "<region> key=36 sample=k.wav amp_veltrack=0", 0.0f },
+        { "<group> amp_veltrack=25 <region> key=36 sample=k.wav", 0.25f },
+        { "<region> key=36 sample=k.wav amp_veltrack=-100", 0.0f }, // inverse tracking: not played, read as none
+        { "<region> key=36 sample=k.wav amp_veltrack=250", 1.0f },
+    };
+
+    for (const auto& [text, expected] : cases)
+    {
+        SCOPED_TRACE (text);
+        SfzMemoryFiles files;
+        files.add (kitFolder.getChildFile ("kit.sfz"), text);
+        files.addSample (kitFolder.getChildFile ("k.wav"));
+
+        const auto result = SfzKitReader::read (kitFolder.getChildFile ("kit.sfz"), files);
+        ASSERT_TRUE (result.succeeded()) << result.error;
+        EXPECT_TRUE (result.warnings.isEmpty()) << result.warnings.joinIntoString ("\n");
+        ASSERT_EQ (result.kit.pads.size(), 1u);
+        EXPECT_EQ (result.kit.pads[0].velocityTracking, expected);
+    }
+}
+
 TEST (SfzKitReader, UnreadableKitsGiveTheFileAndLine)
 {
     const struct
@@ -122,6 +149,8 @@ TEST (SfzKitReader, UnreadableKitsGiveTheFileAndLine)
         { "text that is no opcode", { { "kit.sfz", "<region> key=36 sample=k.wav\nhello\n" } }, "kit.sfz:2: expected name=value" },
         { "a number that is not one", { { "kit.sfz", "<region>\nkey=36 sample=k.wav lovel=soft\n" } }, "kit.sfz:2: lovel=soft is not a number" },
         { "a key that is not one", { { "kit.sfz", "<region> key=h2 sample=k.wav\n" } }, "kit.sfz:1: key=h2 is not a key" },
+        { "a velocity tracking that is no number", { { "kit.sfz", "<region> key=36 sample=k.wav amp_veltrack=full\n" } },
+          "kit.sfz:1: amp_veltrack=full is not a number" },
         { "an include loop", { { "kit.sfz", "#include \"a.sfz\"\n" }, { "a.sfz", "\n#include \"b.sfz\"\n" }, { "b.sfz", "#include \"a.sfz\"\n" } },
           "b.sfz:1: include loop: \"a.sfz\" includes itself" },
         { "a file including itself", { { "kit.sfz", "<region> key=36 sample=k.wav #include \"kit.sfz\"\n" } }, "kit.sfz:1: include loop" },
