@@ -1,6 +1,7 @@
 #include "BenchSupport.h"
 
 #include <cmath>
+#include <ctime>
 
 namespace benchsupport
 {
@@ -93,5 +94,12 @@ namespace benchsupport
 
         state.counters["realtime"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
                                                          benchmark::Counter::kIsRate);
+    }
+
+    double threadSeconds()
+    {
+        timespec t {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+        return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
     }
 }

@@ -31,4 +31,7 @@ namespace benchsupport
     // not timed.
     void renderBlocks (benchmark::State& state, KovaltoProcessor& processor, int blockSize, double sampleRate,
                        const std::function<void (int, juce::MidiBuffer&)>& fill);
+
+    // CPU seconds this thread has used: for timing several things side by side in one loop.
+    double threadSeconds();
 }

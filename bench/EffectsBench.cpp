@@ -4,8 +4,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -113,13 +111,6 @@ namespace
             return block;
         }
     };
-
-    double threadSeconds()
-    {
-        timespec t {};
-        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-        return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
-    }
 }
 
 static void BM_SixtyFourPadsWithEffects (benchmark::State& state)
@@ -170,10 +161,10 @@ static void BM_EffectsAgainstJuceStages (benchmark::State& state)
         const bool hit = block++ % retriggerEveryBlocks == 0;
         const auto& input = audio.next();
 
-        auto start = threadSeconds();
+        auto start = benchsupport::threadSeconds();
         pads.processor.processBlock (output, hit ? pads.hitAll : noMidi);
         benchmark::DoNotOptimize (output.getReadPointer (0));
-        auto end = threadSeconds();
+        auto end = benchsupport::threadSeconds();
         padsSeconds += end - start;
 
         start = end;
@@ -183,7 +174,7 @@ static void BM_EffectsAgainstJuceStages (benchmark::State& state)
             chain->process (work, blockSize, settings, meter);
             benchmark::DoNotOptimize (work.getReadPointer (0));
         }
-        end = threadSeconds();
+        end = benchsupport::threadSeconds();
         chainSeconds += end - start;
 
         start = end;
@@ -193,7 +184,7 @@ static void BM_EffectsAgainstJuceStages (benchmark::State& state)
             stages->process (work, blockSize, settings);
             benchmark::DoNotOptimize (work.getReadPointer (0));
         }
-        end = threadSeconds();
+        end = benchsupport::threadSeconds();
         juceSeconds += end - start;
     }
 

@@ -193,3 +193,64 @@ int main (int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     return 0;
 }
+
+// 64 pads sounding, their samples at the host's rate or converted to it when loaded, played at
+// pitch 0 (frame by frame) or transposed (band-limited), all four side by side in one loop so
+// they see the same machine load. "realtime" counters as above; "...VsUnpitched" is the cost
+// relative to unpitched playback at the host's rate.
+static void BM_VoicesAtMatchedAndConvertedRates (benchmark::State& state)
+{
+    struct Setup
+    {
+        juce::TemporaryFile sample { ".wav" };
+        KovaltoProcessor processor;
+        juce::MidiBuffer hitAll;
+        double seconds = 0.0;
+
+        Setup (double fileRate, float pitch)
+        {
+            fixtures::writeWav (sample.getFile(), benchsupport::noise (2, (int) (2.0 * fileRate), fileRate, 5), fileRate, 24);
+            processor.setNumPads (KovaltoProcessor::maxPads);
+            processor.prepareToPlay (rate, blockSize);
+            for (int i = 0; i < KovaltoProcessor::maxPads; ++i)
+            {
+                auto& pad = processor.pads[(size_t) i];
+                processor.loadSampleIntoPad (i, sample.getFile());
+                pad.midiNote = i;
+                pad.pitch = pitch;
+                hitAll.addEvent (juce::MidiMessage::noteOn (1, i, (juce::uint8) 100), i % blockSize);
+            }
+        }
+    };
+
+    Setup unpitched (rate, 0.0f), unpitchedConverted (48000.0, 0.0f), pitched (rate, 3.7f), pitchedConverted (48000.0, 3.7f);
+    Setup* const all[] = { &unpitched, &unpitchedConverted, &pitched, &pitchedConverted };
+
+    juce::AudioBuffer<float> buffer (2 * KovaltoProcessor::numOutputBuses, blockSize);
+    juce::MidiBuffer noMidi;
+    int block = 0;
+
+    for (auto _ : state)
+    {
+        const bool hit = block++ % retriggerEveryBlocks == 0;
+        for (auto* setup : all)
+        {
+            const auto start = benchsupport::threadSeconds();
+            setup->processor.processBlock (buffer, hit ? setup->hitAll : noMidi);
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+            setup->seconds += benchsupport::threadSeconds() - start;
+        }
+    }
+
+    const double audioSeconds = (double) state.iterations() * blockSize / rate;
+    const std::pair<const char*, const Setup*> named[] = {
+        { "unpitched", &unpitched }, { "unpitchedConverted", &unpitchedConverted },
+        { "pitched", &pitched }, { "pitchedConverted", &pitchedConverted }
+    };
+    for (const auto& [name, setup] : named)
+    {
+        state.counters[std::string (name) + "Realtime"] = audioSeconds / setup->seconds;
+        state.counters[std::string (name) + "VsUnpitched"] = setup->seconds / unpitched.seconds;
+    }
+}
+BENCHMARK (BM_VoicesAtMatchedAndConvertedRates)->Unit (benchmark::kMillisecond);

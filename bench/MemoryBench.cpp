@@ -1,6 +1,8 @@
 // What a loaded kit costs in memory: resident memory before and after loading a folder of samples
 // that decode to about 200 MB, as a ratio to the decoded byte count. A ratio near 1.0 means each
-// sample is held once, as its decoded float buffer, with no second copy.
+// sample is held once, as its decoded float buffer, with no second copy. The files are at
+// 44.1 kHz; in a 48 kHz host each is converted once and kept beside its decoded original, so the
+// ratio there is about 1 + 48 / 44.1.
 
 #include "engine/KovaltoProcessor.h"
 #include "support/WavFixtures.h"
@@ -40,6 +42,7 @@ static void BM_ResidentMemoryOfLoadedFolder (benchmark::State& state)
     for (auto _ : state)
     {
         auto processor = std::make_unique<KovaltoProcessor>();
+        processor->prepareToPlay ((double) state.range (0), 512);
         const double before = residentBytes();
         processor->pads[0].loadLayersFromFolder (folder.path(), processor->formatManager);
         const double after = residentBytes();
@@ -51,4 +54,9 @@ static void BM_ResidentMemoryOfLoadedFolder (benchmark::State& state)
         benchmark::DoNotOptimize (processor->pads[0].hasSample());
     }
 }
-BENCHMARK (BM_ResidentMemoryOfLoadedFolder)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_ResidentMemoryOfLoadedFolder)
+    ->ArgName ("hostRate")
+    ->Arg (44100)
+    ->Arg (48000)
+    ->Iterations (1)
+    ->Unit (benchmark::kMillisecond);

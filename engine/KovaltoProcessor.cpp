@@ -390,6 +390,12 @@ void KovaltoProcessor::renderPads (juce::AudioBuffer<float>& buffer, int startSa
         for (int i = 0; i < padsToRender; ++i)
         {
             auto& pad = pads[(size_t) i];
+            if (! pad.hasWork())
+            {
+                pad.skipBlock();
+                continue;
+            }
+
             const int first = busMap.firstChannelFor (pad.outputBus.load (std::memory_order_relaxed), separateOutputs, numChannels);
 
             // A view on the host's own channel memory: the pad's bus pair, or the main pair.

@@ -461,6 +461,12 @@ double DrumPad::tailSeconds() const noexcept
 //==============================================================================
 void DrumPad::renderNextBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples, float transposeSemitones)
 {
+    if (! hasWork())
+    {
+        skipBlock();
+        return;
+    }
+
     SampleSetHandover::AudioScope scope (handover);
     syncWithPublished (scope);
 
@@ -469,10 +475,7 @@ void DrumPad::renderNextBlock (juce::AudioBuffer<float>& output, int startSample
 
     if (isSilent())
     {
-        // Nothing runs the chain: let the gain-reduction meter fall back as for a stage that is off.
-        const float reduction = compressorGainReduction.load();
-        if (reduction != 0.0f)
-            compressorGainReduction.store (std::abs (reduction) < 0.001f ? 0.0f : -(0.9f * std::abs (reduction)));
+        decayIdleMeter();
         return;
     }
 
@@ -483,6 +486,24 @@ void DrumPad::renderNextBlock (juce::AudioBuffer<float>& output, int startSample
         renderPiece (output, startSample + done, piece, transposeSemitones);
         done += piece;
     }
+}
+
+bool DrumPad::hasWork() const noexcept
+{
+    return ! isSilent() || ! commands.isEmpty();
+}
+
+void DrumPad::skipBlock() noexcept
+{
+    decayIdleMeter();
+}
+
+void DrumPad::decayIdleMeter() noexcept
+{
+    // Nothing runs the chain: let the gain-reduction meter fall back as for a stage that is off.
+    const float reduction = compressorGainReduction.load();
+    if (reduction != 0.0f)
+        compressorGainReduction.store (std::abs (reduction) < 0.001f ? 0.0f : -(0.9f * std::abs (reduction)));
 }
 
 void DrumPad::renderPiece (juce::AudioBuffer<float>& output, int startSample, int numSamples, float transposeSemitones) noexcept

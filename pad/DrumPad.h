@@ -148,6 +148,12 @@ public:
     void renderNextBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples,
                           float transposeSemitones = 0.0f);
 
+    // False while the pad is silent with nothing asked of it: a block would add nothing, and
+    // skipBlock() does all it would do (not even a look at the samples; new ones are picked up
+    // by the next hit, which syncs before it plays).
+    bool hasWork() const noexcept;
+    void skipBlock() noexcept;
+
     // Voice state; audio thread (or any thread while audio is stopped).
     const PadVoice& newestVoice() const noexcept { return voicePool[(size_t) newestSlot]; }
     int numSoundingVoices() const noexcept; // hits not on their way out
@@ -174,6 +180,7 @@ public:
 
 private:
     void syncWithPublished (const SampleSetHandover::AudioScope& scope) noexcept;
+    void decayIdleMeter() noexcept;
     void triggerVoice (float newVelocity) noexcept;
     void stopVoices() noexcept;
     void silenceVoices() noexcept;

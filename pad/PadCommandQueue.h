@@ -19,6 +19,9 @@ public:
 
     bool push (Command command) noexcept;
 
+    // Audio thread: nothing waiting.
+    bool isEmpty() const noexcept { return fifo.getNumReady() == 0; }
+
     // Audio thread: calls handler(command) for every pending command, oldest first.
     template <typename Handler>
     void drain (Handler&& handler) noexcept

@@ -1,5 +1,7 @@
 #include "PadVoice.h"
 
+#include "SampleInterpolator.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -86,14 +88,56 @@ double PadVoice::ratioFor (const BlockSettings& settings) noexcept
     return ratio;
 }
 
-float PadVoice::readFrame (const LoadedSample& s, int channel, double at) noexcept
+void PadVoice::readFrame (const LoadedSample& s, double at, double step, float (&x)[2]) noexcept
 {
-    const int frames = s.buffer.getNumSamples();
-    const int k = (int) at;
-    const int k1 = std::min (k + 1, frames - 1);
-    const float frac = (float) (at - k);
-    const float* src = s.buffer.getReadPointer (std::min (channel, s.buffer.getNumChannels() - 1));
-    return (src[k1] - src[k]) * frac + src[k];
+    const auto& buffer = s.buffer;
+    const int lastChannel = buffer.getNumChannels() - 1;
+
+    if (step == 1.0)
+    {
+        // Pitch 0 at the sample's own rate: whole positions only, the frames as they are.
+        const int k = (int) at;
+        for (int c = 0; c < 2; ++c)
+            x[c] = buffer.getReadPointer (std::min (c, lastChannel))[k];
+        return;
+    }
+
+    SampleInterpolator::Kernel kernel;
+    SampleInterpolator::prepare (kernel, at, step, buffer.getNumSamples());
+    for (int c = 0; c < 2; ++c)
+        x[c] = SampleInterpolator::apply (kernel, buffer.getReadPointer (std::min (c, lastChannel)));
+}
+
+int PadVoice::renderHeldFrames (float* left, float* right, int numSamples, double step, float gain,
+                                const BlockSettings& settings) noexcept
+{
+    // Sustained, unfiltered, at pitch 0: a plain scaled copy of the sample, as many frames as
+    // the block and the sample allow. The same arithmetic as the frame loop, so the same bits.
+    if (step != 1.0 || settings.lowPassOn || envelope.stage != EnvelopeStage::Sustain)
+        return 0;
+
+    const auto& buffer = sample->buffer;
+    const int k = (int) position;
+    const int n = std::min (numSamples, buffer.getNumSamples() - k);
+    if (n <= 0)
+        return 0;
+
+    const float held = gain * settings.envelope.sustain;
+    const int lastChannel = buffer.getNumChannels() - 1;
+    float* const out[2] = { left, right };
+    const float pan[2] = { settings.leftGain, settings.rightGain };
+
+    for (int c = 0; c < 2; ++c)
+    {
+        const float* __restrict src = buffer.getReadPointer (std::min (c, lastChannel), k);
+        float* __restrict dst = out[c];
+        for (int i = 0; i < n; ++i)
+            dst[i] += src[i] * held * pan[c];
+    }
+
+    envelope.level = settings.envelope.sustain;
+    position += (double) n;
+    return n;
 }
 
 float PadVoice::lowPass (int channel, float x, const Biquad& c) noexcept
@@ -125,6 +169,12 @@ void PadVoice::render (float* left, float* right, int numSamples, const BlockSet
 
     for (int i = 0; i < numSamples && active; ++i)
     {
+        if (const int held = renderHeldFrames (left + i, right + i, numSamples - i, step, level, settings); held > 0)
+        {
+            i += held - 1;
+            continue;
+        }
+
         if (! (position < (double) frames)) // also ends a voice whose pitch ratio overflowed
         {
             if (settings.oneShot)
@@ -140,13 +190,14 @@ void PadVoice::render (float* left, float* right, int numSamples, const BlockSet
         else
         {
             const float gain = level * envelope.advance (rate, settings.envelope);
+            float x[2];
+            readFrame (*sample, position, step, x);
 
             for (int c = 0; c < 2; ++c)
             {
-                float x = readFrame (*sample, c, position);
                 if (settings.lowPassOn)
-                    x = lowPass (c, x, settings.lowPass);
-                out[c][i] += x * gain * pan[c];
+                    x[c] = lowPass (c, x[c], settings.lowPass);
+                out[c][i] += x[c] * gain * pan[c];
             }
         }
 
@@ -173,13 +224,14 @@ void PadVoice::renderFade (float* left, float* right, int numSamples, const Bloc
         }
 
         const float gain = fadeGain * (float) fadeFramesLeft / (float) fadeFrames;
+        float x[2];
+        readFrame (*sample, position, step, x);
 
         for (int c = 0; c < 2; ++c)
         {
-            float x = readFrame (*sample, c, position);
             if (settings.lowPassOn)
-                x = lowPass (c, x, settings.lowPass);
-            out[c][i] += x * gain * pan[c];
+                x[c] = lowPass (c, x[c], settings.lowPass);
+            out[c][i] += x[c] * gain * pan[c];
         }
 
         position += step;

@@ -67,8 +67,13 @@ private:
     float lowPass (int channel, float x, const Biquad& c) noexcept;
     double ratioFor (const BlockSettings& settings) noexcept;
 
-    // The one place the sample is read: linear interpolation at a fractional frame.
-    static float readFrame (const LoadedSample& sample, int channel, double position) noexcept;
+    // The one place the sample is read: both channels of the frame at `position` (a mono sample
+    // feeds both), band-limited between frames unless the voice steps one frame at a time.
+    static void readFrame (const LoadedSample& sample, double position, double step, float (&x)[2]) noexcept;
+
+    // The frames a sustained voice at pitch 0 without low-pass plays as a block; 0 otherwise.
+    int renderHeldFrames (float* left, float* right, int numSamples, double step, float gain,
+                          const BlockSettings& settings) noexcept;
 
     bool active = false;
     std::uint64_t order = 0;

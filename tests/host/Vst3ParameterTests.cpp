@@ -272,8 +272,13 @@ TEST (Vst3HostParameters, AStateSavedAfterParameterChangesRestoresThemInAFreshIn
     EXPECT_EQ (parameterNamed (fresh->plugin(), "Pad 13 Pan")->getCurrentValueAsText(), "L100");
 
     // Half volume, hard left (the master pan at centre passes each side at sqrt(1/2)), an octave up.
+    // The level is read mid-hit: transposed band-limited, the tone's square edges ring a little.
     const auto audio = playNote (*fresh, mainPadNote);
-    EXPECT_NEAR (host::peak (audio, 0, 1), 0.8f * 0.5f * std::sqrt (0.5f), 0.01f);
+    int onset = 0;
+    while (onset < audio.getNumSamples() && std::abs (audio.getSample (0, onset)) < 0.1f)
+        ++onset;
+    ASSERT_LT (onset + 500, audio.getNumSamples());
+    EXPECT_NEAR (audio.getSample (0, onset + 500), 0.8f * 0.5f * std::sqrt (0.5f), 0.01f);
     EXPECT_LT (host::peak (audio, 1, 1), 1.0e-6f);
     EXPECT_NEAR (host::framesAbove (audio, 0, 0.1f), 1000, 20);
 }

@@ -57,8 +57,9 @@ TEST (Vst3HostState, ASavedStateRestoredIntoAFreshInstancePlaysTheSameSampleTheS
     // The sample at half volume, panned hard left, an octave up (so half as long), on the main
     // pair, whose master pan at centre passes each side at sqrt(1/2).
     const auto& audio = fromFresh.audio;
+    // Its level is read mid-hit: transposed band-limited, the hit's square edges ring a little.
     const float expectedPeak = 0.8f * 0.5f * std::sqrt (0.5f);
-    EXPECT_NEAR (host::peak (audio, 0, 1), expectedPeak, 0.01f);
+    EXPECT_NEAR (audio.getSample (0, 10 + 500), expectedPeak, 0.01f);
     EXPECT_LT (host::peak (audio, 1, 1), 1.0e-6f);
     EXPECT_NEAR (host::framesAbove (audio, 0, 0.5f * expectedPeak), 1000, 50);
     EXPECT_LT (host::peak (audio, 2), 1.0e-6f) << "pad 12 plays on the main pair";

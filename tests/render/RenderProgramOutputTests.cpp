@@ -292,7 +292,8 @@ TEST (RenderProgram, PlaysTheFactoryKitWhenNoKitIsGiven)
     ASSERT_EQ (run.exitCode, 0) << run.output;
     EXPECT_FALSE (run.output.contains ("warning")) << run.output;
     EXPECT_TRUE (run.output.contains ("kovalto-render: " + juce::String (notes) + " notes, ")) << run.output;
-    EXPECT_TRUE (run.output.contains ("x real time) -> " + out.getFullPathName())) << run.output;
+    EXPECT_TRUE (run.output.contains ("x real time, ")) << run.output;
+    EXPECT_TRUE (run.output.contains (" s CPU) -> " + out.getFullPathName())) << run.output;
 
     const auto audio = readWav (out);
     ASSERT_EQ (audio.getNumChannels(), 2);

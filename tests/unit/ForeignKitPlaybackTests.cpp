@@ -151,7 +151,7 @@ TEST (ForeignKitPlayback, AnSfzKitPlaysAsWritten)
     EXPECT_LT (peakOf (processor, blockSize), 1.0e-3f);
 }
 
-TEST (ForeignKitPlayback, AStateHoldingAnImportedKitRestoresAndRendersTheSame)
+TEST (ForeignKitPlayback, AStateOrKitFileHoldingAnImportedKitRestoresAndRendersTheSame)
 {
     fixtures::TempFolder folder;
     fixtures::writeWav (folder.file ("a.wav"), fixtures::makeBuffer (1, 400, [] (int i) { return 0.5f * std::sin (0.05f * (float) i); }));
@@ -170,6 +170,15 @@ TEST (ForeignKitPlayback, AStateHoldingAnImportedKitRestoresAndRendersTheSame)
     KovaltoProcessor restored;
     restored.setStateInformation (state.getData(), (int) state.getSize());
     EXPECT_EQ (restored.describeKit(), original.describeKit());
+
+    // Saved with SAVE KIT, the imported kit reopens the same without the Hydrogen file.
+    const auto saved = folder.file ("imported.drumkit");
+    ASSERT_TRUE (original.saveKit (saved));
+    kit.deleteFile();
+    KovaltoProcessor reopened;
+    ASSERT_TRUE (reopened.loadKit (saved));
+    EXPECT_EQ (reopened.describeKit().pads[0], original.describeKit().pads[0]);
+    EXPECT_EQ (reopened.describeKit().pads[1], original.describeKit().pads[1]);
 
     for (auto* processor : { &original, &restored })
         processor->prepareToPlay (44100.0, blockSize);

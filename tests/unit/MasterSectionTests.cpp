@@ -172,11 +172,14 @@ TEST (MasterTune, TransposesEveryPadOnTopOfItsOwnPitch)
 
         const auto out = rig.play (14, { 60, 61 });
 
+        // Transposed, the band-limited read rings a little where the ramp starts from silence:
+        // still within a fifth of a frame's step.
+        const float tolerance = c.readRate == 1.0f ? 1.0e-5f : 1.0e-4f;
         for (int i = 0; i < blockSize; ++i)
         {
             const float position = c.readRate * (float) i / (float) frames;
-            ASSERT_NEAR (out.getSample (0, i), position * padPanGain * 0.70710677f, 1.0e-5f) << "main, frame " << i;
-            ASSERT_NEAR (out.getSample (4, i), position * padPanGain, 1.0e-5f) << "aux, frame " << i;
+            ASSERT_NEAR (out.getSample (0, i), position * padPanGain * 0.70710677f, tolerance) << "main, frame " << i;
+            ASSERT_NEAR (out.getSample (4, i), position * padPanGain, tolerance) << "aux, frame " << i;
         }
     }
 }

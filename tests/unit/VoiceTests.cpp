@@ -164,26 +164,55 @@ TEST (Voice, AdvancesAtTheFileRateOverTheHostRateTimesThePitch)
         p.pad.trigger (1.0f);
         const auto out = harness::renderPad (p.pad, 512);
 
-        // On a ramp, linear interpolation reads exactly frame i * ratio. A file at another rate
-        // is converted to the host's first, which leaves the ramp straight to within the
-        // converter's ripple.
-        const float tolerance = c.fileRate == c.hostRate ? 2.0e-6f : 2.0e-5f;
+        // On a ramp, frame i reads value i * ratio. A file at another rate is converted to the
+        // host's first, and a transposed voice reads band-limited; both ring a little where the
+        // ramp starts from silence, within a fifth of a frame's step.
+        const float tolerance = c.fileRate == c.hostRate && c.pitch == 0.0f ? 2.0e-6f : 5.0e-5f;
         for (int i = 0; i < 512; ++i)
             ASSERT_NEAR (out.getSample (0, i), centreGain * (float) (i * c.ratio / sampleFrames), tolerance) << "frame " << i;
     }
 }
 
-TEST (Voice, InterpolatesBetweenFramesAndHoldsTheLastOne)
+TEST (Voice, ReadsBetweenFramesBandLimitedWhenTransposed)
 {
-    auto sample = fixtures::makeBuffer (1, 2, [] (int i) { return i == 0 ? 0.0f : 1.0f; });
-    PreparedPad p (sample);
-    p.pad.pitch = -12.0f; // half speed: positions 0, 0.5, 1, 1.5, then the end
-    p.pad.trigger (1.0f);
-    const auto out = harness::renderPad (p.pad, 8);
+    // A slow sine read at fractional positions: the band-limited read lands on the curve itself,
+    // where 2-point interpolation would cut its corners; at pitch 0 the frames come out as they are.
+    constexpr int frames = 4000;
+    constexpr double cycle = 64.0; // frames per period
+    const auto wave = [] (double at) { return (float) (0.5 * std::sin (juce::MathConstants<double>::twoPi * at / cycle)); };
+    const auto sample = fixtures::makeBuffer (1, frames, [&] (int i) { return wave (i); });
 
-    const float expected[] = { 0.0f, 0.5f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
-    for (int i = 0; i < 8; ++i)
-        EXPECT_NEAR (out.getSample (0, i), centreGain * expected[i], 1.0e-6f) << "frame " << i;
+    for (const float pitch : { -12.0f, -5.0f, 0.0f, 3.0f, 12.0f })
+    {
+        SCOPED_TRACE (testing::Message() << "pitch " << pitch);
+        PreparedPad p (sample);
+        p.pad.pitch = pitch;
+        p.pad.trigger (1.0f);
+        const auto out = harness::renderPad (p.pad, 512);
+        const double ratio = std::pow (2.0, pitch / 12.0);
+
+        for (int i = 100; i < 512; ++i) // past the ringing where the sine starts from silence
+        {
+            const float expected = centreGain * wave (i * ratio);
+            if (pitch == 0.0f)
+                ASSERT_EQ (out.getSample (0, i), sample.getSample (0, i) * 1.0f * centreGain) << "frame " << i;
+            else
+                ASSERT_NEAR (out.getSample (0, i), expected, 1.0e-4f) << "frame " << i;
+        }
+    }
+}
+
+TEST (Voice, EndsAtTheLastFrameWhenTransposed)
+{
+    auto sample = fixtures::constant (1, 64, 0.5f);
+    PreparedPad p (sample);
+    p.pad.pitch = -12.0f; // half speed: 128 frames
+    p.pad.trigger (1.0f);
+    const auto out = harness::renderPad (p.pad, 256);
+
+    EXPECT_NEAR (out.getSample (0, 64), 0.5f * centreGain, 1.0e-3f);
+    EXPECT_GT (out.getMagnitude (0, 120, 8), 0.0f);
+    EXPECT_EQ (out.getMagnitude (0, 128, 128), 0.0f);
     EXPECT_FALSE (p.pad.playing); // a one-shot ends with its sample
 }
 
@@ -245,9 +274,13 @@ TEST (Voice, AppliesTheSamplesOwnLevelAndTuning)
         out.clear();
         p.pad.renderNextBlock (out, 0, 256, c.masterTune);
 
-        const double ratio = std::pow (2.0, (c.pitchOffset + c.padPitch + c.masterTune) / 12.0);
+        // Transposed, the band-limited read rings a little where the ramp starts from silence,
+        // within a fifth of a frame's step.
+        const double transpose = c.pitchOffset + c.padPitch + c.masterTune;
+        const double ratio = std::pow (2.0, transpose / 12.0);
+        const float tolerance = transpose == 0.0 ? 2.0e-6f : 5.0e-5f * c.gain;
         for (int i = 0; i < 256; ++i)
-            ASSERT_NEAR (out.getSample (0, i), c.gain * centreGain * (float) (i * ratio / sampleFrames), 2.0e-6f) << "frame " << i;
+            ASSERT_NEAR (out.getSample (0, i), c.gain * centreGain * (float) (i * ratio / sampleFrames), tolerance) << "frame " << i;
     }
 }
 

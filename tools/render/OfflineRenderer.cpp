@@ -33,7 +33,9 @@ namespace
             if (fixedEnd >= 0)
                 return fixedEnd <= blockEnd ? fixedEnd : -1;
 
-            for (int i = 0; i < numSamples; ++i)
+            // Before the last note nothing can end the render, and what is loud there cannot
+            // delay the end either: skip those frames unread.
+            for (int i = (int) juce::jlimit<juce::int64> (0, numSamples, afterLastNote - start); i < numSamples; ++i)
             {
                 const auto frame = start + i;
                 if (frame >= latestEnd)

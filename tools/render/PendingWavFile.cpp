@@ -1,5 +1,8 @@
 #include "PendingWavFile.h"
 
+#include <limits>
+#include <utility>
+
 PendingWavFile::PendingWavFile (const juce::File& targetFile, double sampleRate, int bitDepth)
     : target (targetFile), temporary (targetFile)
 {
@@ -46,16 +49,69 @@ bool PendingWavFile::write (const juce::AudioBuffer<float>& buffer, int firstCha
     if (writer == nullptr || writeFailed)
         return false;
 
-    // Null-terminated, as the writer's raw write expects.
-    const float* channels[] = { buffer.getReadPointer (firstChannel, start), buffer.getReadPointer (firstChannel + 1, start), nullptr };
+    while (numSamples > 0)
+    {
+        const int n = juce::jmin (numSamples, framesPerWrite - pendingFrames);
+        for (int c = 0; c < 2; ++c)
+            pending.copyFrom (c, pendingFrames, buffer, firstChannel + c, start, n);
 
-    writeFailed = ! writer->writeFromFloatArrays (channels, 2, numSamples);
+        pendingFrames += n;
+        start += n;
+        numSamples -= n;
+
+        if (pendingFrames == framesPerWrite && ! writePending())
+            return false;
+    }
+
+    return true;
+}
+
+namespace
+{
+    // What juce::AudioFormatWriter::writeFromFloatArrays does to each sample (full scale is the
+    // largest int, rounded half to even), in a loop the compiler vectorises.
+    void floatsToInts (int* dest, const float* src, int numSamples) noexcept
+    {
+        constexpr double fullScale = std::numeric_limits<int>::max();
+        constexpr double roundingShift = 6755399441055744.0; // 1.5 * 2^52: adding it rounds to a whole number
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const double x = (double) src[i];
+            const double clipped = x < -1.0 ? -1.0 : (x > 1.0 ? 1.0 : x);
+            const double rounded = (fullScale * clipped + roundingShift) - roundingShift;
+            dest[i] = clipped <= -1.0 ? std::numeric_limits<int>::min() : (int) rounded;
+        }
+    }
+}
+
+bool PendingWavFile::writePending()
+{
+    if (pendingFrames == 0)
+        return true;
+
+    const int frames = std::exchange (pendingFrames, 0);
+
+    if (writer->isFloatingPoint())
+    {
+        const float* channels[] = { pending.getReadPointer (0), pending.getReadPointer (1), nullptr };
+        writeFailed = ! writer->write (reinterpret_cast<const int**> (channels), frames);
+        return ! writeFailed;
+    }
+
+    integers.resize (2 * (size_t) framesPerWrite);
+    int* left = integers.data();
+    int* right = left + framesPerWrite;
+    floatsToInts (left, pending.getReadPointer (0), frames);
+    floatsToInts (right, pending.getReadPointer (1), frames);
+
+    const int* channels[] = { left, right, nullptr };
+    writeFailed = ! writer->write (channels, frames);
     return ! writeFailed;
 }
 
 juce::Result PendingWavFile::commit()
 {
-    if (writer == nullptr || writeFailed)
+    if (writer == nullptr || writeFailed || ! writePending())
         return juce::Result::fail ("could not write " + target.getFullPathName());
 
     // Flushing writes the final header; a full disk shows up in the stream's status.

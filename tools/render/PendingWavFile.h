@@ -2,6 +2,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <vector>
+
 // A stereo WAV file written to a temporary file beside its target and moved into place only by
 // commit(), so a failed or abandoned render never leaves half a file or destroys an older one.
 class PendingWavFile
@@ -14,6 +16,8 @@ public:
     juce::Result getOpenResult() const { return openResult; }
 
     // Appends frames [start, start + numSamples) of channels `firstChannel` and the next one.
+    // They are collected and written in large blocks, so a write error may show at a later call
+    // or at commit().
     bool write (const juce::AudioBuffer<float>& buffer, int firstChannel, int start, int numSamples);
 
     bool hasWriteFailed() const noexcept { return writeFailed; }
@@ -24,10 +28,19 @@ public:
     const juce::File& getTarget() const noexcept { return target; }
 
 private:
+    // Frames collected before they go to the writer: one large write instead of one per block.
+    static constexpr int framesPerWrite = 1 << 16;
+
+    bool writePending();
+
     juce::File target;
     juce::TemporaryFile temporary;
     std::unique_ptr<juce::AudioFormatWriter> writer;
     juce::FileOutputStream* output = nullptr; // owned by the writer
     juce::Result openResult = juce::Result::ok();
     bool writeFailed = false;
+
+    juce::AudioBuffer<float> pending { 2, framesPerWrite };
+    int pendingFrames = 0;
+    std::vector<int> integers;
 };

@@ -13,6 +13,7 @@
 #include "engine/KovaltoProcessor.h"
 
 #include <array>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -128,6 +129,7 @@ int RenderCommand::run (const juce::StringArray& arguments, const juce::File& wo
     const OfflineRenderer::Job job { settings.sampleRate, settings.blockSize, settings.tailSeconds, settings.stems };
     TerminalProgress progress;
     const auto started = juce::Time::getMillisecondCounterHiRes();
+    const auto cpuStarted = std::clock();
 
     const auto rendered = OfflineRenderer::render (
         processor, events, job,
@@ -159,12 +161,14 @@ int RenderCommand::run (const juce::StringArray& arguments, const juce::File& wo
         return fail (err, committed.getErrorMessage(), failure);
 
     const double elapsed = juce::jmax (1.0e-6, (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0);
+    const double cpuSeconds = (double) (std::clock() - cpuStarted) / CLOCKS_PER_SEC;
     const double audioSeconds = (double) rendered.length / settings.sampleRate;
     const int stemsWritten = (int) outputs.size() - 1;
 
     out << programName << ": " << events.getNumNotes() << " notes, "
         << juce::String (audioSeconds, 2) << " s of audio in " << juce::String (elapsed, 2) << " s ("
-        << juce::String (audioSeconds / elapsed, 1) << "x real time) -> " << settings.outputFile.getFullPathName();
+        << juce::String (audioSeconds / elapsed, 1) << "x real time, " << juce::String (cpuSeconds, 2)
+        << " s CPU) -> " << settings.outputFile.getFullPathName();
     if (settings.stems)
         out << " + " << stemsWritten << (stemsWritten == 1 ? " stem" : " stems") << " in "
             << StemFolder::locationFor (settings.outputFile).getFullPathName();

@@ -7,7 +7,8 @@
 #include <cmath>
 
 // Samples whose rate differs from the host's are converted when they are published and again when
-// the host's rate changes; the voice then reads them frame by frame.
+// the host's rate changes; the voice then reads them frame by frame, and band-limited only when
+// it is transposed.
 
 namespace
 {
@@ -183,5 +184,48 @@ TEST (SampleRateConversion, ASampleAtTheHostRateAndPitchZeroPlaysBitExact)
         for (int i = 0; i < 512; ++i)
             ASSERT_EQ (out.getSample (0, i), played.getSample (0, i) * gain * centreGain) << "frame " << i;
         EXPECT_EQ (played.getSample (0, 100), noise.getSample (0, 100));
+    }
+}
+
+TEST (TransposedPlayback, KeepsWhatFitsBelowNyquistAndLeavesNoAlias)
+{
+    struct Case
+    {
+        double frequency;
+        float pitch;
+        double expectedLevelDb; // of the transposed tone; below -60: nothing but alias may remain
+    };
+
+    const Case cases[] = {
+        { 15000.0, 12.0f, -60.0 }, // 30 kHz has no place at 44.1 kHz; linear reading folds it to 14.1 kHz
+        { 12000.0, 24.0f, -60.0 },
+        { 5000.0, 12.0f, 0.0 },
+        { 8000.0, -12.0f, 0.0 },
+        { 16000.0, -7.0f, 0.0 },
+    };
+
+    constexpr double rate = 44100.0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.frequency << " Hz at pitch " << c.pitch);
+        Pad p (sine (c.frequency, rate, 44100), rate);
+        p.pad.prepareToPlay (rate, 4096);
+        p.pad.pitch = c.pitch;
+        p.pad.trigger (1.0f);
+        const auto out = harness::renderPad (p.pad, 4096);
+        const double inputLevel = 0.5 * centreGain;
+
+        if (c.expectedLevelDb <= -60.0)
+        {
+            // Whatever is left is alias: its whole level, past the start's ringing.
+            const double rms = out.getRMSLevel (0, 500, 3000);
+            EXPECT_LT (juce::Decibels::gainToDecibels (std::sqrt (2.0) * rms / inputLevel), -60.0);
+        }
+        else
+        {
+            const double transposed = c.frequency * std::pow (2.0, c.pitch / 12.0);
+            const double level = amplitudeAt (out, transposed, rate, 500, 3000) / inputLevel;
+            EXPECT_NEAR (juce::Decibels::gainToDecibels (level), c.expectedLevelDb, 0.5);
+        }
     }
 }
