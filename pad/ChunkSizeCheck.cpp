@@ -25,6 +25,49 @@ namespace
         return 2 + entries * minAiffListEntryBytes <= size;
     }
 
+    // JUCE's AIFF reader walks a "cate" chunk's category tags in steps of 50 (118 after an Apple
+    // genre), reading three bytes at each step without checking that three are left. This walks
+    // the same steps and says whether each one has them.
+    bool categoryTagsFitInChunk (juce::InputStream& in, const char* id, juce::int64 size)
+    {
+        if (! isTag (id, "cate"))
+            return true;
+
+        static const juce::StringArray appleGenres { "Rock/Blues", "Electronic/Dance", "Jazz", "Urban", "World/Ethnic",
+                                                     "Cinematic/New Age", "Orchestral", "Country/Folk", "Experimental",
+                                                     "Other Genre" };
+        const auto start = in.getPosition();
+        juce::MemoryBlock payload;
+        in.skipNextBytes (4);
+        in.readIntoMemoryBlock (payload, (ssize_t) size - 4); // as the reader does: below 4, the rest of the file
+        in.setPosition (start);
+
+        const auto* bytes = static_cast<const char*> (payload.getData());
+        const auto length = (juce::int64) payload.getSize();
+        const auto isValidTag = [&] (juce::int64 at) {
+            return length - at >= 3 && juce::CharacterFunctions::isUpperCase ((juce::juce_wchar) bytes[at])
+                && juce::CharacterFunctions::isLowerCase ((juce::juce_wchar) bytes[at + 1])
+                && juce::CharacterFunctions::isLowerCase ((juce::juce_wchar) bytes[at + 2]);
+        };
+
+        for (juce::int64 at = 0; at < length;)
+        {
+            if (length - at < 3)
+                return false;
+
+            const bool genre = isValidTag (at) && appleGenres.contains (juce::String::fromUTF8 (bytes + at, (int) (length - at)));
+            at += genre ? 118 : 50;
+
+            if (at < length && bytes[at] == 0)
+            {
+                if (at + 52 < length && isValidTag (at + 50))          at += 50;
+                else if (at + 120 < length && isValidTag (at + 118))   at += 118;
+                else if (at + 170 < length && isValidTag (at + 168))   at += 168;
+            }
+        }
+        return true;
+    }
+
     // JUCE's WAV reader parses these chunks' text as XML with the framework's parser, which must
     // not see what SafeXmlParser refuses (it can loop for ever, exhaust the stack or read past
     // the text).
@@ -85,7 +128,7 @@ bool ChunkSizeCheck::chunksFitIn (juce::InputStream& in)
 
         const auto chunkStart = in.getPosition();
 
-        if (iff ? ! listFitsInChunk (in, id, size) : ! xmlIsSafeToParse (in, id, size))
+        if (iff ? ! listFitsInChunk (in, id, size) || ! categoryTagsFitInChunk (in, id, size) : ! xmlIsSafeToParse (in, id, size))
             return false;
 
         in.setPosition (chunkStart + size + (size & 1)); // chunks are padded to even sizes

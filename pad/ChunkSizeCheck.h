@@ -6,7 +6,8 @@
 // metadata chunks at their stated size before reading them, so a damaged size asks for up to
 // 4 GB. This check walks the chunk list and refuses a file whose metadata chunk claims more
 // bytes than the file holds, an AIFF marker or comment list whose count claims more entries
-// than its chunk holds, or a WAV iXML or axml chunk whose XML SafeXmlParser would refuse. The
+// than its chunk holds, an AIFF category chunk whose tags JUCE's reader would read past, or a
+// WAV iXML or axml chunk whose XML SafeXmlParser would refuse. The
 // audio data chunk may be cut short (the readers cope with that).
 class ChunkSizeCheck
 {

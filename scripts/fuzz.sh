@@ -114,12 +114,14 @@ main() {
 
   if [ "${KOVALTO_FUZZ_MINIMISE:-0}" = 1 ]; then
     for target in "${targets[@]}"; do
-      rm -rf "$out/minimised/$target"
-      mkdir -p "$out/minimised/$target"
+      rm -rf "$out/minimised/$target" "$out/candidates/$target"
+      mkdir -p "$out/minimised/$target" "$out/candidates/$target"
+      # Inputs up to 4 kB keep the committed corpus to a few MB; the seeds, written afresh for
+      # every run, hold the whole documents.
+      find "$committed/$target" "$out/corpus/$target" -type f -size -4097c -exec cp -t "$out/candidates/$target" {} +
       # shellcheck disable=SC2046
       without_aslr "$bin/kovalto_fuzz_$target" -merge=1 $(options_for "$target") -timeout=20 -rss_limit_mb=2048 \
-        "$out/minimised/$target" "$committed/$target" "$out/seeds/$target" "$out/corpus/$target" \
-        >"$out/logs/$target.merge.log" 2>&1
+        "$out/minimised/$target" "$out/seeds/$target" "$out/candidates/$target" >"$out/logs/$target.merge.log" 2>&1
       rm -rf "${committed:?}/$target"
       cp -r "$out/minimised/$target" "$committed/$target"
       echo "corpus $target: $(find "$committed/$target" -type f | wc -l) inputs, $(du -sk "$committed/$target" | cut -f1) kB"

@@ -17,8 +17,26 @@ namespace
 {
     constexpr std::uint8_t flacMarker[] = { 'f', 'L', 'a', 'C' };
 
+    // The last page's granule position is the stream's length, which the reader believes up to
+    // the loader's limit of thousands of frames per byte; the pad then converts all that silence
+    // to its own rate. Kept to a few frames per byte of input, as for FLAC below.
+    void limitOggGranulePosition (std::uint8_t* granule, size_t inputSize)
+    {
+        std::uint64_t position = 0;
+        for (int b = 7; b >= 0; --b)
+            position = (position << 8) | granule[b];
+
+        const std::uint64_t limit = 16 * (std::uint64_t) inputSize;
+        if (position == ~std::uint64_t (0) || position <= limit) // all ones: no packet ends on the page
+            return;
+
+        for (int b = 0; b < 8; ++b)
+            granule[b] = (std::uint8_t) (limit >> (8 * b));
+    }
+
     // Ogg pages carry a CRC that a mutated page almost never matches, so the Ogg reader would
-    // see nothing past the first damaged page: recompute it so mutations reach the decoder.
+    // see nothing past the first damaged page: recompute it so mutations reach the decoder
+    // (after limiting the page's granule position).
     void fixOggChecksums (std::vector<std::uint8_t>& bytes)
     {
         size_t pos = 0;
@@ -33,6 +51,7 @@ namespace
                 bodySize += bytes[pos + 27 + s];
 
             const size_t pageSize = juce::jmin (27 + segments + bodySize, bytes.size() - pos);
+            limitOggGranulePosition (&bytes[pos + 6], bytes.size());
             std::memset (&bytes[pos + 22], 0, 4);
             const auto crc = VorbisHeaderCheck::oggChecksum (&bytes[pos], pageSize);
             for (int b = 0; b < 4; ++b)

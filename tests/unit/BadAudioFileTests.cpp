@@ -92,6 +92,14 @@ namespace
         return withChunk (std::move (file), id, claimedSize, bigEndian, payload);
     }
 
+    // `skipped` zero bytes, then `tag` padded with zeros to `length` bytes.
+    juce::MemoryBlock textPayload (size_t skipped, const char* tag, size_t length)
+    {
+        juce::MemoryBlock payload (skipped + length, true);
+        std::memcpy (static_cast<char*> (payload.getData()) + skipped, tag, std::strlen (tag));
+        return payload;
+    }
+
     // A WAV file with a chunk holding `text` (raw bytes), as the iXML and axml chunks hold XML.
     juce::MemoryBlock withTextChunk (juce::MemoryBlock wav, const char* id, const std::string& text)
     {
@@ -210,6 +218,12 @@ namespace
               [] { return withTextChunk (wavOf (mono16), "axml", "<ebucore><a/><?x?></ebucore>"); }, false },
             { "wav with an iXML chunk of sound XML", "wav",
               [] { return withTextChunk (wavOf (mono16), "iXML", R"(<?xml version="1.0"?><BWFXML><NOTE>&#x41;</NOTE></BWFXML>)"); },
+              true, sourceFrames, sourceFrames, 1 },
+            // JUCE's AIFF reader reads three bytes at every 50th byte of a category chunk.
+            { "aiff with a category chunk ending two bytes past a tag step", "aiff",
+              [] { return withChunk (aiffOf (mono16), "cate", 4 + 52, true, textPayload (4, "Drums", 52)); }, false },
+            { "aiff with a category chunk of one whole tag", "aiff",
+              [] { return withChunk (aiffOf (mono16), "cate", 4 + 50, true, textPayload (4, "Drums", 50)); },
               true, sourceFrames, sourceFrames, 1 },
             { "aiff with a COMT chunk holding its one comment", "aiff",
               [] { return withChunk (aiffOf (mono16), "COMT", 10, true, 1); }, true, sourceFrames, sourceFrames, 1 },
