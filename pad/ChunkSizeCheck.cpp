@@ -78,6 +78,13 @@ namespace
 
         juce::MemoryBlock text;
         in.readIntoMemoryBlock (text, (ssize_t) size);
+
+        // The parser steps over a lead byte's announced bytes without looking at them, and other
+        // code of its reads them checked: text that is not UTF-8 (the format asks for UTF-8) sets
+        // the two apart, and the parser then reads past the end.
+        if (! juce::CharPointer_UTF8::isValidString (static_cast<const char*> (text.getData()), (int) text.getSize()))
+            return false;
+
         return SafeXmlParser::isWithinLimits (text.toString());
     }
 
