@@ -191,22 +191,27 @@ void PadVoice::render (float* left, float* right, int numSamples, const BlockSet
         }
         else
         {
-            const float gain = level * envelope.advance (rate, settings.envelope);
-            float x[2];
-            readFrame (*sample, position, step, x);
-
-            for (int c = 0; c < 2; ++c)
-            {
-                if (settings.lowPassOn)
-                    x[c] = lowPass (c, x[c], settings.lowPass);
-                out[c][i] += x[c] * gain * pan[c];
-            }
+            addFrame (out, i, step, level * envelope.advance (rate, settings.envelope), pan, settings);
         }
 
         if (envelope.isIdle())
             active = false; // the sample stays shown after a release
 
         position += step;
+    }
+}
+
+void PadVoice::addFrame (float* const (&out)[2], int i, double step, float gain, const float (&pan)[2],
+                         const BlockSettings& settings) noexcept
+{
+    float x[2];
+    readFrame (*sample, position, step, x);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        if (settings.lowPassOn)
+            x[c] = lowPass (c, x[c], settings.lowPass);
+        out[c][i] += x[c] * gain * pan[c];
     }
 }
 
@@ -225,16 +230,7 @@ void PadVoice::renderFade (float* left, float* right, int numSamples, const Bloc
             break;
         }
 
-        const float gain = fadeGain * (float) fadeFramesLeft / (float) fadeFrames;
-        float x[2];
-        readFrame (*sample, position, step, x);
-
-        for (int c = 0; c < 2; ++c)
-        {
-            if (settings.lowPassOn)
-                x[c] = lowPass (c, x[c], settings.lowPass);
-            out[c][i] += x[c] * gain * pan[c];
-        }
+        addFrame (out, i, step, fadeGain * (float) fadeFramesLeft / (float) fadeFrames, pan, settings);
 
         position += step;
         --fadeFramesLeft;

@@ -67,6 +67,9 @@ public:
 private:
     void renderFade (float* left, float* right, int numSamples, const BlockSettings& settings) noexcept;
     float lowPass (int channel, float x, const Biquad& c) noexcept;
+    // Frame `i` of the sample at the current position, filtered, added to both outputs at `gain`.
+    void addFrame (float* const (&out)[2], int i, double step, float gain, const float (&pan)[2],
+                   const BlockSettings& settings) noexcept;
     double ratioFor (const BlockSettings& settings) noexcept;
 
     // The one place the sample is read: both channels of the frame at `position` (a mono sample

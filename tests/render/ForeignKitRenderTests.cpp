@@ -11,19 +11,6 @@ using namespace renderfixtures;
 
 namespace
 {
-    juce::AudioBuffer<float> readWav (const juce::File& file)
-    {
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-        if (reader == nullptr)
-            return {};
-
-        juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
-        reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-        return audio;
-    }
-
     float peakBetween (const juce::AudioBuffer<float>& audio, int start, int end)
     {
         float peak = 0.0f;

@@ -42,6 +42,9 @@ namespace renderfixtures
     // The frames at which channel `channel` turns from zero to non-zero.
     std::vector<juce::int64> onsets (const juce::AudioBuffer<float>& buffer, int channel);
 
+    // A rendered WAV file, whole; empty when it cannot be read.
+    juce::AudioBuffer<float> readWav (const juce::File& file);
+
     struct ProgramRun
     {
         int exitCode = -1;
