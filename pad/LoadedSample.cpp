@@ -158,11 +158,11 @@ juce::AudioFormat* LoadedSample::formatNamedByMagic (const StreamOpener& open, j
         return nullptr;
 
     const auto is = [&magic] (const char* tag) { return std::memcmp (magic, tag, 4) == 0; };
+    // Only the two uncompressed formats, which kits mix up: a compressed stream can claim far
+    // more frames than its bytes, and those files are checked by their own names' rules only.
     const char* extension = is ("FORM") ? ".aiff"
                           : is ("RIFF") || is ("RF64") ? ".wav"
-                          : is ("fLaC") ? ".flac"
-                          : is ("OggS") ? ".ogg"
-                                        : nullptr;
+                                                       : nullptr;
     return extension != nullptr ? formatManager.findFormatForFileExtension (extension) : nullptr;
 }
 LoadedSample::Ptr LoadedSample::fromReader (juce::AudioFormatReader& reader, const juce::File& file)

@@ -231,6 +231,7 @@ namespace
               [] { return withChunk (aiffOf (mono16), "COMT", 10, true, 1); }, true, sourceFrames, sourceFrames, 1 },
             // Files that play elsewhere and must play here.
             { "aiff named .wav", "wav", [] { return aiffOf (mono16); }, true, sourceFrames, sourceFrames, 1 },
+            { "wav named .aiff", "aiff", [] { return wavOf (mono16); }, true, sourceFrames, sourceFrames, 1 },
             { "wav without the pad byte after odd-sized data", "wav", wavWithoutPadByte, true, sourceFrames - 1, sourceFrames - 1, 1 },
             { "zero channels", "wav", [] { return wavOf ({ 0, 44100, 16, false }); }, false },
             { "zero frames", "wav", [] { return wavOf (mono16, 0); }, false },
