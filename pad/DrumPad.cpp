@@ -476,7 +476,7 @@ void DrumPad::renderNextBlock (juce::AudioBuffer<float>& output, int startSample
 
     if (isSilent())
     {
-        decayIdleMeter();
+        skipBlock();
         return;
     }
 
@@ -495,11 +495,6 @@ bool DrumPad::hasWork() const noexcept
 }
 
 void DrumPad::skipBlock() noexcept
-{
-    decayIdleMeter();
-}
-
-void DrumPad::decayIdleMeter() noexcept
 {
     // Nothing runs the chain: let the gain-reduction meter fall back as for a stage that is off.
     const float reduction = compressorGainReduction.load();

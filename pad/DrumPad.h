@@ -151,7 +151,7 @@ public:
 
     // False while the pad is silent with nothing asked of it: a block would add nothing, and
     // skipBlock() does all it would do (not even a look at the samples; new ones are picked up
-    // by the next hit, which syncs before it plays).
+    // by the next hit, which syncs before it plays): the compressor meter falls back.
     bool hasWork() const noexcept;
     void skipBlock() noexcept;
 
@@ -181,7 +181,6 @@ public:
 
 private:
     void syncWithPublished (const SampleSetHandover::AudioScope& scope) noexcept;
-    void decayIdleMeter() noexcept;
     void triggerVoice (float newVelocity) noexcept;
     void stopVoices() noexcept;
     void silenceVoices() noexcept;

@@ -71,7 +71,7 @@ float PadVoice::currentGain (float volume) const noexcept
         return 0.0f;
 
     if (fadeFramesLeft > 0)
-        return fadeGain * (float) fadeFramesLeft / (float) fadeFrames;
+        return fadeGainNow();
 
     return velocityLevel * volume * sample->gain * envelope.level;
 }
@@ -230,7 +230,7 @@ void PadVoice::renderFade (float* left, float* right, int numSamples, const Bloc
             break;
         }
 
-        addFrame (out, i, step, fadeGain * (float) fadeFramesLeft / (float) fadeFrames, pan, settings);
+        addFrame (out, i, step, fadeGainNow(), pan, settings);
 
         position += step;
         --fadeFramesLeft;

@@ -87,6 +87,7 @@ private:
 
     int fadeFramesLeft = 0, fadeFrames = 1;
     float fadeGain = 0.0f;
+    float fadeGainNow() const noexcept { return fadeGain * (float) fadeFramesLeft / (float) fadeFrames; }
 
     // The pitch ratio is remade only when the transposition or the host rate moves.
     float ratioTranspose = 0.0f;
