@@ -27,8 +27,8 @@ void KitReaderSupport::styleByNote (KitPadDescription& pad)
 
 void KitReaderSupport::checkSamplesExist (KitReadResult& result, const juce::String& kitName, const FileExists& exists)
 {
-    int named = 0;
-    juce::StringArray missing;
+    int named = 0, notFound = 0;
+    juce::StringArray missing; // each file once, for the message
 
     for (const auto& pad : result.kit.pads)
         for (const auto& layer : pad.sample.layers)
@@ -36,13 +36,17 @@ void KitReaderSupport::checkSamplesExist (KitReadResult& result, const juce::Str
             {
                 ++named;
                 if (! exists (sample.path))
+                {
+                    ++notFound;
                     missing.addIfNotAlreadyThere (sample.path.getFileName());
+                }
             }
 
     if (missing.isEmpty())
         return;
 
-    if (missing.size() == named)
+    // Counted by reference: a kit naming one absent file twice has nothing to play either.
+    if (notFound == named)
     {
         result = KitReadResult::failure (kitName + ": none of the kit's " + juce::String (named)
                                          + " samples exist (first: " + missing[0] + ")");

@@ -161,6 +161,8 @@ TEST (SfzKitReader, UnreadableKitsGiveTheFileAndLine)
         { "a comment never closed", { { "kit.sfz", "<region> key=36 sample=k.wav\n/* open\n" } }, "kit.sfz:2: a /* comment is never closed" },
         { "no regions", { { "kit.sfz", "<control> default_path=x/\n" } }, "kit.sfz: the kit has no regions" },
         { "samples missing", { { "kit.sfz", "<region> key=36 sample=gone.wav\n" } }, "kit.sfz: none of the kit's 1 samples exist" },
+        { "one missing file named twice", { { "kit.sfz", "<region> key=36 sample=gone.wav\n<region> key=38 sample=gone.wav\n" } },
+          "kit.sfz: none of the kit's 2 samples exist" },
     };
 
     for (const auto& c : cases)
