@@ -3,6 +3,7 @@
 #include "Palette.h"
 
 #include "engine/DefaultKit.h"
+#include "kit/NoteName.h"
 #include "pad/DrumPad.h"
 
 #include <cmath>
@@ -248,35 +249,7 @@ juce::String PadSettingsStrip::noteName (int note)
 int PadSettingsStrip::noteFromText (const juce::String& text)
 {
     // The bar shows "36  C1": whatever is typed, the first word counts.
-    const auto word = juce::StringArray::fromTokens (text.trim(), false)[0];
-
-    if (word.isEmpty())
-        return -1;
-
-    if (word.containsOnly ("0123456789"))
-    {
-        const int number = word.getIntValue();
-        return word.length() <= 3 && number <= 127 ? number : -1;
-    }
-
-    static const int semitoneOfLetter[] { 9, 11, 0, 2, 4, 5, 7 }; // A B C D E F G
-    const auto letter = juce::CharacterFunctions::toUpperCase (word[0]);
-    if (letter < 'A' || letter > 'G')
-        return -1;
-
-    int semitone = semitoneOfLetter[letter - 'A'];
-    auto rest = word.substring (1);
-    if (rest.startsWithChar ('#'))
-        ++semitone, rest = rest.substring (1);
-    else if (rest.startsWithChar ('b'))
-        --semitone, rest = rest.substring (1);
-
-    const auto digits = rest.startsWithChar ('-') ? rest.substring (1) : rest;
-    if (digits.isEmpty() || digits.length() > 2 || ! digits.containsOnly ("0123456789"))
-        return -1;
-
-    const int note = (rest.getIntValue() + 2) * 12 + semitone;
-    return note >= 0 && note <= 127 ? note : -1;
+    return NoteName::parse (juce::StringArray::fromTokens (text.trim(), false)[0], -2);
 }
 
 float PadSettingsStrip::gainForDb (double db)

@@ -5,6 +5,8 @@
 #include "SfzDiskFiles.h"
 #include "SfzTokenizer.h"
 
+#include "kit/NoteName.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -428,30 +430,8 @@ namespace
 
 int SfzKitReader::parseKey (const juce::String& text)
 {
-    const auto t = text.trim().toLowerCase();
-    if (t.isEmpty())
-        return -1;
-
-    if (t.containsOnly ("0123456789"))
-        return t.length() <= 3 && t.getIntValue() <= 127 ? t.getIntValue() : -1;
-
-    static const int semitones[] = { 9, 11, 0, 2, 4, 5, 7 }; // a b c d e f g
-    if (t[0] < 'a' || t[0] > 'g')
-        return -1;
-
-    int note = semitones[t[0] - 'a'];
-    int i = 1;
-    if (t[i] == '#')
-        ++note, ++i;
-    else if (t[i] == 'b')
-        --note, ++i;
-
-    const auto octave = t.substring (i);
-    if (! isNumber (octave) || octave.containsAnyOf (".eE+") || octave.length() > 3)
-        return -1;
-
-    note += (octave.getIntValue() + 1) * 12;
-    return note >= 0 && note <= 127 ? note : -1;
+    // Lower case throughout, so "Bb3" reads as b flat.
+    return NoteName::parse (text.toLowerCase(), -1);
 }
 
 KitReadResult SfzKitReader::read (const juce::File& sfzFile)
