@@ -1,7 +1,7 @@
 #include "KitFinder.h"
 
+#include "DrumkitFile.h"
 #include "HydrogenKitReader.h"
-#include "SafeXmlParser.h"
 #include "SfzKitReader.h"
 
 #include <set>
@@ -88,12 +88,12 @@ bool KitFinder::describe (const juce::File& file, Listing& listing)
 
     if (file.hasFileExtension ("drumkit"))
     {
-        const auto root = SafeXmlParser::parse (file);
-        if (root == nullptr || ! root->hasTagName ("KovaltoKit"))
+        const auto kit = DrumkitFile::read (file, {});
+        if (! kit.succeeded())
             return false;
 
         listing.format = "Kovalto";
-        listing.instruments = juce::jlimit (0, 64, root->getIntAttribute ("numPads", 12));
+        listing.instruments = kit.kit.numPads;
         return true;
     }
 
