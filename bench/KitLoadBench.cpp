@@ -2,10 +2,11 @@
 // threads against a single-threaded decode of the same files, and the peak memory of the
 // parallel load as a ratio to the decoded sample bytes (1.0: nothing held twice).
 //
-// The kit's sample list comes from its drumkit.xml through a small parse of its own (instrument
-// order, each layer's file, velocity range and gain), enough to describe the files to decode.
+// The kit's sample list comes from its drumkit.xml through the plug-in's own Hydrogen reader, so
+// the bench decodes exactly the files a LOAD KIT would.
 
 #include "engine/KitSampleDecoder.h"
+#include "formats/HydrogenKitReader.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,43 +19,14 @@ namespace
 {
     const juce::File hydrogenKits ("/usr/share/hydrogen/data/drumkits");
 
-    // Every <layer> under the instrument, whether directly or inside an <instrumentComponent>.
-    void collectLayers (const juce::XmlElement& element, const juce::File& folder, KitSampleSource& source)
-    {
-        for (const auto* child : element.getChildIterator())
-        {
-            if (! child->hasTagName ("layer"))
-            {
-                collectLayers (*child, folder, source);
-                continue;
-            }
-
-            const auto file = child->getChildElementAllSubText ("filename", {});
-            if (file.isEmpty())
-                continue;
-
-            const auto gain = child->getChildElementAllSubText ("gain", "1").getFloatValue();
-            source.layers.push_back ({ child->getChildElementAllSubText ("min", "0").getFloatValue(),
-                                       child->getChildElementAllSubText ("max", "1").getFloatValue(),
-                                       { { folder.getChildFile (file), juce::Decibels::gainToDecibels (gain, -144.0f), 0.0f } } });
-        }
-    }
-
     std::vector<KitSampleSource> samplesOfKit (const juce::File& kitFolder)
     {
         std::vector<KitSampleSource> sources;
-        const auto xml = juce::parseXML (kitFolder.getChildFile ("drumkit.xml"));
+        const auto read = HydrogenKitReader::read (kitFolder.getChildFile ("drumkit.xml"));
 
-        if (xml == nullptr)
-            return sources;
-
-        for (const auto* list : xml->getChildWithTagNameIterator ("instrumentList"))
-            for (const auto* instrument : list->getChildWithTagNameIterator ("instrument"))
-            {
-                KitSampleSource source;
-                collectLayers (*instrument, kitFolder, source);
-                sources.push_back (std::move (source));
-            }
+        for (const auto& pad : read.kit.pads)
+            if (! pad.sample.isEmpty())
+                sources.push_back (pad.sample);
 
         return sources;
     }
