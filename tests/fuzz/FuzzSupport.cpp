@@ -71,24 +71,39 @@ namespace fuzz
         return processor.describeKit() == newInstanceKit;
     }
 
-    // Run over every decoded sample of every input, so it tests the exponent bits directly and
-    // skips the address checks: the buffer's own bounds are known.
+    // Run over every decoded sample of every input, so it tests the exponent bits directly, eight
+    // values a step (coverage instrumentation keeps the compiler from vectorising a plain loop),
+    // and skips the address checks: the buffer's own bounds are known.
     __attribute__ ((no_sanitize ("address"))) bool allFinite (const juce::AudioBuffer<float>& buffer, int numSamples)
     {
+        using Bits = std::uint32_t __attribute__ ((vector_size (32)));
+        constexpr int step = (int) (sizeof (Bits) / sizeof (float));
         constexpr std::uint32_t exponentBits = 0x7f800000u;
-        std::uint32_t nonFinite = 0;
+        const Bits exponent = Bits {} + exponentBits;
+        Bits nonFinite {};
 
         for (int c = 0; c < buffer.getNumChannels(); ++c)
         {
             const auto* data = buffer.getReadPointer (c);
-            for (int i = 0; i < numSamples; ++i)
+            int i = 0;
+            for (; i + step <= numSamples; i += step)
+            {
+                Bits bits;
+                std::memcpy (&bits, data + i, sizeof (bits));
+                nonFinite |= (Bits) ((bits & exponent) == exponent);
+            }
+            for (; i < numSamples; ++i)
             {
                 std::uint32_t bits;
                 std::memcpy (&bits, data + i, sizeof (bits));
-                nonFinite |= (std::uint32_t) ((bits & exponentBits) == exponentBits);
+                nonFinite[0] |= (std::uint32_t) ((bits & exponentBits) == exponentBits);
             }
         }
-        return nonFinite == 0;
+
+        std::uint32_t any = 0;
+        for (int lane = 0; lane < step; ++lane)
+            any |= nonFinite[lane];
+        return any == 0;
     }
 
     void checkPads (const KovaltoProcessor& processor)

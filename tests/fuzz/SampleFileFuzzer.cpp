@@ -65,28 +65,87 @@ namespace
     // do not hold. A mutated header claims up to the loader's limit of thousands of frames per
     // byte, and the run would be spent writing megabytes of silence (that path has its own unit
     // tests): keep a claim to a few frames per byte of input, still well beyond what it holds.
-    // The decoder looks for the stream's marker past any leading bytes, so this does too.
-    void limitFlacClaimedLength (std::vector<std::uint8_t>& bytes)
+    // A claim of 0 (length unknown) makes the reader count the frames instead, and a few bytes of
+    // frames can add up to the same limit: it becomes the few frames per byte too (reading a
+    // stream of unknown length has its own unit tests). The reader believes the last stream
+    // header among the metadata blocks, so every one is limited.
+    void limitFlacStreamHeader (std::uint8_t* packedFields, size_t inputSize)
     {
-        const auto marker = std::search (bytes.begin(), bytes.end(), flacMarker, flacMarker + 4);
-        const auto start = (size_t) (marker - bytes.begin());
-        const auto packedFieldsOffset = start + 4 + 4 + 10; // marker, block header, block/frame sizes
-        if (marker == bytes.end() || packedFieldsOffset + 8 > bytes.size() || (bytes[start + 4] & 0x7f) != 0)
-            return;
-
         std::uint64_t packed = 0;
         for (size_t i = 0; i < 8; ++i)
-            packed = (packed << 8) | bytes[packedFieldsOffset + i];
+            packed = (packed << 8) | packedFields[i];
 
         constexpr std::uint64_t totalMask = (std::uint64_t (1) << 36) - 1;
-        const std::uint64_t limit = 16 * (std::uint64_t) bytes.size();
-        if ((packed & totalMask) <= limit)
+        const std::uint64_t limit = 16 * (std::uint64_t) inputSize;
+        const auto claimed = packed & totalMask;
+        if (claimed != 0 && claimed <= limit)
             return;
 
         packed = (packed & ~totalMask) | limit;
         for (size_t i = 8; i-- > 0; packed >>= 8)
-            bytes[packedFieldsOffset + i] = (std::uint8_t) (packed & 0xff);
+            packedFields[i] = (std::uint8_t) (packed & 0xff);
     }
+
+    // The decoder looks for the stream's marker past any leading bytes, so this does too.
+    void limitFlacClaimedLength (std::vector<std::uint8_t>& bytes)
+    {
+        const auto marker = std::search (bytes.begin(), bytes.end(), flacMarker, flacMarker + 4);
+        if (marker == bytes.end())
+            return;
+
+        constexpr size_t blockHeaderSize = 4, packedFieldsOffset = 10; // after the block and frame sizes
+        constexpr std::uint8_t streamInfoType = 0, lastBlockFlag = 0x80;
+
+        for (auto block = (size_t) (marker - bytes.begin()) + 4; block + blockHeaderSize <= bytes.size();)
+        {
+            const auto type = bytes[block];
+            const size_t length = ((size_t) bytes[block + 1] << 16) | ((size_t) bytes[block + 2] << 8) | bytes[block + 3];
+            const auto body = block + blockHeaderSize;
+
+            if ((type & ~lastBlockFlag) == streamInfoType && length >= packedFieldsOffset + 8
+                && body + packedFieldsOffset + 8 <= bytes.size())
+                limitFlacStreamHeader (&bytes[body + packedFieldsOffset], bytes.size());
+
+            if ((type & lastBlockFlag) != 0)
+                return;
+            block = body + length;
+        }
+    }
+
+    // The pad plays each accepted file at the file's own rate, as a host at that rate would: the
+    // conversion to another rate costs far more than the decode and has a target of its own
+    // (the resampler). Hosts run from 1 kHz to 1 MHz, as wide a range as the converter accepts: a
+    // file beyond it is never converted, and plays on a 44.1 kHz pad through the interpolator.
+    // Preparing a pad sizes its reverb for the rate, which costs more than most inputs, so the
+    // rates met last keep a pad each; never destroyed, so libFuzzer's exit does not race them.
+    class PadsByRate
+    {
+    public:
+        DrumPad& padFor (double fileRate)
+        {
+            constexpr double lowestHostRate = 1000.0, highestHostRate = 1.0e6;
+            const auto rate = fileRate >= lowestHostRate && fileRate <= highestHostRate ? fileRate : 44100.0;
+            const auto found = std::find_if (pads.begin(), pads.end(), [rate] (const DrumPad* p) { return p->sampleRate == rate; });
+
+            if (found != pads.end())
+            {
+                std::rotate (pads.begin(), found, found + 1); // the most recently used first
+                return *pads.front();
+            }
+
+            if (pads.size() < maxPads)
+                pads.insert (pads.begin(), new DrumPad());
+            else
+                std::rotate (pads.begin(), pads.end() - 1, pads.end()); // the least recently used
+
+            pads.front()->prepareToPlay (rate, fuzz::ReusedProcessor::blockSize);
+            return *pads.front();
+        }
+
+    private:
+        static constexpr size_t maxPads = 64;
+        std::vector<DrumPad*> pads;
+    };
 }
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
@@ -103,17 +162,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         return *manager;
     }();
 
-    // One pad for the whole run, emptied before each input; never destroyed, so libFuzzer's exit
-    // does not race it.
-    static DrumPad& pad = [] () -> DrumPad& {
-        auto* newPad = new DrumPad();
-        newPad->prepareToPlay (44100.0, fuzz::ReusedProcessor::blockSize);
-        return *newPad;
-    }();
+    static auto& pads = *new PadsByRate();
     static std::vector<std::uint8_t> bytes;
-
-    pad.clearSample();
-    pad.reset();
 
     bytes.assign (data, data + size);
     if (juce::String (KOVALTO_FUZZ_EXTENSION) == ".ogg")
@@ -123,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     // Decoded from memory through the loader's own checks; the name only picks the readers.
     static const juce::File name ("/fuzz/input" KOVALTO_FUZZ_EXTENSION);
-    const auto sample = LoadedSample::decode (bytes.data(), bytes.size(), name, formatManager);
+    auto sample = LoadedSample::decode (bytes.data(), bytes.size(), name, formatManager);
 
     if (sample == nullptr)
         return 0;
@@ -132,13 +182,14 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     fuzz::require (sample->sampleRate > 0.0 && std::isfinite (sample->sampleRate), "an accepted file has no usable rate");
     fuzz::require (fuzz::allFinite (sample->buffer, sample->getNumFrames()), "a decoded sample is not finite");
 
+    auto& pad = pads.padFor (sample->sampleRate);
     KitSampleSource source;
     source.path = name;
     pad.setSamples (SampleSetLoader::ofOneSample (sample), source, false);
-    // The pad holds the sample converted to its own rate: that must be sound too.
     const auto held = pad.getDisplaySample();
     fuzz::require (held != nullptr && held->getNumFrames() > 0, "the pad holds no sample after an accepted file");
-    fuzz::require (fuzz::allFinite (held->buffer, held->getNumFrames()), "a sample the pad holds is not finite");
+    if (held != sample)
+        fuzz::require (fuzz::allFinite (held->buffer, held->getNumFrames()), "a sample the pad holds is not finite");
 
     constexpr int blockSize = fuzz::ReusedProcessor::blockSize;
     static juce::AudioBuffer<float> out (2, blockSize);
@@ -149,5 +200,11 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         pad.renderNextBlock (out, 0, blockSize);
         fuzz::require (fuzz::allFinite (out, blockSize), "non-finite output");
     }
+
+    // Emptied before the input ends, so it frees what it allocated: libFuzzer takes an input that
+    // leaves more allocations than it freed for a leak, and runs a slow leak check on it.
+    pad.reset();
+    pad.clearSample();
+    pad.collectRetiredSamples();
     return 0;
 }

@@ -191,6 +191,10 @@ namespace
             { "flac claiming more frames than fit in 32 bits", "flac",
               [] { return withFlacTotalSamples (flacOf (sourceFrames), 0xfffffffffull); },
               true, sourceFrames, 8192 * (int) flacOf (sourceFrames).getSize(), 1 },
+            // A stream written without knowing its length (a live encoder's) states 0: the
+            // reader counts the frames it holds.
+            { "flac of unknown length", "flac", [] { return withFlacTotalSamples (flacOf (sourceFrames), 0); },
+              true, sourceFrames, sourceFrames, 1 },
             { "flac truncated mid-data", "flac", [] { auto f = flacOf (20000); return fixtures::firstBytes (f, f.getSize() / 2); },
               true, 20000, 20000, 1 },
             { "flac truncated mid-header", "flac", [] { return fixtures::firstBytes (flacOf (sourceFrames), 20); }, false },
