@@ -21,7 +21,7 @@ main() {
   seconds=${1:-600}
   build=${KOVALTO_ASAN_BUILD_DIR:-build-asan}
   jobs=${KOVALTO_FUZZ_JOBS:-$(nproc)}
-  targets=(${KOVALTO_FUZZ_TARGETS:-state kit wav aiff flac ogg mp3 hydrogen h2drumkit sfz})
+  targets=(${KOVALTO_FUZZ_TARGETS:-state kit wav aiff flac ogg mp3 resampler hydrogen h2drumkit sfz})
   bin="$build/tests/fuzz" out="$build/fuzz" committed=tests/data/fuzz/corpus
 
   export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1}

@@ -54,6 +54,37 @@ namespace
         write (out.getChildFile ("mp3"), "silence.mp3", fixtures::silentMp3 (3));
     }
 
+    // The resampler target's input: a channel byte, the file's and the host's rate (a byte below
+    // 0xc0 picks a common rate by index; 0xff and three bytes give sixteenths of a hertz), then
+    // 16-bit samples.
+    juce::MemoryBlock resamplerInput (std::uint8_t channelByte, int channels, std::uint32_t fromRate, std::uint32_t toRate,
+                                      int frames)
+    {
+        juce::MemoryOutputStream out;
+        out.writeByte ((char) channelByte);
+        for (const auto rate : { fromRate, toRate })
+            out.writeInt ((int) rate);
+        for (int i = 0; i < frames; ++i)
+            for (int c = 0; c < channels; ++c)
+                out.writeShort ((short) (30000.0f * tone (i, c)));
+        return out.getMemoryBlock();
+    }
+
+    void writeResamplerSeeds (const juce::File& out)
+    {
+        const auto folder = out.getChildFile ("resampler");
+        const auto hertz = [] (double rate) { return 0xffu | ((std::uint32_t) (rate * 16.0) << 8); };
+        constexpr std::uint32_t cd = 7, dat = 8, low = 4, high = 11; // common rates: 44.1, 48, 22.05, 96 kHz
+
+        write (folder, "cd-to-48k.bin", resamplerInput (0, 1, cd, dat, 200));
+        write (folder, "48k-to-cd-stereo.bin", resamplerInput (1, 2, dat, cd, 150));
+        write (folder, "22k-to-96k-6ch.bin", resamplerInput (0xe5, 6, low, high, 40));
+        write (folder, "1k-to-1M.bin", resamplerInput (0, 1, hertz (1000.0), hertz (1.0e6), 3));
+        write (folder, "1M-to-1k.bin", resamplerInput (0, 1, hertz (1.0e6), hertz (1000.0), 500));
+        write (folder, "500Hz-refused.bin", resamplerInput (0, 1, hertz (500.0), cd, 100));
+        write (folder, "fractional-rate.bin", resamplerInput (0, 1, hertz (44100.5), dat, 100));
+    }
+
     juce::MemoryBlock stateOf (KovaltoProcessor& processor)
     {
         juce::MemoryBlock block;
@@ -145,6 +176,7 @@ int main (int argc, char** argv)
     fuzz::initialise();
     const auto out = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
     writeSampleSeeds (out);
+    writeResamplerSeeds (out);
     writeStateAndKitSeeds (out);
     fuzz::writeKitFormatSeeds (out);
     std::cout << "seeds written to " << out.getFullPathName() << "\n";
