@@ -86,7 +86,8 @@ namespace
 
             for (int i = 0; i + 4 <= wanted && pos + i < limit; ++i)
             {
-                if (std::memcmp (chunk.data() + i, "OggS", 4) != 0)
+                // Most bytes of a file are not a page's first: one compare rules them out.
+                if (chunk[(size_t) i] != 'O' || std::memcmp (chunk.data() + i, "OggS", 4) != 0)
                     continue;
                 if (readPageAt (in, pos + i, page))
                     return in.getPosition();
