@@ -1,6 +1,7 @@
 #include "engine/KovaltoProcessor.h"
 #include "formats/DrumkitFile.h"
 #include "formats/FolderKit.h"
+#include "formats/NameWords.h"
 #include "formats/StateChunk.h"
 #include "kit/PadSettingRanges.h"
 #include "support/KitSnapshot.h"
@@ -474,5 +475,5 @@ TEST (KitCodecs, InstrumentWordsAreWholeWords)
     };
 
     for (const auto& [name, words] : cases)
-        EXPECT_EQ (FolderKit::wordsOf (name), words) << name;
+        EXPECT_EQ (NameWords::of (name), words) << name;
 }
