@@ -11,8 +11,7 @@ namespace
     const juce::Identifier sampleRelativePathAttribute ("sampleRelativePath");
     const juce::Identifier pathAttribute ("path");
     const juce::Identifier relativePathAttribute ("relativePath");
-
-    constexpr juce::uint32 defaultColour = 0xff00ff88;
+    const juce::Identifier numPadsAttribute ("numPads");
 
     struct ToneField
     {
@@ -205,7 +204,7 @@ void PadElement::read (const juce::XmlElement& e, int index, KitPadDescription& 
     const bool keep = format.missingIdentityKeepsCurrent;
 
     pad.name = e.getStringAttribute ("name", keep ? pad.name : fresh.name);
-    pad.colour = XmlValues::getArgb (e, "colour", keep ? pad.colour : defaultColour);
+    pad.colour = XmlValues::getArgb (e, "colour", keep ? pad.colour : fresh.colour);
     pad.midiNote = XmlValues::getInt (e, "midiNote", keep ? pad.midiNote : index + 36);
     pad.volume = XmlValues::getFloat (e, "volume", fresh.volume);
     pad.pan = XmlValues::getFloat (e, "pan", fresh.pan);
@@ -255,6 +254,7 @@ void PadElement::read (const juce::XmlElement& e, int index, KitPadDescription& 
 
 void PadElement::writePads (const KitDescription& kit, juce::XmlElement& parent, const Format& format)
 {
+    parent.setAttribute (numPadsAttribute, kit.numPads);
     const int count = juce::jmin (kit.numPads, (int) kit.pads.size());
 
     for (int i = 0; i < count; ++i)
@@ -264,6 +264,9 @@ void PadElement::writePads (const KitDescription& kit, juce::XmlElement& parent,
 void PadElement::readPads (const juce::XmlElement& parent, KitDescription& kit, const Format& format,
                            juce::StringArray& warnings)
 {
+    // Held to its range before the pads are made, so a damaged count cannot make millions.
+    kit.numPads = PadSettingRanges::numPads.clamp (XmlValues::getInt (parent, numPadsAttribute, PadSettingRanges::numPads.defaultValue));
+
     if (kit.pads.size() < (size_t) kit.numPads)
         kit.pads.resize ((size_t) kit.numPads);
 
