@@ -42,6 +42,26 @@ namespace
         return sources;
     }
 
+    // Skips the benchmark when the kit is not installed, and returns no samples then.
+    std::vector<KitSampleSource> samplesOfInstalledKit (benchmark::State& state, const char* kitName)
+    {
+        const auto folder = hydrogenKits.getChildFile (kitName);
+        auto sources = samplesOfKit (folder);
+
+        if (sources.empty())
+            state.SkipWithError ((folder.getFullPathName() + " is not installed").toRawUTF8());
+
+        return sources;
+    }
+
+    template <typename Work>
+    double secondsFor (Work&& work)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    }
+
     double decodedBytes (const std::vector<KitSampleDecoder::Result>& results)
     {
         double bytes = 0.0;
@@ -97,23 +117,18 @@ namespace
     {
         restartPeakMemory();
         const double residentBefore = statusKilobytes ("VmRSS:") * 1024.0;
-        const auto start = std::chrono::steady_clock::now();
-        const auto results = KitSampleDecoder::decode (sources, formats, nullptr, threads);
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        return { elapsed.count(), decodedBytes (results), statusKilobytes ("VmHWM:") * 1024.0 - residentBefore };
+        std::vector<KitSampleDecoder::Result> results;
+        const auto seconds = secondsFor ([&] { results = KitSampleDecoder::decode (sources, formats, nullptr, threads); });
+        return { seconds, decodedBytes (results), statusKilobytes ("VmHWM:") * 1024.0 - residentBefore };
     }
 }
 
 static void BM_LoadHydrogenKit (benchmark::State& state, const char* kitName)
 {
-    const auto folder = hydrogenKits.getChildFile (kitName);
-    const auto sources = samplesOfKit (folder);
+    const auto sources = samplesOfInstalledKit (state, kitName);
 
     if (sources.empty())
-    {
-        state.SkipWithError ((folder.getFullPathName() + " is not installed").toRawUTF8());
         return;
-    }
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
@@ -165,12 +180,11 @@ namespace
             auto processor = std::make_unique<KovaltoProcessor>();
             processor->prepareToPlay (hostRate, 512);
             restartPeakMemory();
-            const auto start = std::chrono::steady_clock::now();
-            const bool loaded = processor->loadKit (kitFile);
-            const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+            bool loaded = false;
+            const auto seconds = secondsFor ([&] { loaded = processor->loadKit (kitFile); });
             if (! loaded)
                 return -1.0;
-            best = std::min (best, elapsed.count());
+            best = std::min (best, seconds);
         }
         return best;
     }
@@ -178,14 +192,10 @@ namespace
 
 static void BM_LoadHydrogenKitIntoProcessor (benchmark::State& state, const char* kitName, double fileRate)
 {
-    const auto folder = hydrogenKits.getChildFile (kitName);
-    const auto sources = samplesOfKit (folder);
+    const auto sources = samplesOfInstalledKit (state, kitName);
 
     if (sources.empty())
-    {
-        state.SkipWithError ((folder.getFullPathName() + " is not installed").toRawUTF8());
         return;
-    }
 
     warmPageCache (sources);
     const double otherRate = fileRate == 44100.0 ? 48000.0 : 44100.0;
@@ -193,8 +203,9 @@ static void BM_LoadHydrogenKitIntoProcessor (benchmark::State& state, const char
 
     for (auto _ : state)
     {
-        native = secondsToLoadInto (folder.getChildFile ("drumkit.xml"), fileRate);
-        converted = secondsToLoadInto (folder.getChildFile ("drumkit.xml"), otherRate);
+        const auto kitFile = hydrogenKits.getChildFile (kitName).getChildFile ("drumkit.xml");
+        native = secondsToLoadInto (kitFile, fileRate);
+        converted = secondsToLoadInto (kitFile, otherRate);
     }
 
     if (native < 0.0 || converted < 0.0)
@@ -214,24 +225,14 @@ BENCHMARK_CAPTURE (BM_LoadHydrogenKitIntoProcessor, TheBlackPearl, "The Black Pe
 
 static void BM_ConvertKitWhileDecoding (benchmark::State& state, const char* kitName, double hostRate)
 {
-    const auto folder = hydrogenKits.getChildFile (kitName);
-    const auto sources = samplesOfKit (folder);
+    const auto sources = samplesOfInstalledKit (state, kitName);
 
     if (sources.empty())
-    {
-        state.SkipWithError ((folder.getFullPathName() + " is not installed").toRawUTF8());
         return;
-    }
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     warmPageCache (sources);
-
-    const auto seconds = [] (auto&& work) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-    };
 
     double whileDecoding = 1.0e9, afterwards = 1.0e9;
     for (auto _ : state)
@@ -239,10 +240,10 @@ static void BM_ConvertKitWhileDecoding (benchmark::State& state, const char* kit
         // The best of three runs of each, taken in turns so that both see the same machine.
         for (int run = 0; run < 3; ++run)
         {
-            whileDecoding = std::min (whileDecoding, seconds ([&] {
+            whileDecoding = std::min (whileDecoding, secondsFor ([&] {
                 benchmark::DoNotOptimize (KitSampleDecoder::decode (sources, formats, nullptr, 0, hostRate));
             }));
-            afterwards = std::min (afterwards, seconds ([&] {
+            afterwards = std::min (afterwards, secondsFor ([&] {
                 auto results = KitSampleDecoder::decode (sources, formats);
                 for (auto& result : results)
                     result.set = SampleRateConverter::toRate (result.set, hostRate);

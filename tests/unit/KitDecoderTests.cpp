@@ -32,6 +32,14 @@ namespace
         }
         return kit;
     }
+
+    std::vector<KitSampleSource> sourcesOf (const KitDescription& kit)
+    {
+        std::vector<KitSampleSource> sources;
+        for (const auto& pad : kit.pads)
+            sources.push_back (pad.sample);
+        return sources;
+    }
 }
 
 TEST (KitDecoder, ACalledOffKitLoadChangesNothing)
@@ -52,9 +60,7 @@ TEST (KitDecoder, ParallelAndSingleThreadedDecodingGiveTheSameSamples)
 {
     fixtures::TempFolder folder;
     const auto kit = layeredKit (folder, 6);
-    std::vector<KitSampleSource> sources;
-    for (const auto& pad : kit.pads)
-        sources.push_back (pad.sample);
+    auto sources = sourcesOf (kit);
     sources.push_back ({ folder.file ("p0"), {} }); // a folder
     sources.push_back ({});                         // no sample
     sources.push_back ({ folder.file ("gone.wav"), {} });
@@ -96,9 +102,7 @@ TEST (KitDecoder, BringsEachFileToTheRateOnceAsItDecodesIt)
 {
     fixtures::TempFolder folder;
     const auto kit = layeredKit (folder, 3);
-    std::vector<KitSampleSource> sources;
-    for (const auto& pad : kit.pads)
-        sources.push_back (pad.sample);
+    auto sources = sourcesOf (kit);
     sources.push_back (kit.pads[0].sample); // the same files twice: decoded and converted once
 
     juce::AudioFormatManager formats;
