@@ -138,6 +138,7 @@ private:
     OutputBusMap busMap;
     juce::CriticalSection applyLock; // one kit published at a time; never taken by the audio thread
     std::atomic<int> preparedBlockSize { 0 }; // 0 until prepareToPlay
+    std::atomic<double> conversionRate { 0.0 }; // the rate loads bring samples to: the host's (0 until prepareToPlay)
     std::atomic<bool> silenceRequested { false };
     double reportedTailSeconds = 0.0; // message thread
 
