@@ -1,7 +1,5 @@
 #include "PadVoice.h"
 
-#include "SampleInterpolator.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -83,6 +81,7 @@ double PadVoice::ratioFor (const BlockSettings& settings) noexcept
     if (settings.hostRate != ratioHostRate || transpose != ratioTranspose)
     {
         ratio = std::pow (2.0, (double) transpose / 12.0) * (sample->sampleRate / settings.hostRate);
+        interpolator.setRatio (ratio);
         ratioTranspose = transpose;
         ratioHostRate = settings.hostRate;
     }
@@ -90,55 +89,78 @@ double PadVoice::ratioFor (const BlockSettings& settings) noexcept
     return ratio;
 }
 
-void PadVoice::readFrame (const LoadedSample& s, double at, double step, float (&x)[2]) noexcept
+int PadVoice::readFrames (double step, int count, float* left, float* right) const noexcept
 {
-    const auto& buffer = s.buffer;
-    const int lastChannel = buffer.getNumChannels() - 1;
+    const auto& buffer = sample->buffer;
+    const float* const source[2] = { buffer.getReadPointer (0),
+                                     buffer.getReadPointer (std::min (1, buffer.getNumChannels() - 1)) };
+    const int frames = buffer.getNumSamples();
 
-    if (step == 1.0)
+    if (step != 1.0)
+        return interpolator.readRun (source, frames, position, step, count, left, right);
+
+    // Pitch 0 at the sample's own rate: whole frames only, as they are.
+    int n = 0;
+    for (double at = position; n < count && at < (double) frames; ++n, at += step)
     {
-        // Pitch 0 at the sample's own rate: whole positions only, the frames as they are.
         const int k = (int) at;
-        for (int c = 0; c < 2; ++c)
-            x[c] = buffer.getReadPointer (std::min (c, lastChannel))[k];
-        return;
+        left[n] = source[0][k];
+        right[n] = source[1][k];
     }
-
-    SampleInterpolator::Kernel kernel;
-    SampleInterpolator::prepare (kernel, at, step, buffer.getNumSamples());
-    for (int c = 0; c < 2; ++c)
-        x[c] = SampleInterpolator::apply (kernel, buffer.getReadPointer (std::min (c, lastChannel)));
+    return n;
 }
 
 int PadVoice::renderHeldFrames (float* left, float* right, int numSamples, double step, float gain,
                                 const BlockSettings& settings) noexcept
 {
-    // Sustained, unfiltered, at pitch 0: a plain scaled copy of the sample, as many frames as
-    // the block and the sample allow. The same arithmetic as the frame loop, so the same bits.
-    if (step != 1.0 || settings.lowPassOn || envelope.stage != EnvelopeStage::Sustain)
-        return 0;
-
-    const auto& buffer = sample->buffer;
-    const int k = (int) position;
-    const int n = std::min (numSamples, buffer.getNumSamples() - k);
-    if (n <= 0)
+    // Sustained and unfiltered: the sample read (or, at pitch 0, copied) and scaled, as many
+    // frames as the block and the sample allow. The same arithmetic as the frame loop, so the
+    // same bits.
+    if (settings.lowPassOn || envelope.stage != EnvelopeStage::Sustain)
         return 0;
 
     const float held = gain * settings.envelope.sustain;
-    const int lastChannel = buffer.getNumChannels() - 1;
-    float* const out[2] = { left, right };
     const float pan[2] = { settings.leftGain, settings.rightGain };
+    float* const out[2] = { left, right };
+    int n = 0;
 
-    for (int c = 0; c < 2; ++c)
+    if (step == 1.0)
     {
-        const float* __restrict src = buffer.getReadPointer (std::min (c, lastChannel), k);
-        float* __restrict dst = out[c];
+        const auto& buffer = sample->buffer;
+        const int k = (int) position;
+        n = std::min (numSamples, buffer.getNumSamples() - k);
+        if (n <= 0)
+            return 0;
+
+        const int lastChannel = buffer.getNumChannels() - 1;
+        for (int c = 0; c < 2; ++c)
+        {
+            const float* __restrict src = buffer.getReadPointer (std::min (c, lastChannel), k);
+            float* __restrict dst = out[c];
+            for (int i = 0; i < n; ++i)
+                dst[i] += src[i] * held * pan[c];
+        }
+        position += (double) n;
+    }
+    else
+    {
+        float x[2][runFrames];
+        n = readFrames (step, std::min (numSamples, runFrames), x[0], x[1]);
+        if (n <= 0)
+            return 0;
+
+        for (int c = 0; c < 2; ++c)
+        {
+            const float* __restrict src = x[c];
+            float* __restrict dst = out[c];
+            for (int i = 0; i < n; ++i)
+                dst[i] += src[i] * held * pan[c];
+        }
         for (int i = 0; i < n; ++i)
-            dst[i] += src[i] * held * pan[c];
+            position += step; // frame by frame, as the frame loop steps
     }
 
     envelope.level = settings.envelope.sustain;
-    position += (double) n;
     return n;
 }
 
@@ -164,25 +186,31 @@ void PadVoice::render (float* left, float* right, int numSamples, const BlockSet
 
     const double step = ratioFor (settings);
     const float level = velocityLevel * settings.volume * sample->gain;
+
+    for (int done = 0; done < numSamples && active;)
+        done += renderRun (left + done, right + done, std::min (numSamples - done, runFrames), step, level, settings);
+}
+
+int PadVoice::renderRun (float* left, float* right, int count, double step, float level,
+                         const BlockSettings& settings) noexcept
+{
+    if (const int held = renderHeldFrames (left, right, count, step, level, settings); held > 0)
+        return held;
+
+    float x[2][runFrames];
+    const int inside = readFrames (step, count, x[0], x[1]);
     const float rate = (float) settings.hostRate;
-    const int frames = sample->buffer.getNumSamples();
     float* const out[2] = { left, right };
     const float pan[2] = { settings.leftGain, settings.rightGain };
 
-    for (int i = 0; i < numSamples && active; ++i)
+    for (int i = 0; i < count; ++i)
     {
-        if (const int held = renderHeldFrames (left + i, right + i, numSamples - i, step, level, settings); held > 0)
-        {
-            i += held - 1;
-            continue;
-        }
-
-        if (! (position < (double) frames)) // also ends a voice whose pitch ratio overflowed
+        if (i >= inside) // past the end; also ends a voice whose pitch ratio overflowed
         {
             if (settings.oneShot)
             {
                 silence();
-                break;
+                return count;
             }
 
             // Past the end of a gated hit: silent frames while the release runs out.
@@ -191,49 +219,55 @@ void PadVoice::render (float* left, float* right, int numSamples, const BlockSet
         }
         else
         {
-            addFrame (out, i, step, level * envelope.advance (rate, settings.envelope), pan, settings);
+            const float frame[2] = { x[0][i], x[1][i] };
+            addFrame (out, i, frame, level * envelope.advance (rate, settings.envelope), pan, settings);
         }
 
-        if (envelope.isIdle())
-            active = false; // the sample stays shown after a release
-
         position += step;
+
+        if (envelope.isIdle())
+        {
+            active = false; // the sample stays shown after a release
+            return count;
+        }
     }
+
+    return count;
 }
 
-void PadVoice::addFrame (float* const (&out)[2], int i, double step, float gain, const float (&pan)[2],
+void PadVoice::addFrame (float* const (&out)[2], int i, const float (&frame)[2], float gain, const float (&pan)[2],
                          const BlockSettings& settings) noexcept
 {
-    float x[2];
-    readFrame (*sample, position, step, x);
-
     for (int c = 0; c < 2; ++c)
     {
-        if (settings.lowPassOn)
-            x[c] = lowPass (c, x[c], settings.lowPass);
-        out[c][i] += x[c] * gain * pan[c];
+        const float x = settings.lowPassOn ? lowPass (c, frame[c], settings.lowPass) : frame[c];
+        out[c][i] += x * gain * pan[c];
     }
 }
 
 void PadVoice::renderFade (float* left, float* right, int numSamples, const BlockSettings& settings) noexcept
 {
     const double step = ratioFor (settings);
-    const int frames = sample->buffer.getNumSamples();
-    float* const out[2] = { left, right };
     const float pan[2] = { settings.leftGain, settings.rightGain };
 
-    for (int i = 0; i < numSamples && fadeFramesLeft > 0; ++i)
+    for (int done = 0; done < numSamples && fadeFramesLeft > 0;)
     {
-        if (! (position < (double) frames))
+        const int count = std::min ({ numSamples - done, runFrames, fadeFramesLeft });
+        float x[2][runFrames];
+        const int inside = readFrames (step, count, x[0], x[1]);
+        float* const out[2] = { left + done, right + done };
+
+        for (int i = 0; i < inside; ++i)
         {
-            fadeFramesLeft = 0;
-            break;
+            const float frame[2] = { x[0][i], x[1][i] };
+            addFrame (out, i, frame, fadeGainNow(), pan, settings);
+            position += step;
+            --fadeFramesLeft;
         }
 
-        addFrame (out, i, step, fadeGainNow(), pan, settings);
-
-        position += step;
-        --fadeFramesLeft;
+        if (inside < count)
+            fadeFramesLeft = 0; // the sample ended first
+        done += count;
     }
 
     if (fadeFramesLeft == 0)

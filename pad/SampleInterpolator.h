@@ -16,45 +16,51 @@
 // two octaves; beyond that the cutoff stays there.
 //
 // Cost: the kernels are polyphase tables made once at start-up (64 phases per frame, blended
-// linearly between neighbours, each phase normalised so a constant passes unchanged), so a read
-// is one blend of two table rows and one dot product per channel. Frames outside the sample
-// count as silence. Pitch 0 at the host's rate never comes here: the voice copies frames then.
+// linearly between neighbours, each phase normalised so a constant passes unchanged). A voice
+// picks its table when its ratio changes, not per frame. Each row holds its taps and, beside
+// them, the difference to the next phase's taps, so a read is one multiply-add per tap for the
+// blend and one per tap and channel for the dot products, both channels in the same pass, over
+// contiguous floats in groups of four that the compiler turns into vector arithmetic. Frames
+// outside the sample count as silence: only reads within half a kernel of either end take the
+// slower path that leaves those taps out. Pitch 0 at the host's rate never comes here: the voice
+// copies frames then.
 class SampleInterpolator
 {
 public:
     static constexpr int zeroCrossings = 8;
     static constexpr int stepsPerOctave = 4, maxOctaves = 2;
     static constexpr int numStretches = stepsPerOctave * maxOctaves + 1;
-    static constexpr int maxTaps = 2 * zeroCrossings * (1 << maxOctaves);
+    static constexpr int phasesPerFrame = 64;
+    static constexpr int lanes = 4; // taps summed side by side; rows are padded to a multiple
 
-    // The weights for one read position, shared by every channel of the frame.
-    struct Kernel
+    // One stretch's kernel for every phase.
+    struct Table
     {
-        int first = 0, count = 0; // frames [first, first + count) of the sample
-        float weights[maxTaps];
+        int taps = 0;        // the kernel's length in frames
+        int paddedTaps = 0;  // taps rounded up to whole lanes, the extra weights 0
+        double stretch = 1.0;
+        const float* rows = nullptr; // per phase: paddedTaps weights, then paddedTaps steps to the next phase
     };
 
-    // The kernel at `position` (in source frames) for a voice advancing `ratio` frames per output
-    // frame, clipped to the sample's `frames`.
-    static void prepare (Kernel& kernel, double position, double ratio, int frames) noexcept;
+    // Chooses the kernel for a voice advancing `ratio` source frames per output frame: the
+    // smallest stretch at least the ratio, so the cutoff never lies above the output's Nyquist
+    // frequency, and the largest beyond.
+    void setRatio (double ratio) noexcept;
 
-    static float apply (const Kernel& kernel, const float* channel) noexcept
-    {
-        // Four running sums, so the additions do not wait on each other.
-        const float* x = channel + kernel.first;
-        const float* w = kernel.weights;
-        const int n = kernel.count;
-        float a0 = 0.0f, a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
-        int t = 0;
-        for (; t + 4 <= n; t += 4)
-        {
-            a0 += w[t] * x[t];
-            a1 += w[t + 1] * x[t + 1];
-            a2 += w[t + 2] * x[t + 2];
-            a3 += w[t + 3] * x[t + 3];
-        }
-        for (; t < n; ++t)
-            a0 += w[t] * x[t];
-        return (a0 + a1) + (a2 + a3);
-    }
+    // Reads frames `position`, `position + step`, ... (in source frames, each the previous plus
+    // `step` as the voice advances) of a sample of `frames` frames into `left` and `right`, up to
+    // `count` of them and only while the position lies before the sample's end; returns how many.
+    // `source[1]` may be the same as `source[0]` for a mono sample, which is then read once.
+    int readRun (const float* const (&source)[2], int frames, double position, double step, int count,
+                 float* left, float* right) const noexcept;
+
+private:
+    const Table* current = nullptr; // set before the first read
+
+    template <int numChannels>
+    int readRunOf (const float* const (&source)[2], int frames, double position, double step, int count,
+                   float* left, float* right) const noexcept;
+    template <int numChannels>
+    void readNearEnds (const float* const (&source)[2], int frames, juce::int64 firstFrame, const float* row,
+                       float blend, float (&out)[2]) const noexcept;
 };
