@@ -1,12 +1,13 @@
 #include "SampleInterpolator.h"
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace
 {
     constexpr int phasesPerFrame = SampleInterpolator::phasesPerFrame;
-    constexpr int lanes = SampleInterpolator::lanes;
+    constexpr int tapGroup = SampleInterpolator::tapGroup;
     constexpr double kaiserBeta = 9.0; // about -90 dB side lobes
 
     double besselI0 (double x)
@@ -43,7 +44,7 @@ namespace
             auto& t = table;
             t.stretch = std::pow (2.0, (double) step / SampleInterpolator::stepsPerOctave);
             t.taps = 2 * (int) std::ceil (SampleInterpolator::zeroCrossings * t.stretch);
-            t.paddedTaps = (t.taps + lanes - 1) / lanes * lanes;
+            t.paddedTaps = (t.taps + tapGroup - 1) / tapGroup * tapGroup;
 
             // Each phase normalised, as floats, then laid out as weights and steps to the next.
             std::vector<float> phases ((size_t) (phasesPerFrame + 1) * (size_t) t.taps);
@@ -80,7 +81,7 @@ namespace
 
         Tables()
         {
-            byStretch.reserve (SampleInterpolator::numStretches); // the tables' rows stay where they are
+            byStretch.reserve (SampleInterpolator::numStretches); // the rows stay where they are
             for (int step = 0; step < SampleInterpolator::numStretches; ++step)
                 byStretch.emplace_back (step);
         }
@@ -89,33 +90,184 @@ namespace
     // Made at start-up, never on the audio thread.
     const Tables tables;
 
-    // Both channels' dot products with the phase's weights blended towards the next phase's, for
-    // a kernel wholly inside the sample. Fixed groups of lanes, each summed on its own, so the
-    // compiler can keep a group in one vector register without reordering any float sum.
-    template <int numChannels>
-    void readInside (const float* const (&channels)[2], const float* row, int paddedTaps, float blend,
-                     float (&out)[2]) noexcept
-    {
-        const float* __restrict weights = row;
-        const float* __restrict steps = row + paddedTaps;
-        const float* __restrict x0 = channels[0];
-        const float* __restrict x1 = channels[numChannels - 1];
-        float sum0[lanes] {}, sum1[lanes] {};
+    //==============================================================================
+    // Vectors of floats in the compiler's own vector types: the same source becomes SSE, AVX or
+    // NEON arithmetic, and a lane never mixes with another until the final sum.
+    typedef float Float4 __attribute__ ((vector_size (16)));
+    typedef float Float8 __attribute__ ((vector_size (32)));
 
-        for (int t = 0; t < paddedTaps; t += lanes)
+    template <typename Vector>
+    [[gnu::always_inline]] inline void load (Vector& v, const float* from) noexcept
+    {
+        std::memcpy (&v, from, sizeof v); // unaligned: a kernel starts at any frame
+    }
+
+    // Pairwise, so the additions do not wait on each other.
+    [[gnu::always_inline]] inline float sumOf (const Float4& v) noexcept
+    {
+        float l[4];
+        std::memcpy (l, &v, sizeof l);
+        return (l[0] + l[2]) + (l[1] + l[3]);
+    }
+
+    [[gnu::always_inline]] inline float sumOf (const Float8& v) noexcept
+    {
+        float l[8];
+        std::memcpy (l, &v, sizeof l);
+        return ((l[0] + l[4]) + (l[2] + l[6])) + ((l[1] + l[5]) + (l[3] + l[7]));
+    }
+
+    struct Phase
+    {
+        juce::int64 firstFrame; // of the kernel
+        const float* row;
+        float blend; // towards the next phase
+    };
+
+    // The kernel's place and phase for a read at `position`, never negative. Scaling by 64 is
+    // exact: the whole 64ths give the frame and the phase, what is left the blend.
+    [[gnu::always_inline]] inline Phase phaseAt (const float* rows, int rowLength, int firstTap, double position) noexcept
+    {
+        static_assert ((phasesPerFrame & (phasesPerFrame - 1)) == 0, "phases are picked by bits");
+        constexpr int phaseBits = 6;
+        static_assert (phasesPerFrame == 1 << phaseBits);
+
+        const double scaled = position * phasesPerFrame;
+        const auto sixtyFourths = (juce::int64) scaled;
+        const auto p = (size_t) (sixtyFourths & (phasesPerFrame - 1));
+        return { (sixtyFourths >> phaseBits) + firstTap, rows + p * (size_t) rowLength,
+                 (float) (scaled - (double) sixtyFourths) };
+    }
+
+    // The frame whose kernel starts at `x0`/`x1`, wholly inside the sample: a tapGroup of taps at
+    // a time, in vectors as wide as `Vector`.
+    template <typename Vector, int numChannels>
+    [[gnu::always_inline]] inline void readInside (const float* x0, const float* x1, const Phase& phase,
+                                                   int paddedTaps, float* left, float* right) noexcept
+    {
+        constexpr int width = (int) (sizeof (Vector) / sizeof (float));
+        constexpr size_t perGroup = tapGroup / width;
+        const float* weights = phase.row;
+        const float* steps = phase.row + paddedTaps;
+        const Vector blend = Vector {} + phase.blend;
+        Vector sum0[perGroup] {}, sum1[perGroup] {};
+
+        for (int t = 0; t < paddedTaps; t += tapGroup)
         {
-            for (int j = 0; j < lanes; ++j)
+            for (size_t v = 0; v < perGroup; ++v)
             {
-                const float w = weights[t + j] + blend * steps[t + j];
-                sum0[j] += w * x0[t + j];
+                const int at = t + (int) v * width;
+                Vector w, step, x;
+                load (w, weights + at);
+                load (step, steps + at);
+                w += blend * step;
+                load (x, x0 + at);
+                sum0[v] += w * x;
                 if constexpr (numChannels == 2)
-                    sum1[j] += w * x1[t + j];
+                {
+                    load (x, x1 + at);
+                    sum1[v] += w * x;
+                }
             }
         }
 
-        out[0] = (sum0[0] + sum0[1]) + (sum0[2] + sum0[3]);
-        out[1] = numChannels == 2 ? (sum1[0] + sum1[1]) + (sum1[2] + sum1[3]) : out[0];
+        for (size_t v = 1; v < perGroup; ++v)
+        {
+            sum0[0] += sum0[v];
+            sum1[0] += sum1[v];
+        }
+        *left = sumOf (sum0[0]);
+        *right = numChannels == 2 ? sumOf (sum1[0]) : *left;
     }
+
+    // A frame whose kernel reaches past either end of the sample: taps outside it read silence,
+    // so they are left out.
+    template <int numChannels>
+    void readNearEnds (const SampleInterpolator::Table& table, const float* const (&source)[2], int frames,
+                       const Phase& phase, float* left, float* right) noexcept
+    {
+        const int skip = (int) juce::jlimit<juce::int64> (0, table.taps, -phase.firstFrame);
+        const int end = (int) juce::jlimit<juce::int64> (skip, table.taps, (juce::int64) frames - phase.firstFrame);
+        const float* weights = phase.row + skip;
+        const float* steps = weights + table.paddedTaps;
+        float* const out[2] = { left, right };
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            const float* x = source[c] + (phase.firstFrame + skip);
+            float sum = 0.0f;
+            for (int t = 0; t < end - skip; ++t)
+                sum += (weights[t] + phase.blend * steps[t]) * x[t];
+            *out[c] = sum;
+        }
+
+        if (numChannels == 1)
+            *right = *left;
+    }
+
+    template <typename Vector, int numChannels>
+    [[gnu::always_inline]] inline int readRunWith (const SampleInterpolator::Table& table, const float* const (&source)[2],
+                                                   int frames, double position, double step, int count,
+                                                   float* left, float* right) noexcept
+    {
+        // Read once: the stores below might otherwise be taken to change them.
+        const juce::int64 lastInside = (juce::int64) frames - table.paddedTaps; // the last start that reads no padding past the end
+        const float* rows = table.rows;
+        const int rowLength = 2 * table.paddedTaps, firstTap = 1 - table.taps / 2;
+        const double end = (double) frames;
+
+        int n = 0;
+        for (; n < count && position < end; ++n, position += step)
+        {
+            const auto phase = phaseAt (rows, rowLength, firstTap, position);
+            if (phase.firstFrame < 0 || phase.firstFrame > lastInside)
+                readNearEnds<numChannels> (table, source, frames, phase, left + n, right + n);
+            else
+                readInside<Vector, numChannels> (source[0] + phase.firstFrame, source[1] + phase.firstFrame, phase,
+                                                 rowLength / 2, left + n, right + n);
+        }
+        return n;
+    }
+
+    int readRunBaseline (const SampleInterpolator::Table& table, const float* const (&source)[2], int frames,
+                         double position, double step, int count, float* left, float* right) noexcept
+    {
+        if (source[0] == source[1])
+            return readRunWith<Float4, 1> (table, source, frames, position, step, count, left, right);
+        return readRunWith<Float4, 2> (table, source, frames, position, step, count, left, right);
+    }
+
+#if defined (__x86_64__) || defined (__i386__)
+    __attribute__ ((target ("avx2,fma")))
+    int readRunWide (const SampleInterpolator::Table& table, const float* const (&source)[2], int frames,
+                     double position, double step, int count, float* left, float* right) noexcept
+    {
+        if (source[0] == source[1])
+            return readRunWith<Float8, 1> (table, source, frames, position, step, count, left, right);
+        return readRunWith<Float8, 2> (table, source, frames, position, step, count, left, right);
+    }
+
+    bool hasWideVectors() noexcept
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+    }
+#else
+    int readRunWide (const SampleInterpolator::Table& table, const float* const (&source)[2], int frames,
+                     double position, double step, int count, float* left, float* right) noexcept
+    {
+        return readRunBaseline (table, source, frames, position, step, count, left, right);
+    }
+
+    bool hasWideVectors() noexcept { return false; }
+#endif
+
+    const bool wideVectorsAvailable = hasWideVectors();
+}
+
+SampleInterpolator::SampleInterpolator (Vectors vectors) noexcept
+    : wide (vectors == Vectors::widest && wideVectorsAvailable)
+{
 }
 
 void SampleInterpolator::setRatio (double ratio) noexcept
@@ -134,67 +286,6 @@ void SampleInterpolator::setRatio (double ratio) noexcept
 int SampleInterpolator::readRun (const float* const (&source)[2], int frames, double position, double step,
                                  int count, float* left, float* right) const noexcept
 {
-    if (source[0] == source[1])
-        return readRunOf<1> (source, frames, position, step, count, left, right);
-    return readRunOf<2> (source, frames, position, step, count, left, right);
-}
-
-template <int numChannels>
-int SampleInterpolator::readRunOf (const float* const (&source)[2], int frames, double position, double step,
-                                   int count, float* left, float* right) const noexcept
-{
-    const auto& table = *current;
-    const int paddedTaps = table.paddedTaps;
-    const juce::int64 lastInside = (juce::int64) frames - paddedTaps; // the last first tap that reads no padding past the end
-
-    int n = 0;
-    for (; n < count && position < (double) frames; ++n, position += step)
-    {
-        const double whole = std::floor (position);
-        const double phase = (position - whole) * phasesPerFrame;
-        const int p = juce::jlimit (0, phasesPerFrame - 1, (int) phase);
-        const float blend = (float) (phase - p);
-        const float* row = table.rows + (size_t) p * 2 * (size_t) paddedTaps;
-        const auto firstFrame = (juce::int64) whole - table.taps / 2 + 1;
-
-        float out[2];
-        if (firstFrame < 0 || firstFrame > lastInside)
-        {
-            readNearEnds<numChannels> (source, frames, firstFrame, row, blend, out);
-        }
-        else
-        {
-            const float* const from[2] = { source[0] + firstFrame, source[1] + firstFrame };
-            readInside<numChannels> (from, row, paddedTaps, blend, out);
-        }
-
-        left[n] = out[0];
-        right[n] = out[1];
-    }
-
-    return n;
-}
-
-template <int numChannels>
-void SampleInterpolator::readNearEnds (const float* const (&source)[2], int frames, juce::int64 firstFrame,
-                                       const float* row, float blend, float (&out)[2]) const noexcept
-{
-    // Taps outside the sample read silence: leave them out.
-    const int taps = current->taps;
-    const int skip = (int) juce::jlimit<juce::int64> (0, taps, -firstFrame);
-    const int end = (int) juce::jlimit<juce::int64> (skip, taps, (juce::int64) frames - firstFrame);
-    const float* weights = row + skip;
-    const float* steps = weights + current->paddedTaps;
-
-    for (int c = 0; c < numChannels; ++c)
-    {
-        const float* x = source[c] + (firstFrame + skip);
-        float sum[lanes] {};
-        for (int t = 0; t < end - skip; ++t)
-            sum[t % lanes] += (weights[t] + blend * steps[t]) * x[t];
-        out[c] = (sum[0] + sum[1]) + (sum[2] + sum[3]);
-    }
-
-    if (numChannels == 1)
-        out[1] = out[0];
+    return wide ? readRunWide (*current, source, frames, position, step, count, left, right)
+                : readRunBaseline (*current, source, frames, position, step, count, left, right);
 }

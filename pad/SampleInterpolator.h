@@ -13,17 +13,19 @@
 // ratios above 1 the kernel is stretched, which lowers its cutoff to the output's Nyquist
 // frequency and keeps what would alias some 80 dB down. Stretches come in quarter-octave steps,
 // each rounded up from the ratio (the cutoff is at most a quarter octave low, never high), up to
-// two octaves; beyond that the cutoff stays there.
+// two octaves; beyond that the cutoff stays there. Fewer zero crossings would be cheaper, but
+// even 7 lets a 15 kHz tone pitched up an octave alias back at -58 dB.
 //
 // Cost: the kernels are polyphase tables made once at start-up (64 phases per frame, blended
 // linearly between neighbours, each phase normalised so a constant passes unchanged). A voice
-// picks its table when its ratio changes, not per frame. Each row holds its taps and, beside
-// them, the difference to the next phase's taps, so a read is one multiply-add per tap for the
-// blend and one per tap and channel for the dot products, both channels in the same pass, over
-// contiguous floats in groups of four that the compiler turns into vector arithmetic. Frames
-// outside the sample count as silence: only reads within half a kernel of either end take the
-// slower path that leaves those taps out. Pitch 0 at the host's rate never comes here: the voice
-// copies frames then.
+// picks its table when its ratio changes, never per frame, and reads a run of frames at once.
+// Each table row holds a phase's taps and, beside them, the differences to the next phase's, so
+// a frame costs one multiply-add per tap for the blend and one per tap and channel for the dot
+// products, both channels in the same pass, in explicit vectors over contiguous floats: 8 wide
+// with fused multiply-adds where the processor has AVX2 and FMA (every x86-64 machine of the
+// last decade), 4 wide otherwise. Frames outside the sample count as silence: only reads within
+// a kernel of either end take the slower path that leaves those taps out. Pitch 0 at the
+// host's rate never comes here: the voice copies frames then.
 class SampleInterpolator
 {
 public:
@@ -31,16 +33,26 @@ public:
     static constexpr int stepsPerOctave = 4, maxOctaves = 2;
     static constexpr int numStretches = stepsPerOctave * maxOctaves + 1;
     static constexpr int phasesPerFrame = 64;
-    static constexpr int lanes = 4; // taps summed side by side; rows are padded to a multiple
+    static constexpr int tapGroup = 8; // rows are padded with zero weights to whole groups of taps
 
     // One stretch's kernel for every phase.
     struct Table
     {
         int taps = 0;        // the kernel's length in frames
-        int paddedTaps = 0;  // taps rounded up to whole lanes, the extra weights 0
+        int paddedTaps = 0;  // taps rounded up to a whole tapGroup
         double stretch = 1.0;
         const float* rows = nullptr; // per phase: paddedTaps weights, then paddedTaps steps to the next phase
     };
+
+    // Which vector instructions the reads use: the widest this processor has, or those every
+    // processor of its kind has (on x86-64, SSE2), so that tests can hold the two together.
+    enum class Vectors
+    {
+        widest,
+        baseline
+    };
+
+    explicit SampleInterpolator (Vectors vectors = Vectors::widest) noexcept;
 
     // Chooses the kernel for a voice advancing `ratio` source frames per output frame: the
     // smallest stretch at least the ratio, so the cutoff never lies above the output's Nyquist
@@ -56,11 +68,5 @@ public:
 
 private:
     const Table* current = nullptr; // set before the first read
-
-    template <int numChannels>
-    int readRunOf (const float* const (&source)[2], int frames, double position, double step, int count,
-                   float* left, float* right) const noexcept;
-    template <int numChannels>
-    void readNearEnds (const float* const (&source)[2], int frames, juce::int64 firstFrame, const float* row,
-                       float blend, float (&out)[2]) const noexcept;
+    bool wide = false;
 };
