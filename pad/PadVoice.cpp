@@ -89,7 +89,7 @@ double PadVoice::ratioFor (const BlockSettings& settings) noexcept
     return ratio;
 }
 
-int PadVoice::readFrames (double step, int count, float* left, float* right) const noexcept
+int PadVoice::readFrames (double& at, double step, int count, float* left, float* right) const noexcept
 {
     const auto& buffer = sample->buffer;
     const float* const source[2] = { buffer.getReadPointer (0),
@@ -97,11 +97,11 @@ int PadVoice::readFrames (double step, int count, float* left, float* right) con
     const int frames = buffer.getNumSamples();
 
     if (step != 1.0)
-        return interpolator.readRun (source, frames, position, step, count, left, right);
+        return interpolator.readRun (source, frames, at, step, count, left, right);
 
     // Pitch 0 at the sample's own rate: whole frames only, as they are.
     int n = 0;
-    for (double at = position; n < count && at < (double) frames; ++n, at += step)
+    for (; n < count && at < (double) frames; ++n, at += step)
     {
         const int k = (int) at;
         left[n] = source[0][k];
@@ -145,7 +145,8 @@ int PadVoice::renderHeldFrames (float* left, float* right, int numSamples, doubl
     else
     {
         float x[2][runFrames];
-        n = readFrames (step, std::min (numSamples, runFrames), x[0], x[1]);
+        double at = position;
+        n = readFrames (at, step, std::min (numSamples, runFrames), x[0], x[1]);
         if (n <= 0)
             return 0;
 
@@ -156,8 +157,7 @@ int PadVoice::renderHeldFrames (float* left, float* right, int numSamples, doubl
             for (int i = 0; i < n; ++i)
                 dst[i] += src[i] * held * pan[c];
         }
-        for (int i = 0; i < n; ++i)
-            position += step; // frame by frame, as the frame loop steps
+        position = at;
     }
 
     envelope.level = settings.envelope.sustain;
@@ -198,7 +198,8 @@ int PadVoice::renderRun (float* left, float* right, int count, double step, floa
         return held;
 
     float x[2][runFrames];
-    const int inside = readFrames (step, count, x[0], x[1]);
+    double readTo = position;
+    const int inside = readFrames (readTo, step, count, x[0], x[1]);
     const float rate = (float) settings.hostRate;
     float* const out[2] = { left, right };
     const float pan[2] = { settings.leftGain, settings.rightGain };
@@ -254,7 +255,8 @@ void PadVoice::renderFade (float* left, float* right, int numSamples, const Bloc
     {
         const int count = std::min ({ numSamples - done, runFrames, fadeFramesLeft });
         float x[2][runFrames];
-        const int inside = readFrames (step, count, x[0], x[1]);
+        double readTo = position;
+        const int inside = readFrames (readTo, step, count, x[0], x[1]);
         float* const out[2] = { left + done, right + done };
 
         for (int i = 0; i < inside; ++i)

@@ -79,10 +79,10 @@ private:
     double ratioFor (const BlockSettings& settings) noexcept;
 
     // The one place the sample is read: both channels (a mono sample feeds both) of the frames
-    // at the current position and each `step` on, band-limited between frames unless the voice
-    // steps one frame at a time, up to `count` of them and only before the sample's end; returns
-    // how many. The position itself does not move.
-    int readFrames (double step, int count, float* left, float* right) const noexcept;
+    // at `at` and each `step` on, band-limited between frames unless the voice steps one frame at
+    // a time, up to `count` of them and only before the sample's end; returns how many, with `at`
+    // moved on past them (by the same additions as the frame loop's).
+    int readFrames (double& at, double step, int count, float* left, float* right) const noexcept;
 
     // The frames a sustained voice without low-pass plays as a block; 0 otherwise.
     int renderHeldFrames (float* left, float* right, int numSamples, double step, float gain,

@@ -102,19 +102,19 @@ namespace
         std::memcpy (&v, from, sizeof v); // unaligned: a kernel starts at any frame
     }
 
-    // Pairwise, so the additions do not wait on each other.
-    [[gnu::always_inline]] inline float sumOf (const Float4& v) noexcept
+    // The two channels' sums at once, pairwise so the additions do not wait on each other.
+    [[gnu::always_inline]] inline void storeSums (const Float4& l, const Float4& r, float* left, float* right) noexcept
     {
-        float l[4];
-        std::memcpy (l, &v, sizeof l);
-        return (l[0] + l[2]) + (l[1] + l[3]);
+        const Float4 halves = __builtin_shufflevector (l, r, 0, 1, 4, 5) + __builtin_shufflevector (l, r, 2, 3, 6, 7);
+        const Float4 sums = __builtin_shufflevector (halves, halves, 0, 2, 0, 2) + __builtin_shufflevector (halves, halves, 1, 3, 1, 3);
+        *left = sums[0];
+        *right = sums[1];
     }
 
-    [[gnu::always_inline]] inline float sumOf (const Float8& v) noexcept
+    [[gnu::always_inline]] inline void storeSums (const Float8& l, const Float8& r, float* left, float* right) noexcept
     {
-        float l[8];
-        std::memcpy (l, &v, sizeof l);
-        return ((l[0] + l[4]) + (l[2] + l[6])) + ((l[1] + l[5]) + (l[3] + l[7]));
+        storeSums (__builtin_shufflevector (l, l, 0, 1, 2, 3) + __builtin_shufflevector (l, l, 4, 5, 6, 7),
+                   __builtin_shufflevector (r, r, 0, 1, 2, 3) + __builtin_shufflevector (r, r, 4, 5, 6, 7), left, right);
     }
 
     struct Phase
@@ -176,8 +176,9 @@ namespace
             sum0[0] += sum0[v];
             sum1[0] += sum1[v];
         }
-        *left = sumOf (sum0[0]);
-        *right = numChannels == 2 ? sumOf (sum1[0]) : *left;
+        storeSums (sum0[0], sum1[0], left, right);
+        if constexpr (numChannels == 1)
+            *right = *left;
     }
 
     // A frame whose kernel reaches past either end of the sample: taps outside it read silence,
@@ -207,7 +208,7 @@ namespace
 
     template <typename Vector, int numChannels>
     [[gnu::always_inline]] inline int readRunWith (const SampleInterpolator::Table& table, const float* const (&source)[2],
-                                                   int frames, double position, double step, int count,
+                                                   int frames, double& position, double step, int count,
                                                    float* left, float* right) noexcept
     {
         // Read once: the stores below might otherwise be taken to change them.
@@ -216,21 +217,23 @@ namespace
         const int rowLength = 2 * table.paddedTaps, firstTap = 1 - table.taps / 2;
         const double end = (double) frames;
 
+        double at = position;
         int n = 0;
-        for (; n < count && position < end; ++n, position += step)
+        for (; n < count && at < end; ++n, at += step)
         {
-            const auto phase = phaseAt (rows, rowLength, firstTap, position);
+            const auto phase = phaseAt (rows, rowLength, firstTap, at);
             if (phase.firstFrame < 0 || phase.firstFrame > lastInside)
                 readNearEnds<numChannels> (table, source, frames, phase, left + n, right + n);
             else
                 readInside<Vector, numChannels> (source[0] + phase.firstFrame, source[1] + phase.firstFrame, phase,
                                                  rowLength / 2, left + n, right + n);
         }
+        position = at;
         return n;
     }
 
     int readRunBaseline (const SampleInterpolator::Table& table, const float* const (&source)[2], int frames,
-                         double position, double step, int count, float* left, float* right) noexcept
+                         double& position, double step, int count, float* left, float* right) noexcept
     {
         if (source[0] == source[1])
             return readRunWith<Float4, 1> (table, source, frames, position, step, count, left, right);
@@ -240,7 +243,7 @@ namespace
 #if defined (__x86_64__) || defined (__i386__)
     __attribute__ ((target ("avx2,fma")))
     int readRunWide (const SampleInterpolator::Table& table, const float* const (&source)[2], int frames,
-                     double position, double step, int count, float* left, float* right) noexcept
+                     double& position, double step, int count, float* left, float* right) noexcept
     {
         if (source[0] == source[1])
             return readRunWith<Float8, 1> (table, source, frames, position, step, count, left, right);
@@ -254,7 +257,7 @@ namespace
     }
 #else
     int readRunWide (const SampleInterpolator::Table& table, const float* const (&source)[2], int frames,
-                     double position, double step, int count, float* left, float* right) noexcept
+                     double& position, double step, int count, float* left, float* right) noexcept
     {
         return readRunBaseline (table, source, frames, position, step, count, left, right);
     }
@@ -283,7 +286,7 @@ void SampleInterpolator::setRatio (double ratio) noexcept
     current = &tables.byStretch.back().table;
 }
 
-int SampleInterpolator::readRun (const float* const (&source)[2], int frames, double position, double step,
+int SampleInterpolator::readRun (const float* const (&source)[2], int frames, double& position, double step,
                                  int count, float* left, float* right) const noexcept
 {
     return wide ? readRunWide (*current, source, frames, position, step, count, left, right)

@@ -61,9 +61,10 @@ public:
 
     // Reads frames `position`, `position + step`, ... (in source frames, each the previous plus
     // `step` as the voice advances) of a sample of `frames` frames into `left` and `right`, up to
-    // `count` of them and only while the position lies before the sample's end; returns how many.
-    // `source[1]` may be the same as `source[0]` for a mono sample, which is then read once.
-    int readRun (const float* const (&source)[2], int frames, double position, double step, int count,
+    // `count` of them and only while the position lies before the sample's end; returns how many,
+    // with `position` moved on past them. `source[1]` may be the same as `source[0]` for a mono
+    // sample, which is then read once.
+    int readRun (const float* const (&source)[2], int frames, double& position, double step, int count,
                  float* left, float* right) const noexcept;
 
 private:
