@@ -145,8 +145,7 @@ int PadVoice::renderHeldFrames (float* left, float* right, int numSamples, doubl
     else
     {
         float x[2][runFrames];
-        double at = position;
-        n = readFrames (at, step, std::min (numSamples, runFrames), x[0], x[1]);
+        n = readFrames (position, step, std::min (numSamples, runFrames), x[0], x[1]);
         if (n <= 0)
             return 0;
 
@@ -157,7 +156,6 @@ int PadVoice::renderHeldFrames (float* left, float* right, int numSamples, doubl
             for (int i = 0; i < n; ++i)
                 dst[i] += src[i] * held * pan[c];
         }
-        position = at;
     }
 
     envelope.level = settings.envelope.sustain;
@@ -188,15 +186,18 @@ void PadVoice::render (float* left, float* right, int numSamples, const BlockSet
     const float level = velocityLevel * settings.volume * sample->gain;
 
     for (int done = 0; done < numSamples && active;)
-        done += renderRun (left + done, right + done, std::min (numSamples - done, runFrames), step, level, settings);
+    {
+        const int remaining = numSamples - done;
+        if (const int held = renderHeldFrames (left + done, right + done, remaining, step, level, settings); held > 0)
+            done += held;
+        else
+            done += renderRun (left + done, right + done, std::min (remaining, runFrames), step, level, settings);
+    }
 }
 
 int PadVoice::renderRun (float* left, float* right, int count, double step, float level,
                          const BlockSettings& settings) noexcept
 {
-    if (const int held = renderHeldFrames (left, right, count, step, level, settings); held > 0)
-        return held;
-
     float x[2][runFrames];
     double readTo = position;
     const int inside = readFrames (readTo, step, count, x[0], x[1]);

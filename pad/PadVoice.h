@@ -69,7 +69,8 @@ private:
     // Frames rendered from one read-ahead of the sample, which sits on the stack.
     static constexpr int runFrames = 64;
 
-    // Up to `count` frames (at most runFrames) from the current position on; returns how many.
+    // Up to `count` frames (at most runFrames) from the current position on, frame by frame with
+    // the envelope and low-pass; returns how many.
     int renderRun (float* left, float* right, int count, double step, float level, const BlockSettings& settings) noexcept;
     void renderFade (float* left, float* right, int numSamples, const BlockSettings& settings) noexcept;
     float lowPass (int channel, float x, const Biquad& c) noexcept;
