@@ -162,13 +162,26 @@ int PadVoice::renderHeldFrames (float* left, float* right, int numSamples, doubl
     return n;
 }
 
-float PadVoice::lowPass (int channel, float x, const Biquad& c) noexcept
+void PadVoice::lowPass (float* left, float* right, int numFrames, const Biquad& c) noexcept
 {
-    auto& z = filterState[channel];
-    const float y = c.b0 * x + z[0];
-    z[0] = c.b1 * x - c.a1 * y + z[1];
-    z[1] = c.b2 * x - c.a2 * y;
-    return y;
+    // Both channels in one pass: each one's recursion waits on its previous frame, not on the other.
+    float l0 = filterState[0][0], l1 = filterState[0][1], r0 = filterState[1][0], r1 = filterState[1][1];
+    for (int i = 0; i < numFrames; ++i)
+    {
+        const float xl = left[i], yl = c.b0 * xl + l0;
+        l0 = c.b1 * xl - c.a1 * yl + l1;
+        l1 = c.b2 * xl - c.a2 * yl;
+        left[i] = yl;
+
+        const float xr = right[i], yr = c.b0 * xr + r0;
+        r0 = c.b1 * xr - c.a1 * yr + r1;
+        r1 = c.b2 * xr - c.a2 * yr;
+        right[i] = yr;
+    }
+    filterState[0][0] = l0;
+    filterState[0][1] = l1;
+    filterState[1][0] = r0;
+    filterState[1][1] = r1;
 }
 
 void PadVoice::render (float* left, float* right, int numSamples, const BlockSettings& settings) noexcept
@@ -201,6 +214,12 @@ int PadVoice::renderRun (float* left, float* right, int count, double step, floa
     float x[2][runFrames];
     double readTo = position;
     const int inside = readFrames (readTo, step, count, x[0], x[1]);
+
+    // Filtered ahead of the frame loop: if the voice ends within the run, the filter state it
+    // ran on to is never heard, as a new hit starts from a clear one.
+    if (settings.lowPassOn)
+        lowPass (x[0], x[1], inside, settings.lowPass);
+
     const float rate = (float) settings.hostRate;
     float* const out[2] = { left, right };
     const float pan[2] = { settings.leftGain, settings.rightGain };
@@ -221,8 +240,9 @@ int PadVoice::renderRun (float* left, float* right, int count, double step, floa
         }
         else
         {
-            const float frame[2] = { x[0][i], x[1][i] };
-            addFrame (out, i, frame, level * envelope.advance (rate, settings.envelope), pan, settings);
+            const float gain = level * envelope.advance (rate, settings.envelope);
+            for (int c = 0; c < 2; ++c)
+                out[c][i] += x[c][i] * gain * pan[c];
         }
 
         position += step;
@@ -237,16 +257,6 @@ int PadVoice::renderRun (float* left, float* right, int count, double step, floa
     return count;
 }
 
-void PadVoice::addFrame (float* const (&out)[2], int i, const float (&frame)[2], float gain, const float (&pan)[2],
-                         const BlockSettings& settings) noexcept
-{
-    for (int c = 0; c < 2; ++c)
-    {
-        const float x = settings.lowPassOn ? lowPass (c, frame[c], settings.lowPass) : frame[c];
-        out[c][i] += x * gain * pan[c];
-    }
-}
-
 void PadVoice::renderFade (float* left, float* right, int numSamples, const BlockSettings& settings) noexcept
 {
     const double step = ratioFor (settings);
@@ -258,12 +268,15 @@ void PadVoice::renderFade (float* left, float* right, int numSamples, const Bloc
         float x[2][runFrames];
         double readTo = position;
         const int inside = readFrames (readTo, step, count, x[0], x[1]);
+        if (settings.lowPassOn)
+            lowPass (x[0], x[1], inside, settings.lowPass);
         float* const out[2] = { left + done, right + done };
 
         for (int i = 0; i < inside; ++i)
         {
-            const float frame[2] = { x[0][i], x[1][i] };
-            addFrame (out, i, frame, fadeGainNow(), pan, settings);
+            const float gain = fadeGainNow();
+            for (int c = 0; c < 2; ++c)
+                out[c][i] += x[c][i] * gain * pan[c];
             position += step;
             --fadeFramesLeft;
         }

@@ -73,10 +73,8 @@ private:
     // the envelope and low-pass; returns how many.
     int renderRun (float* left, float* right, int count, double step, float level, const BlockSettings& settings) noexcept;
     void renderFade (float* left, float* right, int numSamples, const BlockSettings& settings) noexcept;
-    float lowPass (int channel, float x, const Biquad& c) noexcept;
-    // One frame of the sample, filtered, added to both outputs at `gain`.
-    void addFrame (float* const (&out)[2], int i, const float (&frame)[2], float gain, const float (&pan)[2],
-                   const BlockSettings& settings) noexcept;
+    // Filters frames read ahead, in place, on from the voice's filter state.
+    void lowPass (float* left, float* right, int numFrames, const Biquad& c) noexcept;
     double ratioFor (const BlockSettings& settings) noexcept;
 
     // The one place the sample is read: both channels (a mono sample feeds both) of the frames
