@@ -128,9 +128,8 @@ namespace
     // exact: the whole 64ths give the frame and the phase, what is left the blend.
     [[gnu::always_inline]] inline Phase phaseAt (const float* rows, int rowLength, int firstTap, double position) noexcept
     {
-        static_assert ((phasesPerFrame & (phasesPerFrame - 1)) == 0, "phases are picked by bits");
         constexpr int phaseBits = 6;
-        static_assert (phasesPerFrame == 1 << phaseBits);
+        static_assert (phasesPerFrame == 1 << phaseBits, "phases are picked by bits");
 
         const double scaled = position * phasesPerFrame;
         const auto sixtyFourths = (juce::int64) scaled;

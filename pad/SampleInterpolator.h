@@ -22,7 +22,7 @@
 // Each table row holds a phase's taps and, beside them, the differences to the next phase's, so
 // a frame costs one multiply-add per tap for the blend and one per tap and channel for the dot
 // products, both channels in the same pass, in explicit vectors over contiguous floats: 8 wide
-// with fused multiply-adds where the processor has AVX2 and FMA (every x86-64 machine of the
+// with fused multiply-adds where the processor has AVX2 and FMA (most x86-64 machines of the
 // last decade), 4 wide otherwise. Frames outside the sample count as silence: only reads within
 // a kernel of either end take the slower path that leaves those taps out. Pitch 0 at the
 // host's rate never comes here: the voice copies frames then.
