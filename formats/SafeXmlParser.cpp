@@ -6,9 +6,14 @@
 
 namespace
 {
+    // Asked at every character of a document: most answers come from its first byte.
     bool startsWithAt (const std::string& text, size_t position, const char* prefix)
     {
-        return text.compare (position, std::char_traits<char>::length (prefix), prefix) == 0;
+        for (; *prefix != 0; ++prefix, ++position)
+            if (position >= text.size() || text[position] != *prefix)
+                return false;
+
+        return true;
     }
 
     // The index of the last character of `terminator` found from `from` on, or npos.
