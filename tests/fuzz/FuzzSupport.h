@@ -41,6 +41,9 @@ namespace fuzz
         // True while the processor's kit is still what reset() left.
         bool unchangedSinceReset() const;
 
+        // The kit reset() gives back: a new instance's.
+        const KitDescription& initialKit() const noexcept { return newInstanceKit; }
+
     private:
         KovaltoProcessor processor;
         const KitDescription newInstanceKit = processor.describeKit();
