@@ -12,12 +12,13 @@ class KovaltoProcessor;
 class HostParameters
 {
 public:
-    enum PadSetting { volume, pan, pitch, cutoff, resonance, attack, decay, sustain, release, numPadSettings };
+    enum PadSetting { volume, pan, pitch, cutoff, resonance, attack, decay, sustain, release, velocityTracking, numPadSettings };
     using PadParameters = std::array<SettingParameter*, numPadSettings>;
 
     static constexpr int numPads = 64;
 
-    // Creates the parameters and adds them to the processor, master first, then pad by pad.
+    // Creates the parameters and adds them to the processor: master first, then pad by pad, then
+    // the settings added in later versions, setting by setting.
     explicit HostParameters (KovaltoProcessor& processor);
 
     SettingParameter& masterVolume() const noexcept { return *master[0]; }
