@@ -1,20 +1,24 @@
 // A .h2drumkit archive from a stranger: whatever it holds, nothing may land outside the folder of
 // kits, no link may be made, and a refused archive leaves the folder exactly as it was.
 
+#include "FuzzSupport.h"
 #include "KitFormatFuzzChecks.h"
 
 #include "formats/HydrogenArchive.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
     // sandbox/outer/Kits: an entry climbing out of Kits would land in outer/ or the sandbox.
     const juce::File& sandbox()
     {
-        static const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                       .getChildFile ("kovalto-fuzz-archive-" + juce::String ((int) getpid()));
+        static const auto folder = fuzz::privateFolder ("kovalto-fuzz-archive");
         return folder;
     }
 
@@ -30,23 +34,52 @@ namespace
 
     struct Tree
     {
-        juce::StringArray paths; // relative to the sandbox, sorted
+        std::vector<std::string> paths; // relative to the sandbox, folders ending in '/', sorted
         bool hasLinks = false;
     };
+
+    // Every entry below `folder` as the system lists it, links seen and never followed: the
+    // framework's directory iterator costs more than a refused archive's whole unpacking.
+    void addEntries (const std::string& folder, const std::string& relative, Tree& tree)
+    {
+        DIR* dir = opendir (folder.c_str());
+        if (dir == nullptr)
+            return;
+
+        while (const auto* entry = readdir (dir))
+        {
+            const std::string name = entry->d_name;
+            if (name == "." || name == "..")
+                continue;
+
+            const auto path = folder + "/" + name;
+            struct stat info {};
+            const bool link = lstat (path.c_str(), &info) != 0 || S_ISLNK (info.st_mode);
+            tree.hasLinks = tree.hasLinks || link;
+
+            if (! link && S_ISDIR (info.st_mode))
+            {
+                tree.paths.push_back (relative + name + "/");
+                addEntries (path, relative + name + "/", tree);
+            }
+            else
+            {
+                tree.paths.push_back (relative + name);
+            }
+        }
+
+        closedir (dir);
+    }
 
     Tree treeOf (const juce::File& folder)
     {
         Tree tree;
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
-        {
-            struct stat info {};
-            const auto file = entry.getFile();
-            tree.hasLinks = tree.hasLinks || lstat (file.getFullPathName().toRawUTF8(), &info) != 0 || S_ISLNK (info.st_mode);
-            tree.paths.add (file.getRelativePathFrom (folder) + (S_ISDIR (info.st_mode) ? "/" : ""));
-        }
-        tree.paths.sort (false);
+        addEntries (folder.getFullPathName().toStdString(), {}, tree);
+        std::sort (tree.paths.begin(), tree.paths.end());
         return tree;
     }
+
+    bool startsWith (const std::string& text, const char* prefix) { return text.rfind (prefix, 0) == 0; }
 }
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
@@ -59,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     fuzz::check (! after.hasLinks, "the archive made a link");
     for (const auto& path : after.paths)
-        fuzz::check (path == "outer/" || path.startsWith ("outer/Kits/"), "something was written outside the folder of kits");
+        fuzz::check (path == "outer/" || startsWith (path, "outer/Kits/"), "something was written outside the folder of kits");
     fuzz::check (earlierKit().loadFileAsString() == "earlier" || result.kitFolder == earlierKit().getParentDirectory(),
                  "a kit of another name was changed");
 
@@ -73,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     fuzz::check (result.kitFolder.getParentDirectory() == kitsFolder(), "the kit was not unpacked into the folder of kits");
     fuzz::check (result.kitFolder.getChildFile ("drumkit.xml").existsAsFile(), "an unpacked kit without drumkit.xml");
     for (const auto& path : after.paths)
-        fuzz::check (! path.contains (".unpacking"), "the staging folder was left behind");
+        fuzz::check (path.find (".unpacking") == std::string::npos, "the staging folder was left behind");
 
     resetSandbox();
     return 0;
