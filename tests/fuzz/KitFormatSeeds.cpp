@@ -1,5 +1,6 @@
 #include "KitFormatSeeds.h"
 
+#include "formats/KitFolderList.h"
 #include "support/TarFixtures.h"
 
 namespace fuzz
@@ -64,5 +65,24 @@ namespace fuzz
         files.writeByte (0);
         files << sfzSecondInclude;
         sfz.getChildFile ("kit.bin").replaceWithData (files.getData(), files.getDataSize());
+
+        const auto kitFolders = out.getChildFile ("kitfolders");
+        kitFolders.createDirectory();
+        KitFolderList::write (kitFolders.getChildFile ("list.xml"),
+                              { juce::File ("/home/user/Drums"), juce::File ("/mnt/samples/Kits"),
+                                juce::File (juce::CharPointer_UTF8 ("/home/user/Schlagzeug \xc3\xa4 & <Set>")) });
+
+        // The pad count, then one file name a line: instrument words, name order, other types.
+        const auto folderKit = out.getChildFile ("folderkit");
+        folderKit.createDirectory();
+        const auto names = [&] (const char* file, juce::uint8 numPads, const char* lines) {
+            juce::MemoryOutputStream bytes;
+            bytes.writeByte ((char) numPads);
+            bytes << lines;
+            folderKit.getChildFile (file).replaceWithData (bytes.getData(), bytes.getDataSize());
+        };
+        names ("drums.txt", 12, "Kick_01.wav\nkick 02.wav\nSnare.flac\nOpenHH.aiff\nClosedHiHat.wav\nLowTom.ogg\n"
+                                "RideBell.wav\nCowbell.mp3\nRim.wav\nperc1.wav\nnotes.txt\n.hidden.wav\n");
+        names ("few-pads.txt", 3, "BD909.wav\nSD.wav\nclap.wav\nshaker.wav\nfx.wav\n");
     }
 }
