@@ -1,12 +1,16 @@
 // A .h2drumkit archive from a stranger: whatever it holds, nothing may land outside the folder of
-// kits, no link may be made, and a refused archive leaves the folder exactly as it was.
+// kits, no link may be made, and a refused archive leaves the folder exactly as it was. The input
+// is the archive's bytes, or a list of entries the target packs itself.
 
 #include "FuzzSupport.h"
 #include "KitFormatFuzzChecks.h"
 
 #include "formats/HydrogenArchive.h"
+#include "support/TarFixtures.h"
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,14 +84,52 @@ namespace
     }
 
     bool startsWith (const std::string& text, const char* prefix) { return text.rfind (prefix, 0) == 0; }
+
+    // An input starting with this line describes an archive instead of being one: a line per
+    // entry, its kind (f file, d folder, s symbolic link, h hard link) and path, then after a tab
+    // its content or link target. Mutated names and kinds reach the path checks, which mutations
+    // of compressed bytes almost never do.
+    constexpr char describedArchive[] = "entries\n";
+
+    std::optional<juce::MemoryBlock> archiveDescribedBy (const std::uint8_t* data, std::size_t size)
+    {
+        const auto* text = reinterpret_cast<const char*> (data);
+        const auto header = sizeof (describedArchive) - 1;
+        if (size < header || std::memcmp (text, describedArchive, header) != 0
+            || ! juce::CharPointer_UTF8::isValidString (text + header, (int) (size - header)))
+            return std::nullopt;
+
+        using Type = fixtures::TarEntry::Type;
+        std::vector<fixtures::TarEntry> entries;
+        juce::StringArray lines;
+        lines.addLines (juce::String::fromUTF8 (text + header, (int) (size - header)));
+
+        for (const auto& line : lines)
+        {
+            const auto kind = line[0];
+            const auto types = juce::String ("fdsh");
+            if (types.indexOfChar (kind) < 0 || line.length() < 2)
+                continue;
+
+            const Type type[] = { Type::file, Type::folder, Type::symlink, Type::hardlink };
+            entries.push_back ({ line.substring (1).upToFirstOccurrenceOf ("\t", false, false),
+                                 line.fromFirstOccurrenceOf ("\t", false, false), type[types.indexOfChar (kind)] });
+        }
+
+        return fixtures::makeTarGz (entries);
+    }
 }
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     static const auto fresh = [] { resetSandbox(); return treeOf (sandbox()); }();
 
+    const auto described = archiveDescribedBy (data, size);
+    const void* archive = described.has_value() ? described->getData() : data;
+    const auto archiveSize = described.has_value() ? described->getSize() : size;
+
     // A small limit keeps decompression bombs from filling the disk while fuzzing.
-    const auto result = HydrogenArchive::unpack (data, size, kitsFolder(), "input.h2drumkit", 16 * 1024 * 1024);
+    const auto result = HydrogenArchive::unpack (archive, archiveSize, kitsFolder(), "input.h2drumkit", 16 * 1024 * 1024);
     const auto after = treeOf (sandbox());
 
     fuzz::check (! after.hasLinks, "the archive made a link");

@@ -56,6 +56,12 @@ namespace fuzz
                                                    { "Seed Kit/a.wav", "../b", Type::symlink } });
         archives.getChildFile ("link.h2drumkit").replaceWithData (linked.getData(), linked.getSize());
 
+        // Entry lists the target packs itself (see HydrogenArchiveFuzzer.cpp): names and kinds to mutate.
+        archives.getChildFile ("entries.txt").replaceWithText (juce::String ("entries\n")
+            + "dSeed Kit\nfSeed Kit/drumkit.xml\t" + juce::String (smallHydrogenKit).removeCharacters ("\n") + "\nfSeed Kit/a.wav\tRIFF\n"
+            + "fSeed Kit/sub/./b.wav\tRIFF\ndSeed Kit/Empty\nsSeed Kit/c.wav\ta.wav\nhSeed Kit/d.wav\tSeed Kit/a.wav\n"
+            + "fSeed Kit/../e.wav\tx\nf~/f.wav\tx\nfSeed Kit\\g.wav\tx\n");
+
         const auto sfz = out.getChildFile ("sfz");
         sfz.createDirectory();
         juce::MemoryOutputStream files;
