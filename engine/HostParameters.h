@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SettingParameter.h"
+#include "kit/KitDescription.h"
 
 #include <array>
 
@@ -15,7 +16,7 @@ public:
     enum PadSetting { volume, pan, pitch, cutoff, resonance, attack, decay, sustain, release, velocityTracking, numPadSettings };
     using PadParameters = std::array<SettingParameter*, numPadSettings>;
 
-    static constexpr int numPads = 64;
+    static constexpr int numPads = KitDescription::maxPads;
 
     // Creates the parameters and adds them to the processor: master first, then pad by pad, then
     // the settings added in later versions, setting by setting.
