@@ -116,7 +116,7 @@ namespace
                                  line.fromFirstOccurrenceOf ("\t", false, false), type[types.indexOfChar (kind)] });
         }
 
-        return fixtures::makeTarGz (entries);
+        return fixtures::makeTar (entries);
     }
 }
 
