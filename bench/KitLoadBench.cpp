@@ -4,9 +4,20 @@
 //
 // The kit's sample list comes from its drumkit.xml through the plug-in's own Hydrogen reader, so
 // the bench decodes exactly the files a LOAD KIT would.
+//
+// BM_LoadHydrogenKitIntoProcessor times the whole LOAD KIT in a prepared processor: decoding,
+// conversion to the host's rate where the files have another, and publication to the pads.
+// ForzeeStereo's files are at 48 kHz and The Black Pearl's at 44.1 kHz, so each kit is loaded
+// once at its own rate and once converted; "converted_per_native" is what the conversion adds.
+//
+// BM_ConvertKitWhileDecoding compares two ways to bring a kit to another rate: each file
+// converted by the thread that reads it, as it reads it (what a load does), against the files
+// decoded on the same pool and then converted one set after another on the calling thread.
 
 #include "engine/KitSampleDecoder.h"
+#include "engine/KovaltoProcessor.h"
 #include "formats/HydrogenKitReader.h"
+#include "pad/SampleRateConverter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,6 +40,26 @@ namespace
                 sources.push_back (pad.sample);
 
         return sources;
+    }
+
+    // Skips the benchmark when the kit is not installed, and returns no samples then.
+    std::vector<KitSampleSource> samplesOfInstalledKit (benchmark::State& state, const char* kitName)
+    {
+        const auto folder = hydrogenKits.getChildFile (kitName);
+        auto sources = samplesOfKit (folder);
+
+        if (sources.empty())
+            state.SkipWithError ((folder.getFullPathName() + " is not installed").toRawUTF8());
+
+        return sources;
+    }
+
+    template <typename Work>
+    double secondsFor (Work&& work)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
     }
 
     double decodedBytes (const std::vector<KitSampleDecoder::Result>& results)
@@ -86,23 +117,18 @@ namespace
     {
         restartPeakMemory();
         const double residentBefore = statusKilobytes ("VmRSS:") * 1024.0;
-        const auto start = std::chrono::steady_clock::now();
-        const auto results = KitSampleDecoder::decode (sources, formats, nullptr, threads);
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        return { elapsed.count(), decodedBytes (results), statusKilobytes ("VmHWM:") * 1024.0 - residentBefore };
+        std::vector<KitSampleDecoder::Result> results;
+        const auto seconds = secondsFor ([&] { results = KitSampleDecoder::decode (sources, formats, nullptr, threads); });
+        return { seconds, decodedBytes (results), statusKilobytes ("VmHWM:") * 1024.0 - residentBefore };
     }
 }
 
 static void BM_LoadHydrogenKit (benchmark::State& state, const char* kitName)
 {
-    const auto folder = hydrogenKits.getChildFile (kitName);
-    const auto sources = samplesOfKit (folder);
+    const auto sources = samplesOfInstalledKit (state, kitName);
 
     if (sources.empty())
-    {
-        state.SkipWithError ((folder.getFullPathName() + " is not installed").toRawUTF8());
         return;
-    }
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
@@ -141,3 +167,95 @@ static void BM_LoadHydrogenKit (benchmark::State& state, const char* kitName)
 BENCHMARK_CAPTURE (BM_LoadHydrogenKit, ForzeeStereo, "ForzeeStereo")->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (BM_LoadHydrogenKit, GMRockKit, "GMRockKit")->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (BM_LoadHydrogenKit, TheBlackPearl, "The Black Pearl 1.0")->Iterations (1)->Unit (benchmark::kMillisecond);
+
+namespace
+{
+    // The best of three LOAD KITs into a processor prepared at `hostRate`, each into a new
+    // processor so that every pad decodes again.
+    double secondsToLoadInto (const juce::File& kitFile, double hostRate)
+    {
+        double best = 1.0e9;
+        for (int run = 0; run < 3; ++run)
+        {
+            auto processor = std::make_unique<KovaltoProcessor>();
+            processor->prepareToPlay (hostRate, 512);
+            restartPeakMemory();
+            bool loaded = false;
+            const auto seconds = secondsFor ([&] { loaded = processor->loadKit (kitFile); });
+            if (! loaded)
+                return -1.0;
+            best = std::min (best, seconds);
+        }
+        return best;
+    }
+}
+
+static void BM_LoadHydrogenKitIntoProcessor (benchmark::State& state, const char* kitName, double fileRate)
+{
+    const auto sources = samplesOfInstalledKit (state, kitName);
+
+    if (sources.empty())
+        return;
+
+    warmPageCache (sources);
+    const double otherRate = fileRate == 44100.0 ? 48000.0 : 44100.0;
+    double native = 0.0, converted = 0.0;
+
+    for (auto _ : state)
+    {
+        const auto kitFile = hydrogenKits.getChildFile (kitName).getChildFile ("drumkit.xml");
+        native = secondsToLoadInto (kitFile, fileRate);
+        converted = secondsToLoadInto (kitFile, otherRate);
+    }
+
+    if (native < 0.0 || converted < 0.0)
+    {
+        state.SkipWithError ("the kit did not load");
+        return;
+    }
+
+    state.counters["file_rate"] = fileRate;
+    state.counters["host_rate_converted"] = otherRate;
+    state.counters["native_ms"] = native * 1000.0;
+    state.counters["converted_ms"] = converted * 1000.0;
+    state.counters["converted_per_native"] = converted / native;
+}
+BENCHMARK_CAPTURE (BM_LoadHydrogenKitIntoProcessor, ForzeeStereo, "ForzeeStereo", 48000.0)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (BM_LoadHydrogenKitIntoProcessor, TheBlackPearl, "The Black Pearl 1.0", 44100.0)->Iterations (1)->Unit (benchmark::kMillisecond);
+
+static void BM_ConvertKitWhileDecoding (benchmark::State& state, const char* kitName, double hostRate)
+{
+    const auto sources = samplesOfInstalledKit (state, kitName);
+
+    if (sources.empty())
+        return;
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    warmPageCache (sources);
+
+    double whileDecoding = 1.0e9, afterwards = 1.0e9;
+    for (auto _ : state)
+    {
+        // The best of three runs of each, taken in turns so that both see the same machine.
+        for (int run = 0; run < 3; ++run)
+        {
+            whileDecoding = std::min (whileDecoding, secondsFor ([&] {
+                benchmark::DoNotOptimize (KitSampleDecoder::decode (sources, formats, nullptr, 0, hostRate));
+            }));
+            afterwards = std::min (afterwards, secondsFor ([&] {
+                auto results = KitSampleDecoder::decode (sources, formats);
+                for (auto& result : results)
+                    result.set = SampleRateConverter::toRate (result.set, hostRate);
+                benchmark::DoNotOptimize (results);
+            }));
+        }
+    }
+
+    state.counters["host_rate"] = hostRate;
+    state.counters["while_decoding_ms"] = whileDecoding * 1000.0;
+    state.counters["converted_afterwards_ms"] = afterwards * 1000.0;
+    state.counters["speedup"] = afterwards / whileDecoding;
+}
+BENCHMARK_CAPTURE (BM_ConvertKitWhileDecoding, ForzeeStereo, "ForzeeStereo", 44100.0)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (BM_ConvertKitWhileDecoding, TheBlackPearl, "The Black Pearl 1.0", 48000.0)->Iterations (1)->Unit (benchmark::kMillisecond);

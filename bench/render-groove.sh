@@ -5,6 +5,9 @@
 # KOVALTO_BASELINE_RENDER names another build's kovalto-render (with its factory kit beside it,
 # e.g. an older checkout's build/tools/kovalto-render): the groove is rendered by both, turn about,
 # and the ratio of their times is printed.
+# KOVALTO_GROOVE_HYDROGEN_KIT names a Hydrogen kit folder (e.g. one from hydrogen-drumkits): the
+# groove is rendered through it instead, turned into a kit folder any build reads
+# (bench/hydrogen-groove-kit.py); add --rate 48000 to render its 44.1 kHz files converted.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,13 +25,18 @@ trap 'rm -rf "$work"' EXIT
 
 "$build_dir/tools/kovalto-demo-groove" --out "$work/groove.mid" --minutes 20
 
+kit_arguments=()
+if [ -n "${KOVALTO_GROOVE_HYDROGEN_KIT:-}" ]; then
+  kit_arguments=(--kit "$(python3 bench/hydrogen-groove-kit.py "$KOVALTO_GROOVE_HYDROGEN_KIT" "$work/kit")")
+fi
+
 # Renders with the given kovalto-render; prints its summary line and leaves its user+system CPU
 # seconds and wall seconds in $work/<name>.cpu and $work/<name>.wall.
 render() {
   local name=$1 program=$2
   shift 2
   /usr/bin/time -f "%U %S %e %M" -o "$work/$name.time" \
-    "$program" --midi "$work/groove.mid" --out "$work/$name.wav" "$@"
+    "$program" --midi "$work/groove.mid" --out "$work/$name.wav" "${kit_arguments[@]}" "$@"
   awk '{ print $1 + $2 > "'"$work/$name.cpu"'"; print $3 > "'"$work/$name.wall"'" }' "$work/$name.time"
 }
 

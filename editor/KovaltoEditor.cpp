@@ -141,7 +141,7 @@ KovaltoEditor::KovaltoEditor (KovaltoProcessor& processorToEdit)
     addAndMakeVisible (masterPanel);
 
     connectMasterControls();
-    connectPadVolumeBar();
+    connectPadSettingBars();
     showProcessorMasterSettings();
     rebuildPadGrid();
     selectPad (0);
@@ -585,32 +585,24 @@ void KovaltoEditor::connectMasterControls()
     };
 }
 
-void KovaltoEditor::connectPadVolumeBar()
+void KovaltoEditor::connectPadSettingBars()
 {
-    // The bar writes the pad itself; the host hears of it on the timer and, last, at the drag's end.
-    auto& bar = padSettingsStrip.volumeSlider;
-    bar.onDragStart = [this] {
-        if (selectedPad >= 0 && selectedPad < processorRef.getNumPads())
-            padVolumeGesture.begin (processorRef.hostParameters.forPad (selectedPad)[HostParameters::volume]);
+    // The bars write the pad themselves; the host hears of it on the timer and, last, at the drag's end.
+    const std::pair<juce::Slider*, HostParameters::PadSetting> bars[] {
+        { &padSettingsStrip.volumeSlider, HostParameters::volume },
+        { &padSettingsStrip.velocitySlider, HostParameters::velocityTracking },
     };
-    bar.onDragEnd = [this] {
-        processorRef.hostParameters.notifyHostOfChanges();
-        padVolumeGesture.end();
-    };
-}
 
-void KovaltoEditor::followPadVolume()
-{
-    if (selectedPad < 0 || selectedPad >= processorRef.getNumPads() || padSettingsStrip.volumeSlider.isMouseButtonDown())
-        return;
-
-    const float volume = processorRef.pads[(size_t) selectedPad].volume.load();
-    const double db = PadSettingsStrip::dbForGain (volume);
-
-    if (db != shownPadVolumeDb)
+    for (auto [bar, setting] : bars)
     {
-        padSettingsStrip.volumeSlider.setValue (db, juce::dontSendNotification);
-        shownPadVolumeDb = db;
+        bar->onDragStart = [this, setting = setting] {
+            if (selectedPad >= 0 && selectedPad < processorRef.getNumPads())
+                padBarGesture.begin (processorRef.hostParameters.forPad (selectedPad)[(size_t) setting]);
+        };
+        bar->onDragEnd = [this] {
+            processorRef.hostParameters.notifyHostOfChanges();
+            padBarGesture.end();
+        };
     }
 }
 
@@ -775,7 +767,7 @@ void KovaltoEditor::timerCallback()
     storeChangedMasterSettings();
     followProcessorMasterSettings();
     sampleEditorPanel.followPad();
-    followPadVolume();
+    padSettingsStrip.followPad();
 
     // Settings a control wrote into a pad itself reach the host here.
     processorRef.hostParameters.notifyHostOfChanges();

@@ -14,7 +14,6 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
-#include <limits>
 #include <memory>
 #include <vector>
 
@@ -122,8 +121,7 @@ private:
     PadComponent* tileForPad (int padIndex) const;
     void showKitChangedElsewhere();
     void connectMasterControls();
-    void connectPadVolumeBar();
-    void followPadVolume();
+    void connectPadSettingBars();
     MasterPanel::Settings processorMasterSettings() const;
     void showProcessorMasterSettings();
     void followProcessorMasterSettings();
@@ -152,8 +150,7 @@ private:
     // changes made elsewhere (host automation).
     MasterPanel::Settings shownProcessorMasterSettings;
     RotaryKnob::Gesture masterGesture;
-    RotaryKnob::Gesture padVolumeGesture;
-    double shownPadVolumeDb = std::numeric_limits<double>::quiet_NaN(); // the strip's bar, as last followed
+    RotaryKnob::Gesture padBarGesture;
 
     // Set by the processor after a state restore or kit load, on whatever thread did it.
     std::atomic<bool> kitChangedPending { false };

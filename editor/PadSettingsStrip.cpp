@@ -3,7 +3,9 @@
 #include "Palette.h"
 
 #include "engine/DefaultKit.h"
+#include "engine/ParameterText.h"
 #include "kit/NoteName.h"
+#include "kit/PadSettingRanges.h"
 #include "pad/DrumPad.h"
 
 #include <cmath>
@@ -48,7 +50,7 @@ PadSettingsStrip::PadSettingsStrip()
     };
     addAndMakeVisible (nameLabel);
 
-    for (auto* caption : { &noteCaption, &voicesCaption, &volumeCaption, &outputCaption, &chokeCaption })
+    for (auto* caption : { &noteCaption, &voicesCaption, &velocityCaption, &volumeCaption, &outputCaption, &chokeCaption })
         setUpCaption (*caption);
 
     // The note: drag the bar, or click it and type a number or a note name.
@@ -85,6 +87,18 @@ PadSettingsStrip::PadSettingsStrip()
     voicesSlider.onValueChange = [this] {
         if (currentPad != nullptr)
             currentPad->voices = juce::roundToInt (voicesSlider.getValue());
+    };
+
+    // Velocity tracking: drag; a double-click returns it to a new pad's.
+    const auto& tracking = PadSettingRanges::velocityTracking;
+    setUpBar (velocitySlider, tracking.minimum, tracking.maximum, tracking.step, false);
+    velocitySlider.setDoubleClickReturnValue (true, tracking.defaultValue);
+    velocitySlider.textFromValueFunction = [] (double value) { return ParameterText::format (ValueUnit::percent, (float) value); };
+    velocitySlider.setTooltip ("Velocity tracking: how far a hit's level follows its velocity "
+                               "(0 %: every hit at full level; double-click: 100 %)");
+    velocitySlider.onValueChange = [this] {
+        if (currentPad != nullptr)
+            currentPad->velocityTracking = (float) velocitySlider.getValue();
     };
 
     // The volume: drag; a double-click returns it to 0 dB.
@@ -134,7 +148,7 @@ PadSettingsStrip::PadSettingsStrip()
     showMode (true);
 
     // The bars' texts come from the functions set above.
-    for (auto* bar : { &noteSlider, &voicesSlider, &volumeSlider })
+    for (auto* bar : { &noteSlider, &voicesSlider, &velocitySlider, &volumeSlider })
         bar->updateText();
 }
 
@@ -200,7 +214,10 @@ void PadSettingsStrip::loadPadIntoControls (const DrumPad& pad)
     // changes that control.
     noteSlider.setValue (pad.midiNote.load(), juce::dontSendNotification);
     voicesSlider.setValue (pad.voices.load(), juce::dontSendNotification);
-    volumeSlider.setValue (dbForGain (pad.volume.load()), juce::dontSendNotification);
+    shownVelocityTracking = pad.velocityTracking.load();
+    velocitySlider.setValue (shownVelocityTracking, juce::dontSendNotification);
+    shownVolumeDb = dbForGain (pad.volume.load());
+    volumeSlider.setValue (shownVolumeDb, juce::dontSendNotification);
 
     const int bus = pad.outputBus.load();
     if (bus >= 0 && bus < outputBox.getNumItems())
@@ -218,6 +235,24 @@ void PadSettingsStrip::loadPadIntoControls (const DrumPad& pad)
 
     modeToggle.setToggleState (pad.oneShot.load(), juce::dontSendNotification);
     showMode (pad.oneShot.load());
+}
+
+void PadSettingsStrip::followPad()
+{
+    if (currentPad == nullptr)
+        return;
+
+    followBar (volumeSlider, dbForGain (currentPad->volume.load()), shownVolumeDb);
+    followBar (velocitySlider, currentPad->velocityTracking.load(), shownVelocityTracking);
+}
+
+void PadSettingsStrip::followBar (juce::Slider& bar, double padValue, double& shown)
+{
+    if (padValue == shown || bar.isMouseButtonDown())
+        return;
+
+    bar.setValue (padValue, juce::dontSendNotification);
+    shown = padValue;
 }
 
 void PadSettingsStrip::showMode (bool oneShot)
@@ -273,7 +308,7 @@ void PadSettingsStrip::paint (juce::Graphics& g)
 
     // The bars draw only their fill: give them a well to sit in.
     g.setColour (fieldColour);
-    for (auto* bar : { &noteSlider, &voicesSlider, &volumeSlider })
+    for (auto* bar : { &noteSlider, &voicesSlider, &velocitySlider, &volumeSlider })
         g.fillRect (bar->getBounds());
 }
 
@@ -316,15 +351,16 @@ void PadSettingsStrip::resized()
         }
     };
 
-    layRow (top, { { &padNumberLabel, 42 }, { &nameLabel, 150 }, { &noteCaption, 36 }, { &noteSlider, 72 },
-                   { &learnButton, 52 }, { &voicesCaption, 46 }, { &voicesSlider, 36 } });
+    layRow (top, { { &padNumberLabel, 42 }, { &nameLabel, 96 }, { &noteCaption, 36 }, { &noteSlider, 72 },
+                   { &learnButton, 52 }, { &voicesCaption, 46 }, { &voicesSlider, 36 }, { &velocityCaption, 28 },
+                   { &velocitySlider, 50 } });
     layRow (bottom, { { &volumeCaption, 30 }, { &volumeSlider, 86 }, { &outputCaption, 30 }, { &outputBox, 82 },
                       { &chokeCaption, 42 }, { &chokeBox, 70 }, { &modeToggle, 34 }, { &modeLabel, 58 } });
 
     padNumberLabel.setFont (juce::Font (fontHeight, juce::Font::bold));
     nameLabel.setFont (juce::Font (fontHeight, juce::Font::bold));
     modeLabel.setFont (juce::Font (captionHeight, juce::Font::bold));
-    for (auto* caption : { &noteCaption, &voicesCaption, &volumeCaption, &outputCaption, &chokeCaption })
+    for (auto* caption : { &noteCaption, &voicesCaption, &velocityCaption, &volumeCaption, &outputCaption, &chokeCaption })
         caption->setFont (juce::Font (captionHeight, juce::Font::bold));
 
     // The switch keeps its drawn proportions: as tall as the other switches at this scale.

@@ -7,9 +7,9 @@
 class DrumPad;
 
 // The selected pad's own settings in two rows: name (click to edit), MIDI note with LEARN,
-// voices; volume in dB, output, choke group and the one-shot / gate switch. A control the user
-// changes is written straight into the pad; showing a pad sets the controls without writing, so
-// only what the user touched ever reaches the pad.
+// voices, velocity tracking; volume in dB, output, choke group and the one-shot / gate switch. A
+// control the user changes is written straight into the pad; showing a pad sets the controls
+// without writing, so only what the user touched ever reaches the pad.
 class PadSettingsStrip : public juce::Component
 {
 public:
@@ -22,6 +22,10 @@ public:
 
     // Loads the current pad into the controls again (after a restore or kit load).
     void refreshFromPad();
+
+    // Moves the volume and velocity bars if their settings changed elsewhere (host automation)
+    // since they last showed them, unless the user holds the bar.
+    void followPad();
 
     // MIDI learn: LEARN arms it (and calls onLearnStarted); the editor hands the next note-on to
     // noteLearned, which sets the pad's note and ends it.
@@ -54,6 +58,8 @@ public:
     juce::TextButton learnButton { "LEARN" };
     juce::Label voicesCaption { {}, "VOICES" };
     juce::Slider voicesSlider;
+    juce::Label velocityCaption { {}, "VEL" };
+    juce::Slider velocitySlider; // velocity tracking, 0 .. 1 shown in percent
     juce::Label volumeCaption { {}, "VOL" };
     juce::Slider volumeSlider;
     juce::Label outputCaption { {}, "OUT" };
@@ -67,12 +73,14 @@ public:
 
 private:
     void loadPadIntoControls (const DrumPad& pad);
+    void followBar (juce::Slider& bar, double padValue, double& shown);
     void showMode (bool oneShot);
     void setUpBar (juce::Slider& bar, double minimum, double maximum, double step, bool typable);
     void setUpCaption (juce::Label& caption);
     void setUpChoice (juce::ComboBox& box);
 
     DrumPad* currentPad = nullptr;
+    double shownVolumeDb = 0.0, shownVelocityTracking = 0.0; // what the bars last showed of the pad
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PadSettingsStrip)
 };

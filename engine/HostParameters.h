@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SettingParameter.h"
+#include "kit/KitDescription.h"
 
 #include <array>
 
@@ -12,12 +13,13 @@ class KovaltoProcessor;
 class HostParameters
 {
 public:
-    enum PadSetting { volume, pan, pitch, cutoff, resonance, attack, decay, sustain, release, numPadSettings };
+    enum PadSetting { volume, pan, pitch, cutoff, resonance, attack, decay, sustain, release, velocityTracking, numPadSettings };
     using PadParameters = std::array<SettingParameter*, numPadSettings>;
 
-    static constexpr int numPads = 64;
+    static constexpr int numPads = KitDescription::maxPads;
 
-    // Creates the parameters and adds them to the processor, master first, then pad by pad.
+    // Creates the parameters and adds them to the processor: master first, then pad by pad, then
+    // the settings added in later versions, setting by setting.
     explicit HostParameters (KovaltoProcessor& processor);
 
     SettingParameter& masterVolume() const noexcept { return *master[0]; }

@@ -17,9 +17,11 @@ namespace
         return { sample.path.getFullPathName(), sample.gainDb, sample.pitchSemitones };
     }
 
-    LoadedSample::Ptr decodeOne (const KitSampleDescription& sample, juce::AudioFormatManager& formatManager)
+    // Converted by the thread that reads it, as it reads it, so that a kit at another rate than
+    // the host's loads in parallel too.
+    LoadedSample::Ptr decodeOne (const KitSampleDescription& sample, juce::AudioFormatManager& formatManager, double rate)
     {
-        auto decoded = LoadedSample::decode (sample.path, formatManager);
+        auto decoded = LoadedSample::decode (sample.path, formatManager, rate);
 
         if (decoded != nullptr)
         {
@@ -69,6 +71,35 @@ namespace
         for (auto& helper : helpers)
             helper.join();
     }
+
+    int threadsFor (int maxThreads)
+    {
+        return maxThreads > 0 ? maxThreads : juce::SystemStats::getNumCpus();
+    }
+}
+
+SampleRateConverter::Conversions KitSampleDecoder::reconvert (const std::vector<SampleSet::Ptr>& sets, double rate,
+                                                             juce::AudioFormatManager& formatManager, int maxThreads)
+{
+    std::vector<const LoadedSample*> samples;
+    SampleRateConverter::Conversions done;
+
+    for (const auto& set : sets)
+        if (set != nullptr)
+            for (auto* layer : set->layers)
+                for (auto* sample : layer->samples)
+                    if (SampleRateConverter::needsConversion (*sample, rate) && done.emplace (sample, nullptr).second)
+                        samples.push_back (sample);
+
+    std::vector<LoadedSample::Ptr> converted (samples.size());
+    runInParallel ((int) samples.size(), threadsFor (maxThreads), nullptr, [&] (int i) {
+        converted[(size_t) i] = SampleRateConverter::toRate (*samples[(size_t) i], rate, formatManager);
+    });
+
+    for (size_t i = 0; i < samples.size(); ++i)
+        done[samples[i]] = converted[i];
+
+    return done;
 }
 
 std::vector<KitLayerDescription> KitSampleDecoder::layersOf (const KitSampleSource& source)
@@ -87,7 +118,7 @@ std::vector<KitLayerDescription> KitSampleDecoder::layersOf (const KitSampleSour
 
 std::vector<KitSampleDecoder::Result> KitSampleDecoder::decode (const std::vector<KitSampleSource>& sources,
                                                                 juce::AudioFormatManager& formatManager,
-                                                                LoadProgress* progress, int maxThreads)
+                                                                LoadProgress* progress, int maxThreads, double rate)
 {
     std::vector<std::vector<KitLayerDescription>> layers;
     std::map<SampleKey, int> jobIndex;
@@ -105,10 +136,8 @@ std::vector<KitSampleDecoder::Result> KitSampleDecoder::decode (const std::vecto
     }
 
     std::vector<LoadedSample::Ptr> decoded (jobs.size());
-    const int threads = maxThreads > 0 ? maxThreads : juce::SystemStats::getNumCpus();
-
-    runInParallel ((int) jobs.size(), threads, progress,
-                   [&] (int i) { decoded[(size_t) i] = decodeOne (*jobs[(size_t) i], formatManager); });
+    runInParallel ((int) jobs.size(), threadsFor (maxThreads), progress,
+                   [&] (int i) { decoded[(size_t) i] = decodeOne (*jobs[(size_t) i], formatManager, rate); });
 
     if (progress != nullptr)
     {

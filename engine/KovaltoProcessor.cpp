@@ -1,6 +1,7 @@
 #include "KovaltoProcessor.h"
 
 #include "DefaultKit.h"
+#include "FreedMemory.h"
 #include "MasterSection.h"
 #include "PadDescription.h"
 #include "editor/KovaltoEditor.h"
@@ -60,14 +61,17 @@ void KovaltoProcessor::loadSampleIntoPad (int padIndex, const juce::File& file, 
 
     KitSampleSource source;
     source.path = file;
-    const auto decoded = KitSampleDecoder::decode ({ source }, formatManager, progress);
+    const auto decoded = KitSampleDecoder::decode ({ source }, formatManager, progress, 0, conversionRate.load());
 
     if (decoded.empty() || decoded.front().set == nullptr)
         return;
 
-    // Never in the middle of a kit being published from another thread.
-    const juce::ScopedLock lock (applyLock);
-    pads[(size_t) padIndex].setSamples (decoded.front().set, source, false);
+    {
+        // Never in the middle of a kit being published from another thread.
+        const juce::ScopedLock lock (applyLock);
+        pads[(size_t) padIndex].setSamples (decoded.front().set, source, false);
+    }
+    returnFreedMemoryToTheSystem();
 }
 
 void KovaltoProcessor::loadKitFromFolder (const juce::File& folder, LoadProgress* progress)
@@ -155,13 +159,14 @@ KovaltoProcessor::KitApplyResult KovaltoProcessor::applyKit (const KitDescriptio
         }
     }
 
-    const auto decoded = KitSampleDecoder::decode (sources, formatManager, progress);
+    const auto decoded = KitSampleDecoder::decode (sources, formatManager, progress, 0, conversionRate.load());
 
     KitApplyResult result;
 
     if (progress != nullptr && progress->cancelled.load())
     {
         result.cancelled = true;
+        returnFreedMemoryToTheSystem();
         return result;
     }
 
@@ -198,6 +203,7 @@ KovaltoProcessor::KitApplyResult KovaltoProcessor::applyKit (const KitDescriptio
         }
     }
 
+    returnFreedMemoryToTheSystem();
     return result;
 }
 
@@ -214,9 +220,31 @@ void KovaltoProcessor::notifyKitChanged()
 //==============================================================================
 void KovaltoProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    // A new rate: every pad's samples converted at once on a pool of threads, each shared sample
+    // once, before the pads publish them. Loads that start from here on convert to it themselves
+    // (a load already decoding converts again as it publishes).
+    SampleRateConverter::Conversions converted;
+    std::vector<SampleSet::Ptr> previousSets; // keeps the samples `converted` names alive
+
+    const bool newRate = conversionRate.exchange (sampleRate) != sampleRate;
+
+    if (newRate)
+    {
+        for (const auto& pad : pads)
+            previousSets.push_back (pad.getSampleSet());
+        converted = KitSampleDecoder::reconvert (previousSets, sampleRate, formatManager);
+    }
+
     // Every pad, not only the active ones: a kit or state may raise numPads at any time.
     for (auto& pad : pads)
-        pad.prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock);
+        pad.prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock, &converted);
+
+    if (newRate)
+    {
+        previousSets.clear();
+        converted.clear();
+        returnFreedMemoryToTheSystem();
+    }
 
     preparedBlockSize.store (juce::jmax (1, maximumExpectedSamplesPerBlock), std::memory_order_relaxed);
     busMap.update (*this);

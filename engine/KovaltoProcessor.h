@@ -19,17 +19,17 @@ class KovaltoProcessor : public juce::AudioProcessor,
                          private juce::Timer
 {
 public:
-    static constexpr int maxPads = 64;
-    static constexpr int defaultNumPads = 12;
+    static constexpr int maxPads = KitDescription::maxPads;
+    static constexpr int defaultNumPads = PadSettingRanges::numPads.defaultValue;
     static constexpr int numOutputBuses = OutputBusMap::numBuses;
 
     KovaltoProcessor();
     ~KovaltoProcessor() override;
 
     //==== Master settings and levels (atomics shared with the editor) ====
-    std::atomic<float> masterVolume { 1.0f };
-    std::atomic<float> masterPan { 0.0f };
-    std::atomic<float> masterTune { 0.0f }; // semitones, added to every pad's pitch
+    std::atomic<float> masterVolume { PadSettingRanges::masterVolume.defaultValue };
+    std::atomic<float> masterPan { PadSettingRanges::masterPan.defaultValue };
+    std::atomic<float> masterTune { PadSettingRanges::masterTune.defaultValue }; // semitones, added to every pad's pitch
     std::atomic<bool> limiterEnabled { true };
     std::atomic<bool> multiOut { false }; // off: every pad plays through the main pair and the master
     std::atomic<float> levelLeft { 0.0f };
@@ -138,6 +138,7 @@ private:
     OutputBusMap busMap;
     juce::CriticalSection applyLock; // one kit published at a time; never taken by the audio thread
     std::atomic<int> preparedBlockSize { 0 }; // 0 until prepareToPlay
+    std::atomic<double> conversionRate { 0.0 }; // the rate loads bring samples to: the host's (0 until prepareToPlay)
     std::atomic<bool> silenceRequested { false };
     double reportedTailSeconds = 0.0; // message thread
 

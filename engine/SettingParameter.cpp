@@ -1,11 +1,5 @@
 #include "SettingParameter.h"
 
-namespace
-{
-    // Saved automation is found again by its parameter's ID: version 1 since these first appeared.
-    constexpr int firstVersion = 1;
-}
-
 juce::NormalisableRange<float> SettingParameter::makeRange (const FloatSettingRange& r)
 {
     // Hosts move a parameter freely; only the knob snaps to the step (a stepped parameter is
@@ -18,9 +12,9 @@ juce::NormalisableRange<float> SettingParameter::makeRange (const FloatSettingRa
     return normalisable;
 }
 
-SettingParameter::SettingParameter (const juce::String& parameterId, const juce::String& parameterName,
+SettingParameter::SettingParameter (const juce::ParameterID& parameterId, const juce::String& parameterName,
                                     const FloatSettingRange& settingRange, ValueUnit valueUnit, std::atomic<float>& setting)
-    : RangedAudioParameter ({ parameterId, firstVersion }, parameterName),
+    : RangedAudioParameter (parameterId, parameterName),
       range (makeRange (settingRange)),
       defaultPlainValue (settingRange.defaultValue),
       unit (valueUnit),
@@ -30,9 +24,9 @@ SettingParameter::SettingParameter (const juce::String& parameterId, const juce:
     valueHostKnows = getPlainValue(); // what the host reads when it first lists the parameters
 }
 
-SettingParameter::SettingParameter (const juce::String& parameterId, const juce::String& parameterName, bool defaultValue,
+SettingParameter::SettingParameter (const juce::ParameterID& parameterId, const juce::String& parameterName, bool defaultValue,
                                     std::atomic<bool>& setting)
-    : RangedAudioParameter ({ parameterId, firstVersion }, parameterName),
+    : RangedAudioParameter (parameterId, parameterName),
       range (0.0f, 1.0f, 1.0f),
       defaultPlainValue (defaultValue ? 1.0f : 0.0f),
       unit (ValueUnit::onOff),

@@ -15,11 +15,12 @@
 class SettingParameter : public juce::RangedAudioParameter
 {
 public:
-    SettingParameter (const juce::String& parameterId, const juce::String& name,
+    // The ID's version hint is the plug-in version the parameter first appeared in.
+    SettingParameter (const juce::ParameterID& parameterId, const juce::String& name,
                       const FloatSettingRange& range, ValueUnit unit, std::atomic<float>& setting);
 
     // An on/off switch.
-    SettingParameter (const juce::String& parameterId, const juce::String& name, bool defaultValue,
+    SettingParameter (const juce::ParameterID& parameterId, const juce::String& name, bool defaultValue,
                       std::atomic<bool>& setting);
 
     // The setting's present value in the parameter's range (any thread).

@@ -2,7 +2,6 @@
 
 #include "PadElement.h"
 #include "SafeXmlParser.h"
-#include "XmlValues.h"
 
 namespace
 {
@@ -13,7 +12,6 @@ bool DrumkitFile::write (const KitDescription& kit, const juce::File& file)
 {
     juce::XmlElement root (kitTag);
     root.setAttribute ("version", "1.0");
-    root.setAttribute ("numPads", kit.numPads);
     PadElement::writePads (kit, root, PadElement::forKit (file));
 
     // Written to a temporary file beside the target, which replaces the target only once the
@@ -37,8 +35,6 @@ KitReadResult DrumkitFile::read (const juce::File& file, const KitDescription& c
     KitReadResult result;
     auto& kit = result.kit;
     kit = current;
-    kit.numPads = juce::jlimit (0, KitDescription::maxPads, XmlValues::getInt (*xml, "numPads", 12));
-
     PadElement::readPads (*xml, kit, PadElement::forKit (file), result.warnings);
     kit.holdToRanges();
     return result;

@@ -1,5 +1,7 @@
 #include "FolderKit.h"
 
+#include "NameWords.h"
+
 #include "pad/SampleSetLoader.h"
 
 #include <algorithm>
@@ -71,39 +73,9 @@ namespace
     }
 }
 
-juce::StringArray FolderKit::wordsOf (const juce::String& name)
-{
-    juce::StringArray words;
-    juce::String word;
-    juce::juce_wchar previous = 0;
-
-    for (auto c : name)
-    {
-        const bool letter = juce::CharacterFunctions::isLetter (c);
-        const bool caseChange = letter && juce::CharacterFunctions::isUpperCase (c)
-                                && juce::CharacterFunctions::isLowerCase (previous);
-
-        if ((! letter || caseChange) && word.isNotEmpty())
-        {
-            words.add (word.toLowerCase());
-            word.clear();
-        }
-
-        if (letter)
-            word += juce::String::charToString (c);
-
-        previous = c;
-    }
-
-    if (word.isNotEmpty())
-        words.add (word.toLowerCase());
-
-    return words;
-}
-
 int FolderKit::padIndexForFile (const juce::File& file)
 {
-    const auto words = wordsOf (file.getFileNameWithoutExtension());
+    const auto words = NameWords::of (file.getFileNameWithoutExtension());
 
     for (const auto& keyword : keywordsLongestFirst())
         if (wordsSpell (words, keyword.letters))

@@ -14,8 +14,4 @@ public:
 
     // The default-kit pad the file's name points to, or -1 when it holds no instrument word.
     static int padIndexForFile (const juce::File& file);
-
-    // The words of a file name, lower case: split at every character that is not a letter and
-    // where a lower-case letter is followed by an upper-case one ("HiHat_Tight" is hi, hat, tight).
-    static juce::StringArray wordsOf (const juce::String& name);
 };

@@ -1,5 +1,7 @@
 #include "GeneralMidiDrums.h"
 
+#include "NameWords.h"
+
 #include "engine/DefaultKit.h"
 
 #include <array>
@@ -98,9 +100,7 @@ juce::String GeneralMidiDrums::nameForNote (int note)
 
 int GeneralMidiDrums::noteForInstrumentName (const juce::String& name)
 {
-    juce::StringArray words;
-    words.addTokens (name.toLowerCase().replaceCharacters ("_-.()[]/,", "         "), " ", "");
-    words.removeEmptyStrings();
+    const auto words = NameWords::of (name);
     const auto joined = words.joinIntoString ("");
 
     if (joined.contains ("hat") || words.contains ("hh") || words.contains ("chh") || words.contains ("ohh"))

@@ -2,6 +2,8 @@
 
 #include "XmlValues.h"
 
+#include "kit/PadSettingFields.h"
+
 namespace
 {
     const juce::Identifier padTag ("Pad");
@@ -11,34 +13,28 @@ namespace
     const juce::Identifier sampleRelativePathAttribute ("sampleRelativePath");
     const juce::Identifier pathAttribute ("path");
     const juce::Identifier relativePathAttribute ("relativePath");
+    const juce::Identifier numPadsAttribute ("numPads");
 
-    constexpr juce::uint32 defaultColour = 0xff00ff88;
+    // Each kind of setting as an attribute.
+    void writeValue (juce::XmlElement& e, const char* name, const juce::String& value) { e.setAttribute (name, value); }
+    void writeValue (juce::XmlElement& e, const char* name, int value) { e.setAttribute (name, value); }
+    void writeValue (juce::XmlElement& e, const char* name, float value) { XmlValues::setFloat (e, name, value); }
+    void writeValue (juce::XmlElement& e, const char* name, bool value) { XmlValues::setBool (e, name, value); }
+    void writeValue (juce::XmlElement& e, const char* name, juce::uint32 argb) { XmlValues::setArgb (e, name, argb); }
 
-    struct ToneField
+    juce::String readValue (const juce::XmlElement& e, const char* name, const juce::String& fallback)
     {
-        const char* name;
-        float KitPadDescription::*floatField;
-        bool KitPadDescription::*boolField;
-    };
+        return e.getStringAttribute (name, fallback);
+    }
 
-    // Filter and effect settings, in their written order; exactly one of the two members is set.
-    constexpr ToneField toneFields[] = {
-        { "filterCutoff", &KitPadDescription::filterCutoff, nullptr },
-        { "filterResonance", &KitPadDescription::filterResonance, nullptr },
-        { "compressorEnabled", nullptr, &KitPadDescription::compressorEnabled },
-        { "compressorThreshold", &KitPadDescription::compressorThreshold, nullptr },
-        { "compressorRatio", &KitPadDescription::compressorRatio, nullptr },
-        { "eqEnabled", nullptr, &KitPadDescription::eqEnabled },
-        { "eqLowGain", &KitPadDescription::eqLowGain, nullptr },
-        { "eqMidGain", &KitPadDescription::eqMidGain, nullptr },
-        { "eqHighGain", &KitPadDescription::eqHighGain, nullptr },
-        { "distortionEnabled", nullptr, &KitPadDescription::distortionEnabled },
-        { "distortionDrive", &KitPadDescription::distortionDrive, nullptr },
-        { "distortionMix", &KitPadDescription::distortionMix, nullptr },
-        { "reverbEnabled", nullptr, &KitPadDescription::reverbEnabled },
-        { "reverbSize", &KitPadDescription::reverbSize, nullptr },
-        { "reverbDecay", &KitPadDescription::reverbDecay, nullptr },
-    };
+    int readValue (const juce::XmlElement& e, const char* name, int fallback) { return XmlValues::getInt (e, name, fallback); }
+    float readValue (const juce::XmlElement& e, const char* name, float fallback) { return XmlValues::getFloat (e, name, fallback); }
+    bool readValue (const juce::XmlElement& e, const char* name, bool fallback) { return XmlValues::getBool (e, name, fallback); }
+
+    juce::uint32 readValue (const juce::XmlElement& e, const char* name, juce::uint32 fallback)
+    {
+        return XmlValues::getArgb (e, name, fallback);
+    }
 
     // A stored path and, in kit files, its form relative to the kit's folder.
     void writePath (juce::XmlElement& e, const juce::Identifier& absoluteName, const juce::Identifier& relativeName,
@@ -144,18 +140,7 @@ std::unique_ptr<juce::XmlElement> PadElement::write (const KitPadDescription& pa
     auto& e = *element;
 
     e.setAttribute ("index", index);
-    e.setAttribute ("name", pad.name);
-    e.setAttribute ("midiNote", pad.midiNote);
-    XmlValues::setFloat (e, "volume", pad.volume);
-    XmlValues::setFloat (e, "pan", pad.pan);
-    XmlValues::setFloat (e, "pitch", pad.pitch);
-    XmlValues::setBool (e, "oneShot", pad.oneShot);
-    e.setAttribute ("chokeGroup", pad.chokeGroup);
-    XmlValues::setFloat (e, "attack", pad.attack);
-    XmlValues::setFloat (e, "decay", pad.decay);
-    XmlValues::setFloat (e, "sustain", pad.sustain);
-    XmlValues::setFloat (e, "release", pad.release);
-    XmlValues::setArgb (e, "colour", pad.colour);
+    PadSettingFields::forEach ([&] (const char* name, auto field, const auto&) { writeValue (e, name, pad.*field); });
 
     const auto& source = pad.sample;
 
@@ -163,18 +148,6 @@ std::unique_ptr<juce::XmlElement> PadElement::write (const KitPadDescription& pa
     // sample the pad could not load (so the kit plays again once the file is back).
     if (source.layers.empty() && source.path != juce::File() && (source.missing || source.path.exists()))
         writePath (e, samplePathAttribute, sampleRelativePathAttribute, source.path, format);
-
-    for (const auto& tone : toneFields)
-    {
-        if (tone.floatField != nullptr)
-            XmlValues::setFloat (e, tone.name, pad.*tone.floatField);
-        else
-            XmlValues::setBool (e, tone.name, pad.*tone.boolField);
-    }
-
-    e.setAttribute ("outputBus", pad.outputBus);
-    e.setAttribute ("voices", pad.voices);
-    XmlValues::setFloat (e, "velocityTracking", pad.velocityTracking);
 
     // Explicit layers are the kit's own content: every sample is written, found or not.
     for (const auto& layer : source.layers)
@@ -198,35 +171,23 @@ std::unique_ptr<juce::XmlElement> PadElement::write (const KitPadDescription& pa
 void PadElement::read (const juce::XmlElement& e, int index, KitPadDescription& pad, const Format& format,
                        juce::StringArray& warnings)
 {
-    // A missing attribute means "as a new pad has it", so documents written before an attribute
-    // existed load as they did. The exceptions: kit files keep the pad's identity, and the output
-    // bus, which older documents did not store, stays where it is.
-    const KitPadDescription fresh;
-    const bool keep = format.missingIdentityKeepsCurrent;
+    // A missing attribute means "as a new pad in this place has it" (its note follows its place),
+    // so documents written before an attribute existed load as they did. The exceptions: kit
+    // files keep the pad's identity, and the output bus, which older documents did not store,
+    // stays where it is.
+    KitPadDescription missing;
+    missing.midiNote += index;
 
-    pad.name = e.getStringAttribute ("name", keep ? pad.name : fresh.name);
-    pad.colour = XmlValues::getArgb (e, "colour", keep ? pad.colour : defaultColour);
-    pad.midiNote = XmlValues::getInt (e, "midiNote", keep ? pad.midiNote : index + 36);
-    pad.volume = XmlValues::getFloat (e, "volume", fresh.volume);
-    pad.pan = XmlValues::getFloat (e, "pan", fresh.pan);
-    pad.pitch = XmlValues::getFloat (e, "pitch", fresh.pitch);
-    pad.oneShot = XmlValues::getBool (e, "oneShot", fresh.oneShot);
-    pad.chokeGroup = XmlValues::getInt (e, "chokeGroup", fresh.chokeGroup);
-    pad.attack = XmlValues::getFloat (e, "attack", fresh.attack);
-    pad.decay = XmlValues::getFloat (e, "decay", fresh.decay);
-    pad.sustain = XmlValues::getFloat (e, "sustain", fresh.sustain);
-    pad.release = XmlValues::getFloat (e, "release", fresh.release);
-    pad.outputBus = XmlValues::getInt (e, "outputBus", pad.outputBus);
-    pad.voices = XmlValues::getInt (e, "voices", fresh.voices);
-    pad.velocityTracking = XmlValues::getFloat (e, "velocityTracking", fresh.velocityTracking);
-
-    for (const auto& tone : toneFields)
+    if (format.missingIdentityKeepsCurrent)
     {
-        if (tone.floatField != nullptr)
-            pad.*tone.floatField = XmlValues::getFloat (e, tone.name, fresh.*tone.floatField);
-        else
-            pad.*tone.boolField = XmlValues::getBool (e, tone.name, fresh.*tone.boolField);
+        missing.name = pad.name;
+        missing.midiNote = pad.midiNote;
+        missing.colour = pad.colour;
     }
+
+    missing.outputBus = pad.outputBus;
+
+    PadSettingFields::forEach ([&] (const char* name, auto field, const auto&) { pad.*field = readValue (e, name, missing.*field); });
 
     auto layers = readLayers (e, index, format, warnings);
 
@@ -255,6 +216,7 @@ void PadElement::read (const juce::XmlElement& e, int index, KitPadDescription& 
 
 void PadElement::writePads (const KitDescription& kit, juce::XmlElement& parent, const Format& format)
 {
+    parent.setAttribute (numPadsAttribute, kit.numPads);
     const int count = juce::jmin (kit.numPads, (int) kit.pads.size());
 
     for (int i = 0; i < count; ++i)
@@ -264,6 +226,9 @@ void PadElement::writePads (const KitDescription& kit, juce::XmlElement& parent,
 void PadElement::readPads (const juce::XmlElement& parent, KitDescription& kit, const Format& format,
                            juce::StringArray& warnings)
 {
+    // Held to its range before the pads are made, so a damaged count cannot make millions.
+    kit.numPads = PadSettingRanges::numPads.clamp (XmlValues::getInt (parent, numPadsAttribute, PadSettingRanges::numPads.defaultValue));
+
     if (kit.pads.size() < (size_t) kit.numPads)
         kit.pads.resize ((size_t) kit.numPads);
 

@@ -23,13 +23,15 @@ public:
     static Format forState();
     static Format forKit (const juce::File& kitFile);
 
-    // Appends one "Pad" element for each of the kit's active pads, in pad order.
+    // Writes the pad count on `parent` and appends one "Pad" element for each of the kit's active
+    // pads, in pad order.
     static void writePads (const KitDescription& kit, juce::XmlElement& parent, const Format& format);
 
-    // Reads every "Pad" child of `parent` whose index names one of kit.numPads pads into that pad
-    // of `kit`, in document order (a later element for the same pad wins). `kit` holds what the
-    // pads have now: a pad without an element keeps it, and an element without a usable sample
-    // keeps the pad's samples. Samples that cannot be found are named in `warnings`.
+    // Reads the pad count from `parent` (missing: a new kit's), then every "Pad" child whose
+    // index names one of those pads into that pad of `kit`, in document order (a later element
+    // for the same pad wins). `kit` holds what the pads have now: a pad without an element keeps
+    // it, and an element without a usable sample keeps the pad's samples. Samples that cannot be
+    // found are named in `warnings`.
     static void readPads (const juce::XmlElement& parent, KitDescription& kit, const Format& format,
                           juce::StringArray& warnings);
 

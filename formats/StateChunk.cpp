@@ -18,14 +18,12 @@ namespace
 void StateChunk::write (const KitDescription& kit, juce::MemoryBlock& destination)
 {
     juce::XmlElement root (stateTag);
-    root.setAttribute ("numPads", kit.numPads);
+    PadElement::writePads (kit, root, PadElement::forState()); // the pad count is the root's first attribute
     XmlValues::setFloat (root, "masterVolume", kit.master.volume);
     XmlValues::setFloat (root, "masterPan", kit.master.pan);
     XmlValues::setFloat (root, "masterTune", kit.master.tune);
     XmlValues::setBool (root, "limiterEnabled", kit.master.limiterEnabled);
     XmlValues::setBool (root, "multiOut", kit.multiOut);
-
-    PadElement::writePads (kit, root, PadElement::forState());
     juce::AudioProcessor::copyXmlToBinary (root, destination);
 }
 
@@ -63,7 +61,6 @@ KitReadResult StateChunk::read (const void* data, int sizeInBytes, const KitDesc
     // Missing master settings are a new instance's. A state without the multi-output switch was
     // written while every pad played on its own bus, so it restores with the switch on.
     const KitMasterDescription initial;
-    kit.numPads = juce::jlimit (0, KitDescription::maxPads, XmlValues::getInt (*xml, "numPads", 12));
     kit.master.volume = XmlValues::getFloat (*xml, "masterVolume", initial.volume);
     kit.master.pan = XmlValues::getFloat (*xml, "masterPan", initial.pan);
     kit.master.tune = XmlValues::getFloat (*xml, "masterTune", initial.tune);

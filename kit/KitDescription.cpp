@@ -1,21 +1,16 @@
 #include "KitDescription.h"
 
-#include "PadSettingRanges.h"
-
-#include <tuple>
+#include "PadSettingFields.h"
 
 namespace
 {
     namespace R = PadSettingRanges;
 
-    auto settingsOf (const KitPadDescription& p)
-    {
-        return std::tie (p.name, p.colour, p.midiNote, p.volume, p.pan, p.pitch, p.oneShot, p.chokeGroup,
-                         p.outputBus, p.voices, p.velocityTracking, p.attack, p.decay, p.sustain, p.release, p.filterCutoff,
-                         p.filterResonance, p.compressorEnabled, p.compressorThreshold, p.compressorRatio,
-                         p.eqEnabled, p.eqLowGain, p.eqMidGain, p.eqHighGain, p.distortionEnabled,
-                         p.distortionDrive, p.distortionMix, p.reverbEnabled, p.reverbSize, p.reverbDecay);
-    }
+    float held (const FloatSettingRange& range, float value) noexcept { return range.clamp (value); }
+    int held (const IntSettingRange& range, int value) noexcept { return range.clamp (value); }
+
+    template <typename Value>
+    Value held (PadSettingFields::Unranged, Value value) noexcept { return value; }
 }
 
 bool KitSampleDescription::operator== (const KitSampleDescription& other) const noexcept
@@ -35,7 +30,9 @@ bool KitSampleSource::operator== (const KitSampleSource& other) const noexcept
 
 bool KitPadDescription::operator== (const KitPadDescription& other) const noexcept
 {
-    return settingsOf (*this) == settingsOf (other) && sample == other.sample;
+    bool same = sample == other.sample;
+    PadSettingFields::forEach ([&] (const char*, auto field, const auto&) { same = same && this->*field == other.*field; });
+    return same;
 }
 
 bool KitMasterDescription::operator== (const KitMasterDescription& other) const noexcept
@@ -50,28 +47,7 @@ bool KitDescription::operator== (const KitDescription& other) const noexcept
 
 void KitPadDescription::holdToRanges() noexcept
 {
-    volume = R::volume.clamp (volume);
-    pan = R::pan.clamp (pan);
-    pitch = R::pitch.clamp (pitch);
-    chokeGroup = R::chokeGroup.clamp (chokeGroup);
-    outputBus = R::outputBus.orDefault (outputBus);
-    voices = R::voices.clamp (voices);
-    velocityTracking = R::velocityTracking.clamp (velocityTracking);
-    attack = R::attack.clamp (attack);
-    decay = R::decay.clamp (decay);
-    sustain = R::sustain.clamp (sustain);
-    release = R::release.clamp (release);
-    filterCutoff = R::filterCutoff.clamp (filterCutoff);
-    filterResonance = R::filterResonance.clamp (filterResonance);
-    compressorThreshold = R::compressorThreshold.clamp (compressorThreshold);
-    compressorRatio = R::compressorRatio.clamp (compressorRatio);
-    eqLowGain = R::eqGain.clamp (eqLowGain);
-    eqMidGain = R::eqGain.clamp (eqMidGain);
-    eqHighGain = R::eqGain.clamp (eqHighGain);
-    distortionDrive = R::distortionDrive.clamp (distortionDrive);
-    distortionMix = R::distortionMix.clamp (distortionMix);
-    reverbSize = R::reverbSize.clamp (reverbSize);
-    reverbDecay = R::reverbDecay.clamp (reverbDecay);
+    PadSettingFields::forEach ([this] (const char*, auto field, const auto& range) { this->*field = held (range, this->*field); });
 
     for (auto& layer : sample.layers)
     {

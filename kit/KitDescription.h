@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PadSettingRanges.h"
+
 #include <juce_core/juce_core.h>
 
 #include <vector>
@@ -8,7 +10,7 @@
 // and where its samples come from. A plain value with no behaviour: every reader (the plug-in
 // state, .drumkit files, folder import, Hydrogen and SFZ kits) produces one and every writer
 // consumes one; the processor applies a description to its pads in one place and describes its
-// pads as one. Defaults are a new instance's.
+// pads as one. Defaults are a new instance's; those of ranged settings are their range's.
 struct KitSampleDescription
 {
     juce::File path;
@@ -54,29 +56,33 @@ struct KitPadDescription
     juce::String name { "Pad" };
     juce::uint32 colour = 0xff00ff88; // ARGB
     int midiNote = 36;
-    float volume = 1.0f;          // gain
-    float pan = 0.0f;             // -1 left .. +1 right
-    float pitch = 0.0f;           // semitones
+    float volume = PadSettingRanges::volume.defaultValue; // gain
+    float pan = PadSettingRanges::pan.defaultValue;       // -1 left .. +1 right
+    float pitch = PadSettingRanges::pitch.defaultValue;   // semitones
     bool oneShot = true;
-    int chokeGroup = -1;          // negative: none
-    int outputBus = 0;            // 0 main, 1..6 auxiliary
-    int voices = 8;               // hits of this pad sounding at once, 1..16
-    float velocityTracking = 1.0f; // 0..1: how far a hit's level follows its velocity (0: every hit at full level)
-    float attack = 0.001f;        // seconds
-    float decay = 0.1f;           // seconds
-    float sustain = 1.0f;         // level
-    float release = 0.05f;        // seconds
-    float filterCutoff = 20000.0f;
-    float filterResonance = 0.707f;
+    int chokeGroup = PadSettingRanges::chokeGroup.defaultValue; // negative: none
+    int outputBus = PadSettingRanges::outputBus.defaultValue;   // 0 main, 1..6 auxiliary
+    int voices = PadSettingRanges::voices.defaultValue;         // hits of this pad sounding at once
+    float velocityTracking = PadSettingRanges::velocityTracking.defaultValue; // how far a hit's level follows its velocity
+    float attack = PadSettingRanges::attack.defaultValue;   // seconds
+    float decay = PadSettingRanges::decay.defaultValue;     // seconds
+    float sustain = PadSettingRanges::sustain.defaultValue; // level
+    float release = PadSettingRanges::release.defaultValue; // seconds
+    float filterCutoff = PadSettingRanges::filterCutoff.defaultValue;
+    float filterResonance = PadSettingRanges::filterResonance.defaultValue;
     bool compressorEnabled = false;
-    float compressorThreshold = -12.0f;
-    float compressorRatio = 4.0f;
+    float compressorThreshold = PadSettingRanges::compressorThreshold.defaultValue;
+    float compressorRatio = PadSettingRanges::compressorRatio.defaultValue;
     bool eqEnabled = false;
-    float eqLowGain = 0.0f, eqMidGain = 0.0f, eqHighGain = 0.0f;
+    float eqLowGain = PadSettingRanges::eqGain.defaultValue;
+    float eqMidGain = PadSettingRanges::eqGain.defaultValue;
+    float eqHighGain = PadSettingRanges::eqGain.defaultValue;
     bool distortionEnabled = false;
-    float distortionDrive = 0.0f, distortionMix = 0.0f;
+    float distortionDrive = PadSettingRanges::distortionDrive.defaultValue;
+    float distortionMix = PadSettingRanges::distortionMix.defaultValue;
     bool reverbEnabled = false;
-    float reverbSize = 0.3f, reverbDecay = 0.5f;
+    float reverbSize = PadSettingRanges::reverbSize.defaultValue;
+    float reverbDecay = PadSettingRanges::reverbDecay.defaultValue;
 
     KitSampleSource sample;
 
@@ -89,9 +95,9 @@ struct KitPadDescription
 
 struct KitMasterDescription
 {
-    float volume = 1.0f;
-    float pan = 0.0f;
-    float tune = 0.0f; // semitones
+    float volume = PadSettingRanges::masterVolume.defaultValue;
+    float pan = PadSettingRanges::masterPan.defaultValue;
+    float tune = PadSettingRanges::masterTune.defaultValue; // semitones
     bool limiterEnabled = true;
 
     bool operator== (const KitMasterDescription& other) const noexcept;
@@ -102,10 +108,10 @@ struct KitDescription
 {
     KitMasterDescription master;
     bool multiOut = false;  // off: every pad plays through the main pair
-    int numPads = 12;
-    std::vector<KitPadDescription> pads; // pads[i] is pad i; at most 64
+    int numPads = PadSettingRanges::numPads.defaultValue;
+    std::vector<KitPadDescription> pads; // pads[i] is pad i; at most maxPads
 
-    static constexpr int maxPads = 64;
+    static constexpr int maxPads = PadSettingRanges::numPads.maximum;
 
     // numPads within 0..maxPads, at most maxPads pads, and every pad's and the master's settings
     // within their ranges.

@@ -26,10 +26,17 @@ struct IntSettingRange
     int minimum, maximum;
     int defaultValue;
 
-    int clamp (int value) const noexcept { return std::clamp (value, minimum, maximum); }
+    // For settings where the nearest value would be a guess (a bus that does not exist): a value
+    // outside the range reads as the default instead.
+    bool outsideReadsAsDefault = false;
 
-    // For settings where the nearest value would be a guess (a bus that does not exist).
-    int orDefault (int value) const noexcept { return value < minimum || value > maximum ? defaultValue : value; }
+    int clamp (int value) const noexcept
+    {
+        if (outsideReadsAsDefault && (value < minimum || value > maximum))
+            return defaultValue;
+
+        return std::clamp (value, minimum, maximum);
+    }
 };
 
 namespace PadSettingRanges
@@ -54,7 +61,7 @@ namespace PadSettingRanges
     inline constexpr FloatSettingRange velocityTracking { 0.0f, 1.0f, 0.01f, 1.0f };
 
     inline constexpr IntSettingRange voices { 1, 16, 8 };    // hits of a pad sounding at once
-    inline constexpr IntSettingRange outputBus { 0, 6, 0 };  // 0 main, 1..6 auxiliary; out of range reads as main
+    inline constexpr IntSettingRange outputBus { 0, 6, 0, true }; // 0 main, 1..6 auxiliary; out of range reads as main
     inline constexpr IntSettingRange chokeGroup { -1, 127, -1 }; // -1 none; any negative number means none
 
     // One sample of an explicit layer list.

@@ -1,6 +1,5 @@
 #include "DrumPad.h"
 
-#include "SampleRateConverter.h"
 #include "SampleSetLoader.h"
 
 #include <algorithm>
@@ -40,7 +39,7 @@ DrumPad::DrumPad() = default;
 DrumPad::~DrumPad() = default;
 
 //==============================================================================
-void DrumPad::prepareToPlay (double newSampleRate, int samplesPerBlock)
+void DrumPad::prepareToPlay (double newSampleRate, int samplesPerBlock, SampleRateConverter::Conversions* converted)
 {
     sampleRate = newSampleRate;
     renderBuffer.setSize (2, juce::jmax (1, samplesPerBlock));
@@ -56,12 +55,16 @@ void DrumPad::prepareToPlay (double newSampleRate, int samplesPerBlock)
     reset();
 
     // Audio is stopped: bring the samples to the new rate now rather than interpolating forever.
+    // Hosts call this often with the rate they had: the samples have it already.
     const std::lock_guard<std::mutex> lock (publishLock);
+    if (conversionRate.load() == sampleRate)
+        return;
+
     conversionRate = sampleRate;
     auto current = handover.current();
-    auto converted = SampleRateConverter::toRate (current, sampleRate);
-    if (converted != current)
-        handover.publish (std::move (converted));
+    auto atRate = SampleRateConverter::toRate (current, sampleRate, converted);
+    if (atRate != current)
+        handover.publish (std::move (atRate));
 }
 
 void DrumPad::reset()
@@ -79,7 +82,7 @@ void DrumPad::reset()
 //==============================================================================
 bool DrumPad::loadSample (const juce::File& file, juce::AudioFormatManager& formatManager)
 {
-    auto set = SampleSetLoader::fromFile (file, formatManager);
+    auto set = SampleSetLoader::fromFile (file, formatManager, conversionRate.load());
 
     if (set == nullptr)
         return false;
@@ -92,7 +95,7 @@ bool DrumPad::loadSample (const juce::File& file, juce::AudioFormatManager& form
 
 bool DrumPad::loadLayersFromFolder (const juce::File& folder, juce::AudioFormatManager& formatManager)
 {
-    auto set = SampleSetLoader::fromFolder (folder, formatManager);
+    auto set = SampleSetLoader::fromFolder (folder, formatManager, conversionRate.load());
 
     if (set == nullptr)
         return false;

@@ -6,6 +6,7 @@
 #include "PadEffectsChain.h"
 #include "PadEnvelope.h"
 #include "PadVoice.h"
+#include "SampleRateConverter.h"
 #include "SampleSet.h"
 #include "SampleSetHandover.h"
 
@@ -93,7 +94,9 @@ public:
     KitSampleSource getSampleSource() const;
 
     //==== Lifecycle (host thread, audio stopped) ====
-    void prepareToPlay (double newSampleRate, int samplesPerBlock);
+    // A new rate brings the samples to it: those in `converted` (may be null) are taken from
+    // there, the others are converted here from the copies held (see SampleRateConverter).
+    void prepareToPlay (double newSampleRate, int samplesPerBlock, SampleRateConverter::Conversions* converted = nullptr);
     void reset(); // silent at once, effect tails too; the audio thread may call it as well
 
     //==== Loading (message thread or the host's state thread) ====

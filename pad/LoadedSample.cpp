@@ -1,12 +1,15 @@
 #include "LoadedSample.h"
 
+#include "AudioFingerprint.h"
 #include "ChunkSizeCheck.h"
+#include "StreamingResampler.h"
 #include "VorbisHeaderCheck.h"
 
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
 
 namespace
 {
@@ -68,17 +71,24 @@ namespace
         return true;
     }
 
+    // JUCE's FLAC reader takes every stream header its decoder meets, also one it finds part-way
+    // through while resynchronising: the samples before and after it do not belong together.
+    bool streamChanged (const juce::AudioFormatReader& reader, double rate, int channels, unsigned int bits)
+    {
+        return reader.sampleRate != rate || reader.numChannels != (unsigned int) channels || reader.bitsPerSample != bits;
+    }
+
     // Float files may go beyond full scale, but not by this much: larger values are damage, and
     // a gain stage downstream would turn them into Inf.
     constexpr float maxSampleMagnitude = 1000.0f; // +60 dBFS
 
     // A single NaN or Inf in a sample would silence (or blow up) the whole mix downstream.
-    void makeSampleValuesPlayable (juce::AudioBuffer<float>& buffer)
+    void makeSampleValuesPlayable (juce::AudioBuffer<float>& buffer, int frames)
     {
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         {
             auto* data = buffer.getWritePointer (ch);
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
+            for (int i = 0; i < frames; ++i)
             {
                 if (! std::isfinite (data[i]))
                     data[i] = 0.0f;
@@ -89,7 +99,7 @@ namespace
     }
 }
 
-LoadedSample::Ptr LoadedSample::decode (const juce::File& file, juce::AudioFormatManager& formatManager)
+LoadedSample::Ptr LoadedSample::decode (const juce::File& file, juce::AudioFormatManager& formatManager, double rate)
 {
     juce::FileInputStream in (file);
 
@@ -97,7 +107,7 @@ LoadedSample::Ptr LoadedSample::decode (const juce::File& file, juce::AudioForma
         return nullptr;
 
     juce::BufferedInputStream buffered (in, 64 * 1024);
-    return decodeChecked (buffered, [&file] { return file.createInputStream(); }, file, formatManager);
+    return decodeChecked (buffered, [&file] { return file.createInputStream(); }, file, formatManager, rate);
 }
 
 LoadedSample::Ptr LoadedSample::decode (const void* data, size_t size, const juce::File& file,
@@ -107,11 +117,11 @@ LoadedSample::Ptr LoadedSample::decode (const void* data, size_t size, const juc
     const auto open = [data, size]() -> std::unique_ptr<juce::InputStream> {
         return std::make_unique<juce::MemoryInputStream> (data, size, false);
     };
-    return decodeChecked (in, open, file, formatManager);
+    return decodeChecked (in, open, file, formatManager, 0.0);
 }
 
 LoadedSample::Ptr LoadedSample::decodeChecked (juce::InputStream& bytes, const StreamOpener& open, const juce::File& file,
-                                               juce::AudioFormatManager& formatManager)
+                                               juce::AudioFormatManager& formatManager, double rate)
 {
     const auto fileBytes = bytes.getTotalLength();
 
@@ -132,7 +142,7 @@ LoadedSample::Ptr LoadedSample::decodeChecked (juce::InputStream& bytes, const S
             return nullptr;
 
         if (std::unique_ptr<juce::AudioFormatReader> reader { format->createReaderFor (stream.release(), true) })
-            return decodeWhole (*reader, file, fileBytes);
+            return decodeWhole (*reader, file, fileBytes, rate);
     }
 
     // A file whose name does not tell its format (kits ship AIFF files named .wav): the reader its
@@ -144,7 +154,7 @@ LoadedSample::Ptr LoadedSample::decodeChecked (juce::InputStream& bytes, const S
 
     if (auto stream = open())
         if (std::unique_ptr<juce::AudioFormatReader> reader { format->createReaderFor (stream.release(), true) })
-            return decodeWhole (*reader, file, fileBytes);
+            return decodeWhole (*reader, file, fileBytes, rate);
 
     return nullptr;
 }
@@ -167,10 +177,11 @@ juce::AudioFormat* LoadedSample::formatNamedByMagic (const StreamOpener& open, j
 }
 LoadedSample::Ptr LoadedSample::fromReader (juce::AudioFormatReader& reader, const juce::File& file)
 {
-    return decodeWhole (reader, file, file.existsAsFile() ? file.getSize() : -1);
+    return decodeWhole (reader, file, file.existsAsFile() ? file.getSize() : -1, 0.0);
 }
 
-LoadedSample::Ptr LoadedSample::decodeWhole (juce::AudioFormatReader& reader, const juce::File& file, juce::int64 fileBytes)
+LoadedSample::Ptr LoadedSample::decodeWhole (juce::AudioFormatReader& reader, const juce::File& file, juce::int64 fileBytes,
+                                             double rate)
 {
     if (! canDecode (reader))
         return nullptr;
@@ -180,6 +191,9 @@ LoadedSample::Ptr LoadedSample::decodeWhole (juce::AudioFormatReader& reader, co
 
     if (frames <= 0 || frames > std::numeric_limits<int>::max())
         return nullptr;
+
+    if (StreamingResampler::converts (reader.sampleRate, rate))
+        return decodeConverted (reader, file, (int) frames, rate);
 
     Ptr sample (new LoadedSample());
 
@@ -194,20 +208,76 @@ LoadedSample::Ptr LoadedSample::decodeWhole (juce::AudioFormatReader& reader, co
         return nullptr;
     }
 
-    const auto rate = reader.sampleRate;
+    const auto fileRate = reader.sampleRate;
     const auto bits = reader.bitsPerSample;
     reader.read (&sample->buffer, 0, (int) frames, 0, true, true);
 
-    // JUCE's FLAC reader takes every stream header its decoder meets, also one it finds part-way
-    // through while resynchronising: the samples before and after it do not belong together.
-    if (reader.sampleRate != rate || reader.numChannels != (unsigned int) channels || reader.bitsPerSample != bits)
+    if (streamChanged (reader, fileRate, channels, bits))
         return nullptr;
 
     // Only floating-point data can carry such values: integer samples convert to -1..1.
     if (reader.usesFloatingPointData)
-        makeSampleValuesPlayable (sample->buffer);
+        makeSampleValuesPlayable (sample->buffer, (int) frames);
 
     sample->sampleRate = reader.sampleRate;
     sample->file = file;
     return sample;
+}
+
+LoadedSample::Ptr LoadedSample::decodeConverted (juce::AudioFormatReader& reader, const juce::File& file, int frames, double rate)
+{
+    const auto fileRate = reader.sampleRate;
+    const auto bits = reader.bitsPerSample;
+    const auto channels = (int) reader.numChannels;
+    juce::AudioBuffer<float> piece;
+    std::optional<StreamingResampler> resampler;
+
+    try
+    {
+        piece.setSize (channels, juce::jmin (frames, (int) StreamingResampler::largestPiece));
+        resampler.emplace (channels, fileRate, rate, (size_t) frames);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
+
+    AudioFingerprint fingerprint (channels);
+
+    for (int start = 0; start < frames; start += piece.getNumSamples())
+    {
+        const int length = juce::jmin (frames - start, piece.getNumSamples());
+        piece.clear(); // frames the reader cannot deliver stay silent, as in a whole read
+        reader.read (&piece, 0, length, start, true, true);
+
+        if (reader.usesFloatingPointData)
+            makeSampleValuesPlayable (piece, length);
+
+        fingerprint.add (piece.getArrayOfReadPointers(), length);
+        resampler->push (piece.getArrayOfReadPointers(), (size_t) length);
+    }
+
+    if (streamChanged (reader, fileRate, channels, bits))
+        return nullptr;
+
+    Ptr sample (new LoadedSample());
+    sample->buffer = resampler->finish();
+    sample->sampleRate = rate;
+    sample->file = file;
+    sample->convertedFrom = { fileRate, channels, frames, fingerprint.value() };
+    return sample;
+}
+
+bool LoadedSample::DecodedFile::operator== (const DecodedFile& other) const noexcept
+{
+    return sampleRate == other.sampleRate && channels == other.channels && frames == other.frames
+        && fingerprint == other.fingerprint;
+}
+
+LoadedSample::DecodedFile LoadedSample::decodedFile() const
+{
+    if (isConverted())
+        return convertedFrom;
+
+    return { sampleRate, buffer.getNumChannels(), getNumFrames(), AudioFingerprint::of (buffer) };
 }

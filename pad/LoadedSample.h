@@ -2,6 +2,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cstdint>
+
 // One audio file decoded whole into memory. Immutable once built; shared by reference count so
 // that the editor can keep drawing a sample the pad has already replaced.
 class LoadedSample : public juce::ReferenceCountedObject
@@ -15,19 +17,35 @@ public:
     float gain = 1.0f;        // linear: the kit's own level for this sample
     float pitchOffset = 0.0f; // semitones: the kit's own tuning for this sample
 
-    // Set when this sample is the file converted to another rate: the decoded file at its own
-    // rate, kept so that a later rate is converted from it and the file's own rate plays it as
-    // decoded.
-    Ptr original;
+    // What a file decoded to at its own rate, before any conversion.
+    struct DecodedFile
+    {
+        double sampleRate = 0.0; // 0: none (a sample made in memory)
+        int channels = 0, frames = 0;
+        std::uint64_t fingerprint = 0; // AudioFingerprint of the decoded audio
 
-    // The decoded file at its own rate: this sample, or the one it was converted from.
-    const LoadedSample& decoded() const noexcept { return original != nullptr ? *original : *this; }
+        bool operator== (const DecodedFile& other) const noexcept;
+        bool operator!= (const DecodedFile& other) const noexcept { return ! operator== (other); }
+    };
+
+    // Kept by a copy converted to another rate in place of the decoded audio itself: the next
+    // rate is made from the file again only while it still decodes to exactly that (see
+    // SampleRateConverter).
+    DecodedFile convertedFrom;
+
+    bool isConverted() const noexcept { return convertedFrom.sampleRate > 0.0; }
+
+    // convertedFrom, or for a sample at its file's own rate its own audio (a pass over it).
+    DecodedFile decodedFile() const;
 
     // Decodes the whole file. Returns null when no registered format can read it, or when it has
     // no channels or more than 64, no frames, more frames than fit in an int, no usable sample
     // rate, a bit depth the reader would turn into silence, or cannot be held in memory.
     // Non-finite sample values become 0, and values beyond +-1000 (+60 dBFS) are clipped there.
-    static Ptr decode (const juce::File& file, juce::AudioFormatManager& formatManager);
+    // A file at another usable rate than a usable `rate` (0: none) is converted to it piece by
+    // piece as it is read, so its decoded audio is never held whole; the result is the same as
+    // converting the decoded file afterwards (SampleRateConverter::convert).
+    static Ptr decode (const juce::File& file, juce::AudioFormatManager& formatManager, double rate = 0.0);
 
     // Same, from the bytes of `file` already in memory (not copied; they must outlive the call).
     // The file's name picks the readers to try, as it does for a file on disk.
@@ -43,11 +61,14 @@ private:
 
     // The checks on `bytes` (the whole file, read from its start), then the readers on streams `open` makes.
     static Ptr decodeChecked (juce::InputStream& bytes, const StreamOpener& open, const juce::File& file,
-                              juce::AudioFormatManager& formatManager);
+                              juce::AudioFormatManager& formatManager, double rate);
 
     // The format whose signature the bytes begin with, if any.
     static juce::AudioFormat* formatNamedByMagic (const StreamOpener& open, juce::AudioFormatManager& formatManager);
 
     // fileBytes < 0: the file's size is not known.
-    static Ptr decodeWhole (juce::AudioFormatReader& reader, const juce::File& file, juce::int64 fileBytes);
+    static Ptr decodeWhole (juce::AudioFormatReader& reader, const juce::File& file, juce::int64 fileBytes, double rate);
+
+    // The reader's first `frames` frames read in pieces and converted to `rate` as they come.
+    static Ptr decodeConverted (juce::AudioFormatReader& reader, const juce::File& file, int frames, double rate);
 };

@@ -1,127 +1,120 @@
 #include "SampleRateConverter.h"
 
-#include <soxr.h>
-
-#include <dlfcn.h>
+#include "StreamingResampler.h"
 
 #include <algorithm>
-#include <cmath>
-#include <vector>
+#include <memory>
+#include <new>
 
 namespace
 {
-    // Debian's libsoxr brings in libgomp, which allocates its settings when it is loaded and never
-    // frees them: each time a host unloaded the plug-in they would be lost. Holding one more
-    // reference keeps it loaded, once, for the life of the process.
-    [[maybe_unused]] void* const openMpKeptLoaded = dlopen ("libgomp.so.1", RTLD_NOW | RTLD_NOLOAD);
-
-    bool usableRate (double rate) noexcept
-    {
-        return std::isfinite (rate) && rate >= 1000.0 && rate <= 1.0e6;
-    }
-
-    bool needsConversion (const SampleSet& set, double rate)
+    bool setNeedsConversion (const SampleSet& set, double rate)
     {
         for (auto* layer : set.layers)
             for (auto* sample : layer->samples)
-                if (sample->sampleRate != rate)
+                if (SampleRateConverter::needsConversion (*sample, rate))
                     return true;
         return false;
     }
 }
 
-SampleSet::Ptr SampleRateConverter::toRate (SampleSet::Ptr set, double rate)
+SampleSet::Ptr SampleRateConverter::toRate (SampleSet::Ptr set, double rate, Conversions* done)
 {
-    if (set == nullptr || ! usableRate (rate) || ! needsConversion (*set, rate))
+    if (set == nullptr || ! setNeedsConversion (*set, rate))
         return set;
 
+    Conversions local;
+    auto& conversions = done != nullptr ? *done : local;
+    std::unique_ptr<juce::AudioFormatManager> formats; // made once some sample is converted here
     SampleSet::Ptr converted (new SampleSet());
+
     for (auto* layer : set->layers)
     {
         auto* copy = converted->layers.add (new SampleLayer (layer->velocityLow, layer->velocityHigh));
         for (auto* sample : layer->samples)
-            copy->samples.add (toRate (*sample, rate));
+        {
+            auto& atRate = conversions[sample];
+            if (atRate == nullptr)
+            {
+                if (formats == nullptr)
+                {
+                    formats = std::make_unique<juce::AudioFormatManager>();
+                    formats->registerBasicFormats();
+                }
+                atRate = toRate (*sample, rate, *formats);
+            }
+            copy->samples.add (atRate);
+        }
     }
     return converted;
 }
 
-LoadedSample::Ptr SampleRateConverter::toRate (const LoadedSample& sample, double rate)
+bool SampleRateConverter::needsConversion (const LoadedSample& sample, double rate) noexcept
 {
-    const auto& decoded = sample.decoded();
+    return StreamingResampler::converts (sample.sampleRate, rate);
+}
 
-    if (decoded.sampleRate == rate || ! usableRate (rate) || ! usableRate (decoded.sampleRate))
-        return const_cast<LoadedSample*> (&decoded);
+LoadedSample::Ptr SampleRateConverter::toRate (const LoadedSample& sample, double rate, juce::AudioFormatManager& formatsToReread)
+{
+    if (! needsConversion (sample, rate))
+        return const_cast<LoadedSample*> (&sample);
 
-    LoadedSample::Ptr converted (new LoadedSample());
-    converted->buffer = convert (decoded.buffer, decoded.sampleRate, rate);
-    converted->sampleRate = rate;
-    converted->file = decoded.file;
-    converted->gain = decoded.gain;
-    converted->pitchOffset = decoded.pitchOffset;
-    converted->original = const_cast<LoadedSample*> (&decoded);
-    return converted;
+    if (sample.isConverted())
+        if (auto again = decodeAgain (sample, rate, formatsToReread))
+            return again;
+
+    if (auto converted = convertedCopy (sample, rate))
+        return converted;
+
+    return const_cast<LoadedSample*> (&sample); // played interpolated rather than not at all
+}
+
+LoadedSample::Ptr SampleRateConverter::convertedCopy (const LoadedSample& source, double rate)
+{
+    try
+    {
+        LoadedSample::Ptr converted (new LoadedSample());
+        converted->buffer = convert (source.buffer, source.sampleRate, rate);
+        converted->sampleRate = rate;
+        converted->file = source.file;
+        converted->gain = source.gain;
+        converted->pitchOffset = source.pitchOffset;
+        converted->convertedFrom = source.decodedFile();
+        return converted;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
+}
+
+LoadedSample::Ptr SampleRateConverter::decodeAgain (const LoadedSample& sample, double rate, juce::AudioFormatManager& formats)
+{
+    if (sample.file == juce::File())
+        return nullptr;
+
+    auto decoded = LoadedSample::decode (sample.file, formats, rate);
+
+    if (decoded == nullptr || decoded->decodedFile() != sample.convertedFrom)
+        return nullptr;
+
+    decoded->gain = sample.gain;
+    decoded->pitchOffset = sample.pitchOffset;
+    return decoded;
 }
 
 juce::AudioBuffer<float> SampleRateConverter::convert (const juce::AudioBuffer<float>& input, double fromRate, double toRate)
 {
-    const int channels = input.getNumChannels();
-    const auto inputFrames = (size_t) input.getNumSamples();
-    const auto outputFrames = (size_t) std::ceil ((double) inputFrames * toRate / fromRate);
+    const auto frames = (size_t) input.getNumSamples();
+    StreamingResampler resampler (input.getNumChannels(), fromRate, toRate, frames);
+    std::vector<const float*> piece ((size_t) input.getNumChannels());
 
-    juce::AudioBuffer<float> output (channels, (int) juce::jmax ((size_t) 1, outputFrames));
-    output.clear();
-
-    if (channels == 0 || inputFrames == 0)
-        return output;
-
-    const auto io = soxr_io_spec (SOXR_FLOAT32_S, SOXR_FLOAT32_S);
-    const auto quality = soxr_quality_spec (SOXR_HQ, 0);
-    const auto runtime = soxr_runtime_spec (1);
-    soxr_error_t error = nullptr;
-    const auto resampler = soxr_create (fromRate, toRate, (unsigned) channels, &error, &io, &quality, &runtime);
-
-    // Only a bad parameter fails here, and every one is checked above; keep silence then.
-    if (error != nullptr || resampler == nullptr)
-        return output;
-
-    // Fed in pieces: given the whole input at once, the resampler copies it into a buffer of its
-    // own that it grows step by step, which takes minutes for a long file (a few hundred bytes of
-    // FLAC can hold millions of frames).
-    constexpr size_t piece = 65536;
-    std::vector<const float*> in ((size_t) channels);
-    std::vector<float*> out ((size_t) channels);
-    size_t consumed = 0, produced = 0;
-
-    while (produced < outputFrames)
+    for (size_t start = 0; start < frames; start += StreamingResampler::largestPiece)
     {
-        const size_t inputLeft = inputFrames - consumed;
-        const size_t feed = std::min (piece, inputLeft);
-        for (int c = 0; c < channels; ++c)
-        {
-            in[(size_t) c] = input.getReadPointer (c) + consumed;
-            out[(size_t) c] = output.getWritePointer (c) + produced;
-        }
-
-        size_t taken = 0, written = 0;
-        // No input left: a null input asks for what the filter still holds.
-        error = soxr_process (resampler, feed > 0 ? in.data() : nullptr, feed, &taken, out.data(),
-                              outputFrames - produced, &written);
-        if (error != nullptr)
-            break;
-
-        consumed += taken;
-        produced += written;
-
-        if (taken == 0 && written == 0)
-            break; // flushed, or stuck: either way nothing more comes
+        for (size_t c = 0; c < piece.size(); ++c)
+            piece[c] = input.getReadPointer ((int) c) + start;
+        resampler.push (piece.data(), std::min (StreamingResampler::largestPiece, frames - start));
     }
 
-    soxr_delete (resampler);
-
-    if (error != nullptr)
-        output.clear();
-    else if (produced < outputFrames)
-        output.setSize (channels, (int) juce::jmax ((size_t) 1, produced), true);
-
-    return output;
+    return resampler.finish();
 }

@@ -34,6 +34,7 @@ namespace
             return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0;
         });
     }
+
 }
 
 const juce::StringArray& SampleSetLoader::levelNames()
@@ -65,9 +66,9 @@ juce::String SampleSetLoader::levelOfFile (const juce::File& file)
     return "FF";
 }
 
-SampleSet::Ptr SampleSetLoader::fromFile (const juce::File& file, juce::AudioFormatManager& formatManager)
+SampleSet::Ptr SampleSetLoader::fromFile (const juce::File& file, juce::AudioFormatManager& formatManager, double rate)
 {
-    return ofOneSample (LoadedSample::decode (file, formatManager));
+    return ofOneSample (LoadedSample::decode (file, formatManager, rate));
 }
 
 SampleSet::Ptr SampleSetLoader::ofOneSample (LoadedSample::Ptr sample)
@@ -156,14 +157,14 @@ SampleSet::Ptr SampleSetLoader::assemble (const std::vector<KitLayerDescription>
     return set;
 }
 
-SampleSet::Ptr SampleSetLoader::fromFolder (const juce::File& folder, juce::AudioFormatManager& formatManager)
+SampleSet::Ptr SampleSetLoader::fromFolder (const juce::File& folder, juce::AudioFormatManager& formatManager, double rate)
 {
     const auto layers = layersOfFolder (folder);
     juce::ReferenceCountedArray<LoadedSample> decoded;
 
     for (const auto& layer : layers)
         for (const auto& sample : layer.samples)
-            decoded.add (LoadedSample::decode (sample.path, formatManager));
+            decoded.add (LoadedSample::decode (sample.path, formatManager, rate));
 
     return assemble (layers, decoded);
 }

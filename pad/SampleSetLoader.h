@@ -18,14 +18,15 @@ public:
     // The first "_"-separated token of the name (without extension) that is a level word, else "FF".
     static juce::String levelOfFile (const juce::File& file);
 
-    // Null when no registered format can decode the file.
-    static SampleSet::Ptr fromFile (const juce::File& file, juce::AudioFormatManager& formatManager);
+    // Null when no registered format can decode the file. Both bring each sample to `rate` as
+    // it is read (0: each keeps its own; see LoadedSample::decode).
+    static SampleSet::Ptr fromFile (const juce::File& file, juce::AudioFormatManager& formatManager, double rate = 0.0);
 
     // One layer for every velocity, holding `sample`; null when the sample is.
     static SampleSet::Ptr ofOneSample (LoadedSample::Ptr sample);
 
     // Null when the path is not a folder or none of its audio files decodes.
-    static SampleSet::Ptr fromFolder (const juce::File& folder, juce::AudioFormatManager& formatManager);
+    static SampleSet::Ptr fromFolder (const juce::File& folder, juce::AudioFormatManager& formatManager, double rate = 0.0);
 
     // The layers a folder's level words make, in ascending velocity order, before anything is
     // decoded; empty when the path is not a folder or holds no audio file.

@@ -12,10 +12,17 @@ namespace
     const char* const padSettingIds[] = { "volume", "pan", "pitch", "cutoff", "resonance",
                                           "attack", "decay", "sustain", "release" };
 
-    // Every parameter's name and string ID, in order.
+    // Every parameter's name and string ID, in order: the first version's, pad by pad, then each
+    // setting added since for every pad, so that no parameter a host knew moves.
     struct ParameterList
     {
         juce::StringArray names, ids;
+
+        void addPadSetting (int pad, const char* name, const char* id)
+        {
+            names.add ("Pad " + juce::String (pad) + " " + name);
+            ids.add ("pad" + juce::String (pad) + "_" + id);
+        }
     };
 
     ParameterList expectedParameters()
@@ -26,10 +33,10 @@ namespace
 
         for (int pad = 1; pad <= 64; ++pad)
             for (size_t s = 0; s < std::size (padSettingNames); ++s)
-            {
-                list.names.add ("Pad " + juce::String (pad) + " " + padSettingNames[s]);
-                list.ids.add ("pad" + juce::String (pad) + "_" + padSettingIds[s]);
-            }
+                list.addPadSetting (pad, padSettingNames[s], padSettingIds[s]);
+
+        for (int pad = 1; pad <= 64; ++pad)
+            list.addPadSetting (pad, "Velocity Tracking", "velocityTracking");
 
         return list;
     }
@@ -93,9 +100,9 @@ namespace
         hosted.plugin().setStateInformation (state.getData(), (int) state.getSize());
     }
 
-    juce::AudioBuffer<float> playNote (HostedPlugin& hosted, int note)
+    juce::AudioBuffer<float> playNote (HostedPlugin& hosted, int note, juce::uint8 velocity = 127)
     {
-        const std::vector<host::TimedMidi> events { { 10, juce::MidiMessage::noteOn (1, note, (juce::uint8) 127) } };
+        const std::vector<host::TimedMidi> events { { 10, juce::MidiMessage::noteOn (1, note, velocity) } };
         return host::renderBlocks (hosted.plugin(), hosted.getBlockSize(), 6, events).audio;
     }
 
@@ -159,6 +166,7 @@ TEST (Vst3HostParameters, ShowValuesWithUnitsAndReadTypedOnes)
         { "Pad 1 Decay", "100 ms", 0.75f, "1.50 s" },
         { "Pad 1 Sustain", "100 %", 0.5f, "50 %" },
         { "Pad 40 Release", "50 ms", 0.0f, "0.0 ms" },
+        { "Pad 9 Velocity Tracking", "100 %", 0.25f, "25 %" },
     };
 
     for (const auto& c : cases)
@@ -207,6 +215,27 @@ TEST (Vst3HostParameters, PadTwoPitchAnOctaveUpDoublesTheSnaresReadRate)
     EXPECT_NEAR (framesSounding (playNote (*hosted, kickNote)), 2000, 20) << "the kick as it was";
 }
 
+TEST (Vst3HostParameters, PadVelocityTrackingAtZeroPlaysASoftHitAtFullLevel)
+{
+    Fixture fixture;
+    auto hosted = loadPreparedVst3();
+    ASSERT_NE (hosted, nullptr);
+    restore (*hosted, host::vst3HostState (threePadKit (fixture.tone)));
+
+    // The kick plays through its own output, pad 13 through the main pair: the peak of all outputs.
+    const auto levelAt = [&] (int note, juce::uint8 velocity) { return host::peak (playNote (*hosted, note, velocity)); };
+    const float hardMain = levelAt (mainPadNote, 127), hardKick = levelAt (kickNote, 127);
+    ASSERT_GT (hardMain, 0.1f);
+    EXPECT_NEAR (levelAt (mainPadNote, 32) / hardMain, 32.0f / 127.0f, 1.0e-3f) << "a new pad's level follows the velocity";
+
+    auto* tracking = parameterNamed (hosted->plugin(), "Pad 13 Velocity Tracking");
+    ASSERT_NE (tracking, nullptr);
+    tracking->setValue (0.0f);
+
+    EXPECT_NEAR (levelAt (mainPadNote, 32) / hardMain, 1.0f, 1.0e-4f) << "every hit at full level";
+    EXPECT_NEAR (levelAt (kickNote, 32) / hardKick, 32.0f / 127.0f, 1.0e-3f) << "the kick as it was";
+}
+
 TEST (Vst3HostParameters, ARestoredStateMovesTheParametersToItsValues)
 {
     auto hosted = loadPreparedVst3();
@@ -221,6 +250,7 @@ TEST (Vst3HostParameters, ARestoredStateMovesTheParametersToItsValues)
     pad->setAttribute ("pitch", -12.0);
     pad->setAttribute ("attack", 0.25);
     pad->setAttribute ("filterCutoff", 1000.0);
+    pad->setAttribute ("velocityTracking", 0.3);
     restore (*hosted, host::vst3HostState (state));
 
     struct Expected
@@ -235,6 +265,7 @@ TEST (Vst3HostParameters, ARestoredStateMovesTheParametersToItsValues)
         { "Pad 2 Pitch", "-12.0 st" },
         { "Pad 2 Attack", "250 ms" },
         { "Pad 2 Cutoff", "1000 Hz" },
+        { "Pad 2 Velocity Tracking", "30 %" },
         { "Pad 2 Volume", "0.0 dB" },   // not in the state: a new pad's
         { "Pad 1 Pitch", "0.0 st" },    // no element for pad 1
     };

@@ -92,6 +92,47 @@ TEST (Handover, SurvivesLoadsAndEditorPlayingWhileTheAudioThreadRenders)
     EXPECT_GT (buffer.getMagnitude (0, maxBlock), 0.0f);
 }
 
+// A host changing its rate while the editor's loading thread replaces samples: whichever comes
+// first, every pad ends up at the host's last rate, and plays between the changes.
+TEST (Handover, RateChangesWhileALoaderReplacesSamplesLeaveEveryPadAtTheLastRate)
+{
+    constexpr int maxBlock = 256;
+    realtime::BusyKitFiles files;
+    KovaltoProcessor processor;
+    realtime::setUpBusyKit (processor, files, 44100.0, maxBlock);
+    juce::AudioBuffer<float> buffer (14, maxBlock);
+    juce::MidiBuffer midi;
+    const double rates[] = { 48000.0, 96000.0, 44100.0, 22050.0, 48000.0 };
+
+    {
+        realtime::BackgroundLoader loader (processor, files);
+
+        for (int change = 0; change < 10; ++change)
+        {
+            processor.releaseResources();
+            processor.prepareToPlay (rates[change % 5], maxBlock);
+
+            for (int block = 0; block < 20; ++block)
+            {
+                realtime::fillBusyMidi (midi, block, maxBlock);
+                processor.processBlock (buffer, midi);
+                ASSERT_TRUE (realtime::allFinite (buffer)) << "change " << change << " block " << block;
+            }
+        }
+
+        EXPECT_GT (loader.loadsDone(), 0);
+    }
+
+    for (const auto& pad : processor.pads)
+    {
+        const auto set = pad.getSampleSet();
+        ASSERT_NE (set, nullptr);
+        for (const auto* layer : set->layers)
+            for (const auto* sample : layer->samples)
+                ASSERT_EQ (sample->sampleRate, 48000.0) << sample->file.getFileName();
+    }
+}
+
 TEST (Handover, ReplacedSetsAreFreedOnceTheAudioThreadHasMovedOn)
 {
     realtime::BusyKitFiles files;

@@ -111,7 +111,7 @@ TEST (AudioThreadAllocations, NoneAfterTheHostChangesItsRate)
             if (const auto sample = pad.getDisplaySample())
             {
                 EXPECT_EQ (sample->sampleRate, rate);
-                converted += sample->original != nullptr ? 1 : 0;
+                converted += sample->isConverted() ? 1 : 0;
             }
         EXPECT_GT (converted, 0) << "no sample needed converting";
 

@@ -2,6 +2,7 @@
 // or be accepted and play without a single NaN or Inf at the output.
 
 #include "engine/KovaltoProcessor.h"
+#include "pad/SampleRateConverter.h"
 #include "support/AudioFileBytes.h"
 #include "support/WavFixtures.h"
 
@@ -351,7 +352,11 @@ TEST_P (BadAudioFile, IsRefusedUntouchedOrPlaysFinite)
 
     const auto sample = pad.getDisplaySample();
     ASSERT_NE (sample, nullptr);
-    const auto& decoded = sample->decoded().buffer; // as read, before any rate conversion
+    // As read, before any rate conversion: the pad holds only the file converted to the host's rate.
+    const auto asRead = LoadedSample::decode (file, processor.formatManager);
+    ASSERT_NE (asRead, nullptr);
+    EXPECT_EQ (sample->buffer.getNumChannels(), asRead->buffer.getNumChannels());
+    const auto& decoded = asRead->buffer;
 
     if (c.maxFrames > 0)
     {
@@ -406,6 +411,33 @@ TEST_P (BadAudioFile, DecodesFromMemoryExactlyAsFromItsFile)
     for (int ch = 0; ch < fromFile->buffer.getNumChannels(); ++ch)
         EXPECT_EQ (std::memcmp (fromMemory->buffer.getReadPointer (ch), fromFile->buffer.getReadPointer (ch),
                                 sizeof (float) * (size_t) fromFile->getNumFrames()), 0) << "channel " << ch;
+}
+
+// A load into a host at another rate converts each file as it reads it, in pieces: the same
+// outcome, and the same audio, as converting the file decoded whole.
+TEST_P (BadAudioFile, ConvertsAsItReadsExactlyAsTheWholeFileConverted)
+{
+    const auto& c = GetParam();
+    const auto file = fixtures::writeBytes (folder.file (juce::String ("case.") + c.extension), c.bytes());
+    const auto whole = LoadedSample::decode (file, processor.formatManager);
+
+    for (const double rate : { 48000.0, 22050.0 })
+    {
+        SCOPED_TRACE (rate);
+        const auto streamed = LoadedSample::decode (file, processor.formatManager, rate);
+        ASSERT_EQ (streamed != nullptr, c.accepted);
+        if (! c.accepted)
+            return;
+
+        EXPECT_EQ (streamed->sampleRate, rate);
+        EXPECT_EQ (streamed->convertedFrom, whole->decodedFile()) << "does not name the file's audio";
+        const auto converted = SampleRateConverter::convert (whole->buffer, whole->sampleRate, rate);
+        ASSERT_EQ (streamed->buffer.getNumChannels(), converted.getNumChannels());
+        ASSERT_EQ (streamed->getNumFrames(), converted.getNumSamples());
+        for (int ch = 0; ch < converted.getNumChannels(); ++ch)
+            EXPECT_EQ (std::memcmp (streamed->buffer.getReadPointer (ch), converted.getReadPointer (ch),
+                                    sizeof (float) * (size_t) converted.getNumSamples()), 0) << "channel " << ch;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, BadAudioFile, ::testing::ValuesIn (cases()),

@@ -126,6 +126,7 @@ TEST (EditorPadSettings, TheStripFollowsTheSelectionAndEveryRestore)
     saved.pads[2].setLabel ("Brush", juce::Colours::blue);
     saved.pads[2].midiNote = 40;
     saved.pads[2].volume = 0.5f;
+    saved.pads[2].velocityTracking = 0.333f;
     saved.pads[2].chokeGroup = 1;
     saved.pads[2].oneShot = false;
     juce::MemoryBlock state;
@@ -149,11 +150,13 @@ TEST (EditorPadSettings, TheStripFollowsTheSelectionAndEveryRestore)
     EXPECT_EQ (strip.nameLabel.getText(), "Brush");
     EXPECT_EQ (strip.noteSlider.getValue(), 40.0);
     EXPECT_NEAR (strip.volumeSlider.getValue(), -6.0, 1.0e-9); // snapped to the bar's 0.1 dB steps
+    EXPECT_EQ (strip.velocitySlider.getTextFromValue (strip.velocitySlider.getValue()), "33 %");
     EXPECT_EQ (strip.chokeBox.getText(), "2");
     EXPECT_EQ (strip.modeLabel.getText(), "GATE");
 
     // Nothing the user left alone was written back, not even the snapped volume.
     EXPECT_EQ (processor.pads[2].volume.load(), 0.5f);
+    EXPECT_EQ (processor.pads[2].velocityTracking.load(), 0.333f);
     EXPECT_EQ (processor.pads[2].midiNote.load(), 40);
 
     // A renamed pad shows its name on its tile and in the sample editor.

@@ -123,27 +123,46 @@ TEST (HostParameters, EditorKnobDragsAreOneHostGestureEach)
     EXPECT_EQ (host.events[1].value, 0.0f);
 }
 
-TEST (HostParameters, ThePadStripsVolumeDragIsAHostGestureEndingOnTheDraggedValue)
+TEST (HostParameters, ThePadStripsBarDragsAreHostGesturesEndingOnTheDraggedValue)
 {
     KovaltoProcessor processor;
     auto editor = openEditor (processor);
     editor->selectPad (4);
-    auto& bar = editor->padSettingsStrip.volumeSlider;
-    const auto& volume = *processor.hostParameters.forPad (4)[HostParameters::volume];
-    HostRecorder host (processor);
+    auto& strip = editor->padSettingsStrip;
+    const auto& parameters = processor.hostParameters.forPad (4);
 
-    // The bar is in dB and starts at 0 dB; dragging left lowers it.
-    bar.mouseDown (images::mouseEvent (bar, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier)));
-    bar.mouseDrag (images::dragEvent (bar, { -30.0f, 0.0f }));
-    editor->timerCallback(); // the host hears of it while the drag goes on
-    bar.mouseDrag (images::dragEvent (bar, { -40.0f, 0.0f }));
-    bar.mouseUp (images::dragEvent (bar, { -40.0f, 0.0f }));
+    struct Case
+    {
+        const char* what;
+        juce::Slider& bar;
+        const SettingParameter& parameter;
+        std::atomic<float>& setting;
+    };
 
-    EXPECT_LT (processor.pads[4].volume.load(), 1.0f);
-    EXPECT_EQ (host.kinds(), "bcce");
-    for (const auto& e : host.events)
-        EXPECT_EQ (e.index, volume.getParameterIndex());
-    EXPECT_FLOAT_EQ (host.events[2].value, volume.getValue());
+    // Both bars start at their top (0 dB, 100 %); dragging left lowers them.
+    const Case cases[] = {
+        { "volume", strip.volumeSlider, *parameters[HostParameters::volume], processor.pads[4].volume },
+        { "velocity tracking", strip.velocitySlider, *parameters[HostParameters::velocityTracking], processor.pads[4].velocityTracking },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        HostRecorder host (processor);
+        auto& bar = c.bar;
+        bar.mouseDown (images::mouseEvent (bar, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier)));
+        bar.mouseDrag (images::dragEvent (bar, { -30.0f, 0.0f }));
+        editor->timerCallback(); // the host hears of it while the drag goes on
+        bar.mouseDrag (images::dragEvent (bar, { -40.0f, 0.0f }));
+        bar.mouseUp (images::dragEvent (bar, { -40.0f, 0.0f }));
+
+        EXPECT_LT (c.setting.load(), 1.0f);
+        EXPECT_EQ (host.kinds(), "bcce");
+        for (const auto& e : host.events)
+            EXPECT_EQ (e.index, c.parameter.getParameterIndex());
+        ASSERT_EQ (host.events.size(), 4u);
+        EXPECT_FLOAT_EQ (host.events[2].value, c.parameter.getValue());
+    }
 }
 
 TEST (HostParameters, HostAutomationMovesTheKnobsAtTheNextTickAndIsNotEchoed)
@@ -160,6 +179,7 @@ TEST (HostParameters, HostAutomationMovesTheKnobsAtTheNextTickAndIsNotEchoed)
     parameters.masterVolume().setValue (0.25f);
     parameters.limiter().setValue (0.0f);
     parameters.forPad (1)[HostParameters::volume]->setValue (0.25f);
+    parameters.forPad (1)[HostParameters::velocityTracking]->setValue (0.4f);
     parameters.forPad (5)[HostParameters::volume]->setValue (0.0f); // a pad the window does not show
 
     EXPECT_FLOAT_EQ (processor.pads[1].pitch.load(), 12.0f);
@@ -167,6 +187,7 @@ TEST (HostParameters, HostAutomationMovesTheKnobsAtTheNextTickAndIsNotEchoed)
     EXPECT_FLOAT_EQ (processor.masterVolume.load(), 0.5f);
     EXPECT_FALSE (processor.limiterEnabled.load());
     EXPECT_FLOAT_EQ (processor.pads[5].volume.load(), 0.0f);
+    EXPECT_FLOAT_EQ (processor.pads[1].velocityTracking.load(), 0.4f);
 
     editor->timerCallback();
 
@@ -175,6 +196,7 @@ TEST (HostParameters, HostAutomationMovesTheKnobsAtTheNextTickAndIsNotEchoed)
     EXPECT_DOUBLE_EQ (editor->masterPanel.masterVolumeSlider.getValue(), 0.5);
     EXPECT_FALSE (editor->masterPanel.limiterToggle.getToggleState());
     EXPECT_NEAR (editor->padSettingsStrip.volumeSlider.getValue(), -6.0, 0.05); // gain 0.5
+    EXPECT_NEAR (editor->padSettingsStrip.velocitySlider.getValue(), 0.4, 1.0e-6);
 
     // The window stored nothing back and told the host nothing it did not know.
     editor->timerCallback();

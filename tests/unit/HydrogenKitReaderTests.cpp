@@ -1,3 +1,4 @@
+#include "formats/GeneralMidiDrums.h"
 #include "formats/HydrogenKitReader.h"
 #include "support/KitDescriptionText.h"
 #include "support/WavFixtures.h"
@@ -280,4 +281,23 @@ TEST (HydrogenKitReader, ForzeeStereoKeepsItsGeneralMidiNotesAndVelocityLayers)
     EXPECT_FLOAT_EQ (kick.sample.layers[1].velocityHigh, 0.4f);
     EXPECT_EQ (kick.sample.layers[1].samples[0].path.getFileName(), "Kick-1.wav");
     EXPECT_NEAR (kick.sample.layers[1].samples[0].gainDb, 20.0f * std::log10 (1.1f), 1.0e-4f);
+}
+
+TEST (GeneralMidiDrums, InstrumentNamesGiveTheNoteOfTheirDrum)
+{
+    const std::pair<const char*, int> cases[] = {
+        // Kinds within a family, whatever the word order.
+        { "Tom Low", 45 }, { "Pearl Tom Floor", 41 }, { "Tom Mid", 47 }, { "Tom High (Tama Superstar 12\")", 50 },
+        { "Closed HH", 42 }, { "Hi Hat Opened", 46 }, { "Sabian Hat Semi-Open", 46 }, { "Pedal HH", 44 },
+        // The more particular name first.
+        { "Snare Rimshot (Pearl Free Floating Maple 14x3.5)", 37 }, { "Ride Bell", 53 }, { "Crash/Ride Bell", 49 },
+        { "Cowbell", 56 }, { "China (Paiste Alpha 18\")", 52 }, { "Splash", 55 }, { "Ride Jazz", 51 },
+        // Words split at case changes and digits, as in file names.
+        { "BassDrum", 36 }, { "OpenHH", 46 }, { "LoTom", 45 }, { "BD909", 36 }, { "sn3", 38 },
+        // Short words stand alone; names without a drum word have no note.
+        { "Finger Snaps", -1 }, { "Melt", -1 }, { "Djembe1 Slap", -1 }, { "", -1 },
+    };
+
+    for (const auto& [name, note] : cases)
+        EXPECT_EQ (GeneralMidiDrums::noteForInstrumentName (name), note) << name;
 }

@@ -1,8 +1,12 @@
 #include "engine/KovaltoProcessor.h"
 #include "formats/DrumkitFile.h"
 #include "formats/FolderKit.h"
+#include "formats/NameWords.h"
 #include "formats/StateChunk.h"
+#include "engine/PadDescription.h"
+#include "kit/PadSettingFields.h"
 #include "kit/PadSettingRanges.h"
+#include "pad/DrumPad.h"
 #include "support/KitSnapshot.h"
 #include "support/WavFixtures.h"
 
@@ -104,6 +108,63 @@ TEST (KitCodecs, NativeFormatsWriteAndReadTheSameDescription)
     EXPECT_EQ (sample->getStringAttribute ("relativePath"), "samples/Kick-Soft.wav");
     EXPECT_EQ (xml->getChildElement (1)->getStringAttribute ("sampleRelativePath"), "samples/Snare.wav");
     EXPECT_EQ (xml->getChildElement (2)->getNumChildElements(), 0);
+}
+
+namespace
+{
+    // A value of the setting that a new pad does not have, within the setting's range.
+    juce::String changed (const juce::String& value, PadSettingFields::Unranged) { return value + " changed"; }
+    int changed (int value, PadSettingFields::Unranged) { return value + 5; }
+    bool changed (bool value, PadSettingFields::Unranged) { return ! value; }
+    juce::uint32 changed (juce::uint32 value, PadSettingFields::Unranged) { return value ^ 0x00ffffffu; }
+    int changed (int value, const IntSettingRange& range) { return value == range.minimum ? range.maximum : range.minimum; }
+
+    float changed (float value, const FloatSettingRange& range)
+    {
+        const float inside = range.minimum + 0.3f * (range.maximum - range.minimum);
+        return inside != value ? inside : range.minimum + 0.6f * (range.maximum - range.minimum);
+    }
+}
+
+TEST (KitCodecs, EachStoredSettingAloneSurvivesTheDocumentsAndThePad)
+{
+    fixtures::TempFolder folder;
+
+    PadSettingFields::forEach ([&] (const char* name, auto field, const auto& range) {
+        SCOPED_TRACE (name);
+        KitPadDescription pad;
+        pad.*field = changed (pad.*field, range);
+        EXPECT_TRUE (pad != KitPadDescription()) << "the comparison sees it";
+
+        KitDescription kit;
+        kit.numPads = 1;
+        kit.pads = { pad };
+
+        juce::MemoryBlock chunk;
+        StateChunk::write (kit, chunk);
+        const auto fromState = StateChunk::read (chunk.getData(), (int) chunk.getSize(), {});
+        ASSERT_TRUE (fromState.succeeded()) << fromState.error;
+        EXPECT_TRUE (fromState.kit.pads.at (0) == pad) << "the state";
+
+        const auto file = folder.file (juce::String (name) + ".drumkit");
+        ASSERT_TRUE (DrumkitFile::write (kit, file));
+        const auto fromFile = DrumkitFile::read (file, {});
+        ASSERT_TRUE (fromFile.succeeded()) << fromFile.error;
+        EXPECT_TRUE (fromFile.kit.pads.at (0) == pad) << "the kit file";
+
+        DrumPad drumPad;
+        PadDescription::applySettings (pad, drumPad);
+        EXPECT_TRUE (PadDescription::of (drumPad) == pad) << "the playing pad";
+    });
+}
+
+TEST (KitCodecs, ANewPlayingPadHasANewDescriptionsSettings)
+{
+    // The pad keeps its own copy of each default in its atomics; it must be a new pad's. Only the
+    // name differs: a pad is named by the kit it is in.
+    auto described = PadDescription::of (DrumPad());
+    described.name = KitPadDescription().name;
+    EXPECT_TRUE (described == KitPadDescription());
 }
 
 TEST (KitCodecs, DocumentsParseToTheExpectedDescription)
@@ -474,5 +535,5 @@ TEST (KitCodecs, InstrumentWordsAreWholeWords)
     };
 
     for (const auto& [name, words] : cases)
-        EXPECT_EQ (FolderKit::wordsOf (name), words) << name;
+        EXPECT_EQ (NameWords::of (name), words) << name;
 }

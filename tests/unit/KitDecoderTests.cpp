@@ -32,6 +32,14 @@ namespace
         }
         return kit;
     }
+
+    std::vector<KitSampleSource> sourcesOf (const KitDescription& kit)
+    {
+        std::vector<KitSampleSource> sources;
+        for (const auto& pad : kit.pads)
+            sources.push_back (pad.sample);
+        return sources;
+    }
 }
 
 TEST (KitDecoder, ACalledOffKitLoadChangesNothing)
@@ -52,9 +60,7 @@ TEST (KitDecoder, ParallelAndSingleThreadedDecodingGiveTheSameSamples)
 {
     fixtures::TempFolder folder;
     const auto kit = layeredKit (folder, 6);
-    std::vector<KitSampleSource> sources;
-    for (const auto& pad : kit.pads)
-        sources.push_back (pad.sample);
+    auto sources = sourcesOf (kit);
     sources.push_back ({ folder.file ("p0"), {} }); // a folder
     sources.push_back ({});                         // no sample
     sources.push_back ({ folder.file ("gone.wav"), {} });
@@ -90,4 +96,38 @@ TEST (KitDecoder, ParallelAndSingleThreadedDecodingGiveTheSameSamples)
     EXPECT_EQ (single[6].set->layers.size(), 1) << "the folder's files have no level words";
     EXPECT_FALSE (single[7].someMissing);
     EXPECT_TRUE (single[8].someMissing);
+}
+
+TEST (KitDecoder, BringsEachFileToTheRateOnceAsItDecodesIt)
+{
+    fixtures::TempFolder folder;
+    const auto kit = layeredKit (folder, 3);
+    auto sources = sourcesOf (kit);
+    sources.push_back (kit.pads[0].sample); // the same files twice: decoded and converted once
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const auto results = KitSampleDecoder::decode (sources, formats, nullptr, 4, 48000.0);
+    ASSERT_EQ (results.size(), sources.size());
+
+    for (size_t i = 0; i < kit.pads.size(); ++i)
+    {
+        SCOPED_TRACE ((int) i);
+        ASSERT_NE (results[i].set, nullptr);
+        for (int l = 0; l < results[i].set->layers.size(); ++l)
+        {
+            const auto& description = sources[i].layers[(size_t) l].samples[0];
+            const auto& sample = *results[i].set->layers[l]->samples[0];
+            const auto decoded = LoadedSample::decode (description.path, formats);
+            EXPECT_EQ (sample.sampleRate, 48000.0);
+            EXPECT_EQ (sample.gain, juce::Decibels::decibelsToGain (description.gainDb));
+            EXPECT_EQ (sample.file, description.path);
+            EXPECT_EQ (sample.convertedFrom, decoded->decodedFile());
+            const auto direct = SampleRateConverter::convert (decoded->buffer, 44100.0, 48000.0);
+            ASSERT_EQ (sample.getNumFrames(), direct.getNumSamples());
+            EXPECT_EQ (sample.buffer.getSample (1, 1000), direct.getSample (1, 1000));
+        }
+    }
+
+    EXPECT_EQ (results.back().set->layers[2]->samples[0], results[0].set->layers[2]->samples[0]);
 }

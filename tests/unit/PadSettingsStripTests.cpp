@@ -1,5 +1,6 @@
 #include "editor/PadSettingsStrip.h"
 #include "pad/DrumPad.h"
+#include "support/ComponentImages.h"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +13,13 @@ namespace
     {
         juce::String name;
         int midiNote, voices, outputBus, chokeGroup;
-        float volume;
+        float volume, velocityTracking;
         bool oneShot;
 
         static PadFields of (const DrumPad& pad)
         {
             return { pad.getLabel().name, pad.midiNote.load(), pad.voices.load(), pad.outputBus.load(),
-                     pad.chokeGroup.load(), pad.volume.load(), pad.oneShot.load() };
+                     pad.chokeGroup.load(), pad.volume.load(), pad.velocityTracking.load(), pad.oneShot.load() };
         }
     };
 
@@ -30,6 +31,7 @@ namespace
         EXPECT_EQ (actual.outputBus, expected.outputBus);
         EXPECT_EQ (actual.chokeGroup, expected.chokeGroup);
         EXPECT_NEAR (actual.volume, expected.volume, 1.0e-4f);
+        EXPECT_NEAR (actual.velocityTracking, expected.velocityTracking, 1.0e-6f);
         EXPECT_EQ (actual.oneShot, expected.oneShot);
     }
 
@@ -79,6 +81,14 @@ TEST (PadSettingsStrip, EachControlWritesItsPadFieldAndNothingElse)
           [] (auto& f) { f.volume = 0.0f; } },
         { "volume past +6 dB", [] (auto& s) { s.volumeSlider.setValue (20.0, juce::sendNotificationSync); },
           [] (auto& f) { f.volume = juce::Decibels::decibelsToGain (6.0f); } },
+        { "velocity tracking 40 %", [] (auto& s) { s.velocitySlider.setValue (0.4, juce::sendNotificationSync); },
+          [] (auto& f) { f.velocityTracking = 0.4f; } },
+        { "velocity tracking below 0 %", [] (auto& s) { s.velocitySlider.setValue (-1.0, juce::sendNotificationSync); },
+          [] (auto& f) { f.velocityTracking = 0.0f; } },
+        { "velocity tracking double-clicked", [] (auto& s) {
+              s.velocitySlider.setValue (0.2, juce::dontSendNotification);
+              s.velocitySlider.mouseDoubleClick (images::mouseEvent (s.velocitySlider, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier))); },
+          [] (auto& f) { f.velocityTracking = 1.0f; } },
         { "output Toms", [] (auto& s) { selectByText (s.outputBox, "Toms"); }, [] (auto& f) { f.outputBus = 4; } },
         { "output Perc", [] (auto& s) { selectByText (s.outputBox, "Perc"); }, [] (auto& f) { f.outputBus = 6; } },
         { "choke group 1", [] (auto& s) { selectByText (s.chokeBox, "1"); }, [] (auto& f) { f.chokeGroup = 0; } },
@@ -134,6 +144,8 @@ TEST (PadSettingsStrip, ShowsThePadsValuesClampedToWhatTheControlsCanShowAndWrit
         { "volume 1", [] (auto& p) { p.volume = 1.0f; }, [] (auto& s) { return s.volumeSlider.getTextFromValue (s.volumeSlider.getValue()); }, "0.0 dB" },
         { "volume 0", [] (auto& p) { p.volume = 0.0f; }, [] (auto& s) { return s.volumeSlider.getTextFromValue (s.volumeSlider.getValue()); }, "-inf dB" },
         { "volume 4 (+12 dB)", [] (auto& p) { p.volume = 4.0f; }, [] (auto& s) { return s.volumeSlider.getTextFromValue (s.volumeSlider.getValue()); }, "+6.0 dB" },
+        { "velocity tracking 0.25", [] (auto& p) { p.velocityTracking = 0.25f; }, [] (auto& s) { return s.velocitySlider.getTextFromValue (s.velocitySlider.getValue()); }, "25 %" },
+        { "velocity tracking beyond 1", [] (auto& p) { p.velocityTracking = 3.0f; }, [] (auto& s) { return s.velocitySlider.getTextFromValue (s.velocitySlider.getValue()); }, "100 %" },
         { "voices 40", [] (auto& p) { p.voices = 40; }, [] (auto& s) { return juce::String (s.voicesSlider.getValue()); }, "16" },
         { "voices 0", [] (auto& p) { p.voices = 0; }, [] (auto& s) { return juce::String (s.voicesSlider.getValue()); }, "1" },
         { "output main", [] (auto& p) { p.outputBus = 0; }, [] (auto& s) { return s.outputBox.getText(); }, "Main" },

@@ -50,39 +50,6 @@ namespace
 
         LoadedSample::Ptr shown() const { return pad.getDisplaySample(); }
     };
-
-    size_t bytesOf (const LoadedSample& sample)
-    {
-        return (size_t) sample.buffer.getNumChannels() * (size_t) sample.getNumFrames() * sizeof (float);
-    }
-}
-
-TEST (SampleRateConversion, ConvertsForTheHostRateFromTheDecodedFileAndReturnsToIt)
-{
-    constexpr int frames = 44100;
-    Pad p (sine (1000.0, 44100.0, frames), 44100.0);
-
-    // Before the host names a rate the file plays as decoded.
-    const auto decoded = p.shown();
-    ASSERT_NE (decoded, nullptr);
-    EXPECT_EQ (decoded->sampleRate, 44100.0);
-    EXPECT_EQ (decoded->original, nullptr);
-
-    p.pad.prepareToPlay (48000.0, 512);
-    const auto converted = p.shown();
-    EXPECT_EQ (converted->sampleRate, 48000.0);
-    EXPECT_NEAR (converted->getNumFrames(), 48000, 1);
-    EXPECT_EQ (converted->original, decoded) << "the conversion must keep the decoded file, not a copy";
-    EXPECT_LE (bytesOf (*converted) + bytesOf (*decoded), (size_t) (2.2 * (double) bytesOf (*decoded)));
-
-    // A new rate converts from the file's own audio, and its own rate plays it as decoded again.
-    p.pad.prepareToPlay (96000.0, 512);
-    EXPECT_EQ (p.shown()->sampleRate, 96000.0);
-    EXPECT_EQ (p.shown()->original, decoded);
-
-    p.pad.prepareToPlay (44100.0, 512);
-    EXPECT_EQ (p.shown(), decoded);
-    EXPECT_EQ (p.shown()->original, nullptr);
 }
 
 TEST (SampleRateConversion, SharesSamplesThatHaveTheHostRate)
@@ -96,14 +63,14 @@ TEST (SampleRateConversion, SharesSamplesThatHaveTheHostRate)
     harness::loadInto (p.pad, p.formats, p.folder, "other.wav", sine (500.0, 48000.0, 4800), 48000.0);
     const auto loaded = p.pad.getSampleSet();
     EXPECT_NE (loaded, set);
-    EXPECT_EQ (p.shown()->original, nullptr);
+    EXPECT_FALSE (p.shown()->isConverted());
     p.pad.prepareToPlay (48000.0, 256);
     EXPECT_EQ (p.pad.getSampleSet(), loaded);
 
     // A load after the host named its rate is converted before it is published.
     harness::loadInto (p.pad, p.formats, p.folder, "cd.wav", sine (500.0, 44100.0, 4410), 44100.0);
     EXPECT_EQ (p.shown()->sampleRate, 48000.0);
-    EXPECT_NE (p.shown()->original, nullptr);
+    EXPECT_TRUE (p.shown()->isConverted());
 }
 
 TEST (SampleRateConversion, KeepsEveryLayerAndItsOrder)
@@ -142,9 +109,14 @@ TEST (SampleRateConversion, KeepsEveryLayerAndItsOrder)
             if (r == 2)
                 EXPECT_EQ (sample, before->samples[r]) << "already at the rate: shared";
             else
-                EXPECT_EQ (&sample->decoded(), before->samples[r].get());
+                EXPECT_EQ (sample->convertedFrom, before->samples[r]->decodedFile()) << "does not name the audio it came from";
         }
     }
+
+    // A sample two layers share is converted once, and the two still share it.
+    set->layers[1]->samples.add (set->layers[0]->samples[0]);
+    const auto again = SampleRateConverter::toRate (set, 48000.0);
+    EXPECT_EQ (again->layers[1]->samples[3], again->layers[0]->samples[0]);
 
     EXPECT_EQ (SampleRateConverter::toRate (converted, 48000.0), converted);
     EXPECT_EQ (SampleRateConverter::toRate (nullptr, 48000.0), nullptr);

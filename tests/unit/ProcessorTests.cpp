@@ -60,7 +60,7 @@ TEST (Processor, PresentsOneNamedProgram)
     EXPECT_TRUE (processor.producesMidi());
     EXPECT_FALSE (processor.isMidiEffect());
     EXPECT_FALSE (processor.supportsDoublePrecisionProcessing());
-    EXPECT_EQ (processor.getParameters().size(), 4 + 64 * 9); // the master strip and nine settings per pad
+    EXPECT_EQ (processor.getParameters().size(), 4 + 64 * 10); // the master strip and ten settings per pad
 }
 
 TEST (Processor, DeclaresSevenStereoOutputsAndTakesOnlyAStereoMainWithStereoOrSilentAuxiliaries)

@@ -37,10 +37,22 @@ PendingWavFile::PendingWavFile (const juce::File& targetFile, double sampleRate,
     }
 
     output = stream.release(); // the writer owns it now
+    integers.resize (2 * (size_t) framesPerWrite);
+    fileThread = std::thread ([this] { writeOnFileThread(); });
 }
 
 PendingWavFile::~PendingWavFile()
 {
+    if (fileThread.joinable())
+    {
+        {
+            const std::lock_guard<std::mutex> lock (handover);
+            stopping = true;
+        }
+        changed.notify_all();
+        fileThread.join();
+    }
+
     writer.reset(); // close before the temporary file is deleted
 }
 
@@ -59,7 +71,7 @@ bool PendingWavFile::write (const juce::AudioBuffer<float>& buffer, int firstCha
         start += n;
         numSamples -= n;
 
-        if (pendingFrames == framesPerWrite && ! writePending())
+        if (pendingFrames == framesPerWrite && ! handOverPending())
             return false;
     }
 
@@ -84,34 +96,77 @@ namespace
     }
 }
 
-bool PendingWavFile::writePending()
+bool PendingWavFile::handOverPending()
 {
-    if (pendingFrames == 0)
-        return true;
+    waitUntilWritten();
+    if (writeFailed)
+        return false;
 
-    const int frames = std::exchange (pendingFrames, 0);
-
-    if (writer->isFloatingPoint())
+    if (pendingFrames > 0)
     {
-        const float* channels[] = { pending.getReadPointer (0), pending.getReadPointer (1), nullptr };
-        writeFailed = ! writer->write (reinterpret_cast<const int**> (channels), frames);
-        return ! writeFailed;
+        {
+            const std::lock_guard<std::mutex> lock (handover);
+            std::swap (pending, writing);
+            framesToWrite = std::exchange (pendingFrames, 0);
+        }
+        changed.notify_all();
     }
 
-    integers.resize (2 * (size_t) framesPerWrite);
+    return true;
+}
+
+void PendingWavFile::waitUntilWritten()
+{
+    std::unique_lock<std::mutex> lock (handover);
+    changed.wait (lock, [this] { return framesToWrite == 0; });
+}
+
+void PendingWavFile::writeOnFileThread()
+{
+    std::unique_lock<std::mutex> lock (handover);
+
+    for (;;)
+    {
+        changed.wait (lock, [this] { return framesToWrite > 0 || stopping; });
+        if (framesToWrite == 0)
+            return;
+
+        // `writing` and the writer are this thread's alone until framesToWrite is 0 again.
+        lock.unlock();
+        const bool written = writeFrames (writing, framesToWrite);
+        lock.lock();
+
+        if (! written)
+            writeFailed = true;
+        framesToWrite = 0;
+        changed.notify_all();
+    }
+}
+
+bool PendingWavFile::writeFrames (const juce::AudioBuffer<float>& frames, int numFrames)
+{
+    if (writer->isFloatingPoint())
+    {
+        const float* channels[] = { frames.getReadPointer (0), frames.getReadPointer (1), nullptr };
+        return writer->write (reinterpret_cast<const int**> (channels), numFrames);
+    }
+
     int* left = integers.data();
     int* right = left + framesPerWrite;
-    floatsToInts (left, pending.getReadPointer (0), frames);
-    floatsToInts (right, pending.getReadPointer (1), frames);
+    floatsToInts (left, frames.getReadPointer (0), numFrames);
+    floatsToInts (right, frames.getReadPointer (1), numFrames);
 
     const int* channels[] = { left, right, nullptr };
-    writeFailed = ! writer->write (channels, frames);
-    return ! writeFailed;
+    return writer->write (channels, numFrames);
 }
 
 juce::Result PendingWavFile::commit()
 {
-    if (writer == nullptr || writeFailed || ! writePending())
+    const bool handedOver = writer != nullptr && handOverPending();
+    if (writer != nullptr)
+        waitUntilWritten();
+
+    if (! handedOver || writeFailed)
         return juce::Result::fail ("could not write " + target.getFullPathName());
 
     // Flushing writes the final header; a full disk shows up in the stream's status.
