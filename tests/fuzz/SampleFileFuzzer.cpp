@@ -1,6 +1,7 @@
 // Sample files of one format (KOVALTO_FUZZ_EXTENSION), loaded onto a pad and played.
 
 #include "FuzzSupport.h"
+#include "pad/SampleRateConverter.h"
 #include "pad/SampleSetLoader.h"
 #include "pad/VorbisHeaderCheck.h"
 
@@ -114,17 +115,17 @@ namespace
 
     // The pad plays each accepted file at the file's own rate, as a host at that rate would: the
     // conversion to another rate costs far more than the decode and has a target of its own
-    // (the resampler). Hosts run from 1 kHz to 1 MHz, as wide a range as the converter accepts: a
-    // file beyond it is never converted, and plays on a 44.1 kHz pad through the interpolator.
+    // (the resampler). A file at a rate the converter does not take plays on a 44.1 kHz pad,
+    // through the interpolator, as it would in any host.
     // Preparing a pad sizes its reverb for the rate, which costs more than most inputs, so the
     // rates met last keep a pad each; never destroyed, so libFuzzer's exit does not race them.
     class PadsByRate
     {
     public:
-        DrumPad& padFor (double fileRate)
+        DrumPad& padFor (const LoadedSample& sample)
         {
-            constexpr double lowestHostRate = 1000.0, highestHostRate = 1.0e6;
-            const auto rate = fileRate >= lowestHostRate && fileRate <= highestHostRate ? fileRate : 44100.0;
+            constexpr double defaultRate = 44100.0;
+            const auto rate = SampleRateConverter::needsConversion (sample, defaultRate) ? sample.sampleRate : defaultRate;
             const auto found = std::find_if (pads.begin(), pads.end(), [rate] (const DrumPad* p) { return p->sampleRate == rate; });
 
             if (found != pads.end())
@@ -173,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     // Decoded from memory through the loader's own checks; the name only picks the readers.
     static const juce::File name ("/fuzz/input" KOVALTO_FUZZ_EXTENSION);
-    auto sample = LoadedSample::decode (bytes.data(), bytes.size(), name, formatManager);
+    const auto sample = LoadedSample::decode (bytes.data(), bytes.size(), name, formatManager);
 
     if (sample == nullptr)
         return 0;
@@ -182,7 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     fuzz::require (sample->sampleRate > 0.0 && std::isfinite (sample->sampleRate), "an accepted file has no usable rate");
     fuzz::require (fuzz::allFinite (sample->buffer, sample->getNumFrames()), "a decoded sample is not finite");
 
-    auto& pad = pads.padFor (sample->sampleRate);
+    auto& pad = pads.padFor (*sample);
     KitSampleSource source;
     source.path = name;
     pad.setSamples (SampleSetLoader::ofOneSample (sample), source, false);

@@ -92,24 +92,21 @@ namespace
     // a fault.
     constexpr float maxRinging = 8.0f;
 
-    void checkConverted (const LoadedSample& converted, const LoadedSample& original, double hostRate)
+    // `converted`, made from `source` for `hostRate`.
+    void checkConverted (const LoadedSample& converted, const LoadedSample& source, double hostRate)
     {
         fuzz::require (converted.sampleRate == hostRate, "a converted sample is not at the host's rate");
-        fuzz::require (converted.original.get() == &original, "a converted sample does not keep its original");
-        fuzz::require (converted.gain == original.gain && converted.pitchOffset == original.pitchOffset
-                           && converted.file == original.file,
+        fuzz::require (converted.isConverted() && converted.convertedFrom == source.decodedFile(),
+                       "a converted sample does not name the audio it was made from");
+        fuzz::require (converted.gain == source.gain && converted.pitchOffset == source.pitchOffset && converted.file == source.file,
                        "a converted sample lost the kit's settings for it");
-        fuzz::require (converted.buffer.getNumChannels() == original.buffer.getNumChannels(), "conversion changed the channel count");
-        const auto exactLength = (double) original.getNumFrames() * hostRate / original.sampleRate;
+        fuzz::require (converted.buffer.getNumChannels() == source.buffer.getNumChannels(), "conversion changed the channel count");
+        const auto exactLength = (double) source.getNumFrames() * hostRate / source.sampleRate;
         fuzz::require (converted.getNumFrames() >= 1 && std::abs (converted.getNumFrames() - exactLength) < 1.0,
                        "a converted sample's length does not follow the rates");
         fuzz::require (fuzz::allFinite (converted.buffer, converted.getNumFrames()), "a converted sample is not finite");
-        fuzz::require (peakOf (converted.buffer) <= maxRinging * peakOf (original.buffer) + 1.0e-6f,
+        fuzz::require (peakOf (converted.buffer) <= maxRinging * peakOf (source.buffer) + 1.0e-6f,
                        "conversion made a sample far louder");
-
-        // A later rate is converted from the file as decoded, and its own rate plays it as decoded.
-        fuzz::require (SampleRateConverter::toRate (converted, original.sampleRate).get() == &original,
-                       "the file's own rate does not give back the decoded sample");
     }
 }
 
@@ -121,26 +118,36 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
+    static juce::AudioFormatManager& formats = [] () -> juce::AudioFormatManager& {
+        auto* manager = new juce::AudioFormatManager(); // never destroyed: libFuzzer's exit does not race it
+        manager->registerBasicFormats();
+        return *manager;
+    }();
+
     if (size < headerSize)
         return 0;
 
     const auto sample = sampleFrom (data, size);
     const auto hostRate = rateFrom (data + 5);
 
-    // As a pad converts what it loads: the whole set, where a sample already at the host's rate
-    // is shared rather than copied.
-    SampleSet::Ptr set (new SampleSet());
-    set->layers.add (new SampleLayer (0.0f, 0.5f))->samples.add (sample);
+    // As a pad converts what it loads: the whole set, where a sample two layers share is
+    // converted once and stays shared, and one already at the host's rate is not copied.
     LoadedSample::Ptr atHostRate (new LoadedSample());
     atHostRate->buffer.setSize (1, 1);
     atHostRate->buffer.clear();
     atHostRate->sampleRate = hostRate;
-    set->layers.add (new SampleLayer (0.5f, 1.0f))->samples.add (atHostRate);
+    SampleSet::Ptr set (new SampleSet());
+    set->layers.add (new SampleLayer (0.0f, 0.5f))->samples.add (sample);
+    auto* upper = set->layers.add (new SampleLayer (0.5f, 1.0f));
+    upper->samples.add (atHostRate);
+    upper->samples.add (sample);
 
     const auto converted = SampleRateConverter::toRate (set, hostRate);
-    fuzz::require (converted != nullptr && converted->layers.size() == 2, "conversion lost a layer");
+    fuzz::require (converted != nullptr && converted->layers.size() == 2 && converted->layers[1]->samples.size() == 2,
+                   "conversion lost a layer or a sample");
     fuzz::require (converted->layers[1]->samples[0] == atHostRate, "a sample at the host's rate was not shared");
     const auto result = converted->layers[0]->samples[0];
+    fuzz::require (converted->layers[1]->samples[1] == result, "a sample two layers share was converted twice");
 
     if (result == sample)
     {
@@ -150,5 +157,11 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     }
 
     checkConverted (*result, *sample, hostRate);
+
+    // Back to the file's rate after the file is gone (its name reads nothing): made from the
+    // copy held, and still naming the file's audio.
+    const auto back = SampleRateConverter::toRate (*result, sample->sampleRate, formats);
+    checkConverted (*back, *result, sample->sampleRate);
+    fuzz::require (back->convertedFrom == sample->decodedFile(), "a sample converted twice no longer names the file's audio");
     return 0;
 }
