@@ -6,6 +6,7 @@
 #include "pad/VorbisHeaderCheck.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -118,13 +119,25 @@ namespace
     // (the resampler). A file at a rate the converter does not take plays on a 44.1 kHz pad,
     // through the interpolator, as it would in any host.
     // Preparing a pad sizes its reverb for the rate, which costs more than most inputs, so the
-    // rates met last keep a pad each; never destroyed, so libFuzzer's exit does not race them.
+    // rates met last keep a pad each. All are made at once, their reverbs sized once for the
+    // highest rate so that no later rate allocates: an input that left memory allocated would
+    // look like a leak to libFuzzer, which then runs a slow leak check. Never destroyed, so
+    // libFuzzer's exit does not race them.
     class PadsByRate
     {
     public:
+        PadsByRate()
+        {
+            for (auto& pad : pads)
+            {
+                pad = new DrumPad();
+                pad->prepareToPlay (highestRate, fuzz::ReusedProcessor::blockSize);
+                pad->prepareToPlay (defaultRate, fuzz::ReusedProcessor::blockSize);
+            }
+        }
+
         DrumPad& padFor (const LoadedSample& sample)
         {
-            constexpr double defaultRate = 44100.0;
             const auto rate = SampleRateConverter::needsConversion (sample, defaultRate) ? sample.sampleRate : defaultRate;
             const auto found = std::find_if (pads.begin(), pads.end(), [rate] (const DrumPad* p) { return p->sampleRate == rate; });
 
@@ -134,18 +147,15 @@ namespace
                 return *pads.front();
             }
 
-            if (pads.size() < maxPads)
-                pads.insert (pads.begin(), new DrumPad());
-            else
-                std::rotate (pads.begin(), pads.end() - 1, pads.end()); // the least recently used
-
+            std::rotate (pads.begin(), pads.end() - 1, pads.end()); // the least recently used
             pads.front()->prepareToPlay (rate, fuzz::ReusedProcessor::blockSize);
             return *pads.front();
         }
 
     private:
-        static constexpr size_t maxPads = 64;
-        std::vector<DrumPad*> pads;
+        static constexpr double defaultRate = 44100.0;
+        static constexpr double highestRate = 1.0e6; // the converter's: files beyond it play at defaultRate
+        std::array<DrumPad*, 32> pads {};
     };
 }
 
