@@ -1,7 +1,5 @@
 #include "PadVoice.h"
 
-#include "SampleInterpolator.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -83,6 +81,7 @@ double PadVoice::ratioFor (const BlockSettings& settings) noexcept
     if (settings.hostRate != ratioHostRate || transpose != ratioTranspose)
     {
         ratio = std::pow (2.0, (double) transpose / 12.0) * (sample->sampleRate / settings.hostRate);
+        interpolator.setRatio (ratio);
         ratioTranspose = transpose;
         ratioHostRate = settings.hostRate;
     }
@@ -90,65 +89,99 @@ double PadVoice::ratioFor (const BlockSettings& settings) noexcept
     return ratio;
 }
 
-void PadVoice::readFrame (const LoadedSample& s, double at, double step, float (&x)[2]) noexcept
+int PadVoice::readFrames (double& at, double step, int count, float* left, float* right) const noexcept
 {
-    const auto& buffer = s.buffer;
-    const int lastChannel = buffer.getNumChannels() - 1;
+    const auto& buffer = sample->buffer;
+    const float* const source[2] = { buffer.getReadPointer (0),
+                                     buffer.getReadPointer (std::min (1, buffer.getNumChannels() - 1)) };
+    const int frames = buffer.getNumSamples();
 
-    if (step == 1.0)
+    if (step != 1.0)
+        return interpolator.readRun (source, frames, at, step, count, left, right);
+
+    // Pitch 0 at the sample's own rate: whole frames only, as they are.
+    int n = 0;
+    for (; n < count && at < (double) frames; ++n, at += step)
     {
-        // Pitch 0 at the sample's own rate: whole positions only, the frames as they are.
         const int k = (int) at;
-        for (int c = 0; c < 2; ++c)
-            x[c] = buffer.getReadPointer (std::min (c, lastChannel))[k];
-        return;
+        left[n] = source[0][k];
+        right[n] = source[1][k];
     }
-
-    SampleInterpolator::Kernel kernel;
-    SampleInterpolator::prepare (kernel, at, step, buffer.getNumSamples());
-    for (int c = 0; c < 2; ++c)
-        x[c] = SampleInterpolator::apply (kernel, buffer.getReadPointer (std::min (c, lastChannel)));
+    return n;
 }
 
 int PadVoice::renderHeldFrames (float* left, float* right, int numSamples, double step, float gain,
                                 const BlockSettings& settings) noexcept
 {
-    // Sustained, unfiltered, at pitch 0: a plain scaled copy of the sample, as many frames as
-    // the block and the sample allow. The same arithmetic as the frame loop, so the same bits.
-    if (step != 1.0 || settings.lowPassOn || envelope.stage != EnvelopeStage::Sustain)
-        return 0;
-
-    const auto& buffer = sample->buffer;
-    const int k = (int) position;
-    const int n = std::min (numSamples, buffer.getNumSamples() - k);
-    if (n <= 0)
+    // Sustained and unfiltered: the sample read (or, at pitch 0, copied) and scaled, as many
+    // frames as the block and the sample allow. The same arithmetic as the frame loop, so the
+    // same bits.
+    if (settings.lowPassOn || envelope.stage != EnvelopeStage::Sustain)
         return 0;
 
     const float held = gain * settings.envelope.sustain;
-    const int lastChannel = buffer.getNumChannels() - 1;
-    float* const out[2] = { left, right };
     const float pan[2] = { settings.leftGain, settings.rightGain };
+    float* const out[2] = { left, right };
+    int n = 0;
 
-    for (int c = 0; c < 2; ++c)
+    if (step == 1.0)
     {
-        const float* __restrict src = buffer.getReadPointer (std::min (c, lastChannel), k);
-        float* __restrict dst = out[c];
-        for (int i = 0; i < n; ++i)
-            dst[i] += src[i] * held * pan[c];
+        const auto& buffer = sample->buffer;
+        const int k = (int) position;
+        n = std::min (numSamples, buffer.getNumSamples() - k);
+        if (n <= 0)
+            return 0;
+
+        const int lastChannel = buffer.getNumChannels() - 1;
+        for (int c = 0; c < 2; ++c)
+        {
+            const float* __restrict src = buffer.getReadPointer (std::min (c, lastChannel), k);
+            float* __restrict dst = out[c];
+            for (int i = 0; i < n; ++i)
+                dst[i] += src[i] * held * pan[c];
+        }
+        position += (double) n;
+    }
+    else
+    {
+        float x[2][runFrames];
+        n = readFrames (position, step, std::min (numSamples, runFrames), x[0], x[1]);
+        if (n <= 0)
+            return 0;
+
+        for (int c = 0; c < 2; ++c)
+        {
+            const float* __restrict src = x[c];
+            float* __restrict dst = out[c];
+            for (int i = 0; i < n; ++i)
+                dst[i] += src[i] * held * pan[c];
+        }
     }
 
     envelope.level = settings.envelope.sustain;
-    position += (double) n;
     return n;
 }
 
-float PadVoice::lowPass (int channel, float x, const Biquad& c) noexcept
+void PadVoice::lowPass (float* left, float* right, int numFrames, const Biquad& c) noexcept
 {
-    auto& z = filterState[channel];
-    const float y = c.b0 * x + z[0];
-    z[0] = c.b1 * x - c.a1 * y + z[1];
-    z[1] = c.b2 * x - c.a2 * y;
-    return y;
+    // Both channels in one pass: each one's recursion waits on its previous frame, not on the other.
+    float l0 = filterState[0][0], l1 = filterState[0][1], r0 = filterState[1][0], r1 = filterState[1][1];
+    for (int i = 0; i < numFrames; ++i)
+    {
+        const float xl = left[i], yl = c.b0 * xl + l0;
+        l0 = c.b1 * xl - c.a1 * yl + l1;
+        l1 = c.b2 * xl - c.a2 * yl;
+        left[i] = yl;
+
+        const float xr = right[i], yr = c.b0 * xr + r0;
+        r0 = c.b1 * xr - c.a1 * yr + r1;
+        r1 = c.b2 * xr - c.a2 * yr;
+        right[i] = yr;
+    }
+    filterState[0][0] = l0;
+    filterState[0][1] = l1;
+    filterState[1][0] = r0;
+    filterState[1][1] = r1;
 }
 
 void PadVoice::render (float* left, float* right, int numSamples, const BlockSettings& settings) noexcept
@@ -164,25 +197,41 @@ void PadVoice::render (float* left, float* right, int numSamples, const BlockSet
 
     const double step = ratioFor (settings);
     const float level = velocityLevel * settings.volume * sample->gain;
+
+    for (int done = 0; done < numSamples && active;)
+    {
+        const int remaining = numSamples - done;
+        if (const int held = renderHeldFrames (left + done, right + done, remaining, step, level, settings); held > 0)
+            done += held;
+        else
+            done += renderRun (left + done, right + done, std::min (remaining, runFrames), step, level, settings);
+    }
+}
+
+int PadVoice::renderRun (float* left, float* right, int count, double step, float level,
+                         const BlockSettings& settings) noexcept
+{
+    float x[2][runFrames];
+    double readTo = position;
+    const int inside = readFrames (readTo, step, count, x[0], x[1]);
+
+    // Filtered ahead of the frame loop: if the voice ends within the run, the filter state it
+    // ran on to is never heard, as a new hit starts from a clear one.
+    if (settings.lowPassOn)
+        lowPass (x[0], x[1], inside, settings.lowPass);
+
     const float rate = (float) settings.hostRate;
-    const int frames = sample->buffer.getNumSamples();
     float* const out[2] = { left, right };
     const float pan[2] = { settings.leftGain, settings.rightGain };
 
-    for (int i = 0; i < numSamples && active; ++i)
+    for (int i = 0; i < count; ++i)
     {
-        if (const int held = renderHeldFrames (left + i, right + i, numSamples - i, step, level, settings); held > 0)
-        {
-            i += held - 1;
-            continue;
-        }
-
-        if (! (position < (double) frames)) // also ends a voice whose pitch ratio overflowed
+        if (i >= inside) // past the end; also ends a voice whose pitch ratio overflowed
         {
             if (settings.oneShot)
             {
                 silence();
-                break;
+                return count;
             }
 
             // Past the end of a gated hit: silent frames while the release runs out.
@@ -191,49 +240,50 @@ void PadVoice::render (float* left, float* right, int numSamples, const BlockSet
         }
         else
         {
-            addFrame (out, i, step, level * envelope.advance (rate, settings.envelope), pan, settings);
+            const float gain = level * envelope.advance (rate, settings.envelope);
+            for (int c = 0; c < 2; ++c)
+                out[c][i] += x[c][i] * gain * pan[c];
         }
 
-        if (envelope.isIdle())
-            active = false; // the sample stays shown after a release
-
         position += step;
-    }
-}
 
-void PadVoice::addFrame (float* const (&out)[2], int i, double step, float gain, const float (&pan)[2],
-                         const BlockSettings& settings) noexcept
-{
-    float x[2];
-    readFrame (*sample, position, step, x);
-
-    for (int c = 0; c < 2; ++c)
-    {
-        if (settings.lowPassOn)
-            x[c] = lowPass (c, x[c], settings.lowPass);
-        out[c][i] += x[c] * gain * pan[c];
+        if (envelope.isIdle())
+        {
+            active = false; // the sample stays shown after a release
+            return count;
+        }
     }
+
+    return count;
 }
 
 void PadVoice::renderFade (float* left, float* right, int numSamples, const BlockSettings& settings) noexcept
 {
     const double step = ratioFor (settings);
-    const int frames = sample->buffer.getNumSamples();
-    float* const out[2] = { left, right };
     const float pan[2] = { settings.leftGain, settings.rightGain };
 
-    for (int i = 0; i < numSamples && fadeFramesLeft > 0; ++i)
+    for (int done = 0; done < numSamples && fadeFramesLeft > 0;)
     {
-        if (! (position < (double) frames))
+        const int count = std::min ({ numSamples - done, runFrames, fadeFramesLeft });
+        float x[2][runFrames];
+        double readTo = position;
+        const int inside = readFrames (readTo, step, count, x[0], x[1]);
+        if (settings.lowPassOn)
+            lowPass (x[0], x[1], inside, settings.lowPass);
+        float* const out[2] = { left + done, right + done };
+
+        for (int i = 0; i < inside; ++i)
         {
-            fadeFramesLeft = 0;
-            break;
+            const float gain = fadeGainNow();
+            for (int c = 0; c < 2; ++c)
+                out[c][i] += x[c][i] * gain * pan[c];
+            position += step;
+            --fadeFramesLeft;
         }
 
-        addFrame (out, i, step, fadeGainNow(), pan, settings);
-
-        position += step;
-        --fadeFramesLeft;
+        if (inside < count)
+            fadeFramesLeft = 0; // the sample ended first
+        done += count;
     }
 
     if (fadeFramesLeft == 0)

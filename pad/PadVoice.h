@@ -2,6 +2,7 @@
 
 #include "LoadedSample.h"
 #include "PadEnvelope.h"
+#include "SampleInterpolator.h"
 
 #include <cstdint>
 
@@ -65,18 +66,24 @@ public:
     PadEnvelope envelope;
 
 private:
+    // Frames rendered from one read-ahead of the sample, which sits on the stack.
+    static constexpr int runFrames = 64;
+
+    // Up to `count` frames (at most runFrames) from the current position on, frame by frame with
+    // the envelope and low-pass; returns how many.
+    int renderRun (float* left, float* right, int count, double step, float level, const BlockSettings& settings) noexcept;
     void renderFade (float* left, float* right, int numSamples, const BlockSettings& settings) noexcept;
-    float lowPass (int channel, float x, const Biquad& c) noexcept;
-    // Frame `i` of the sample at the current position, filtered, added to both outputs at `gain`.
-    void addFrame (float* const (&out)[2], int i, double step, float gain, const float (&pan)[2],
-                   const BlockSettings& settings) noexcept;
+    // Filters frames read ahead, in place, on from the voice's filter state.
+    void lowPass (float* left, float* right, int numFrames, const Biquad& c) noexcept;
     double ratioFor (const BlockSettings& settings) noexcept;
 
-    // The one place the sample is read: both channels of the frame at `position` (a mono sample
-    // feeds both), band-limited between frames unless the voice steps one frame at a time.
-    static void readFrame (const LoadedSample& sample, double position, double step, float (&x)[2]) noexcept;
+    // The one place the sample is read: both channels (a mono sample feeds both) of the frames
+    // at `at` and each `step` on, band-limited between frames unless the voice steps one frame at
+    // a time, up to `count` of them and only before the sample's end; returns how many, with `at`
+    // moved on past them (by the same additions as the frame loop's).
+    int readFrames (double& at, double step, int count, float* left, float* right) const noexcept;
 
-    // The frames a sustained voice at pitch 0 without low-pass plays as a block; 0 otherwise.
+    // The frames a sustained voice without low-pass plays as a block; 0 otherwise.
     int renderHeldFrames (float* left, float* right, int numSamples, double step, float gain,
                           const BlockSettings& settings) noexcept;
 
@@ -92,4 +99,5 @@ private:
     // The pitch ratio is remade only when the transposition or the host rate moves.
     float ratioTranspose = 0.0f;
     double ratioHostRate = 0.0, ratio = 1.0;
+    SampleInterpolator interpolator; // follows the ratio
 };

@@ -13,48 +13,61 @@
 // ratios above 1 the kernel is stretched, which lowers its cutoff to the output's Nyquist
 // frequency and keeps what would alias some 80 dB down. Stretches come in quarter-octave steps,
 // each rounded up from the ratio (the cutoff is at most a quarter octave low, never high), up to
-// two octaves; beyond that the cutoff stays there.
+// two octaves; beyond that the cutoff stays there. Fewer zero crossings would be cheaper, but
+// even 7 lets a 15 kHz tone pitched up an octave alias back at -58 dB.
 //
 // Cost: the kernels are polyphase tables made once at start-up (64 phases per frame, blended
-// linearly between neighbours, each phase normalised so a constant passes unchanged), so a read
-// is one blend of two table rows and one dot product per channel. Frames outside the sample
-// count as silence. Pitch 0 at the host's rate never comes here: the voice copies frames then.
+// linearly between neighbours, each phase normalised so a constant passes unchanged). A voice
+// picks its table when its ratio changes, never per frame, and reads a run of frames at once.
+// Each table row holds a phase's taps and, beside them, the differences to the next phase's, so
+// a frame costs one multiply-add per tap for the blend and one per tap and channel for the dot
+// products, both channels in the same pass, in explicit vectors over contiguous floats: 8 wide
+// with fused multiply-adds where the processor has AVX2 and FMA (most x86-64 machines of the
+// last decade), 4 wide otherwise. Frames outside the sample count as silence: only reads within
+// a kernel of either end take the slower path that leaves those taps out. Pitch 0 at the
+// host's rate never comes here: the voice copies frames then.
 class SampleInterpolator
 {
 public:
     static constexpr int zeroCrossings = 8;
     static constexpr int stepsPerOctave = 4, maxOctaves = 2;
     static constexpr int numStretches = stepsPerOctave * maxOctaves + 1;
-    static constexpr int maxTaps = 2 * zeroCrossings * (1 << maxOctaves);
+    static constexpr int phasesPerFrame = 64;
+    static constexpr int tapGroup = 8; // rows are padded with zero weights to whole groups of taps
 
-    // The weights for one read position, shared by every channel of the frame.
-    struct Kernel
+    // One stretch's kernel for every phase.
+    struct Table
     {
-        int first = 0, count = 0; // frames [first, first + count) of the sample
-        float weights[maxTaps];
+        int taps = 0;        // the kernel's length in frames
+        int paddedTaps = 0;  // taps rounded up to a whole tapGroup
+        double stretch = 1.0;
+        const float* rows = nullptr; // per phase: paddedTaps weights, then paddedTaps steps to the next phase
     };
 
-    // The kernel at `position` (in source frames) for a voice advancing `ratio` frames per output
-    // frame, clipped to the sample's `frames`.
-    static void prepare (Kernel& kernel, double position, double ratio, int frames) noexcept;
-
-    static float apply (const Kernel& kernel, const float* channel) noexcept
+    // Which vector instructions the reads use: the widest this processor has, or those every
+    // processor of its kind has (on x86-64, SSE2), so that tests can hold the two together.
+    enum class Vectors
     {
-        // Four running sums, so the additions do not wait on each other.
-        const float* x = channel + kernel.first;
-        const float* w = kernel.weights;
-        const int n = kernel.count;
-        float a0 = 0.0f, a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
-        int t = 0;
-        for (; t + 4 <= n; t += 4)
-        {
-            a0 += w[t] * x[t];
-            a1 += w[t + 1] * x[t + 1];
-            a2 += w[t + 2] * x[t + 2];
-            a3 += w[t + 3] * x[t + 3];
-        }
-        for (; t < n; ++t)
-            a0 += w[t] * x[t];
-        return (a0 + a1) + (a2 + a3);
-    }
+        widest,
+        baseline
+    };
+
+    explicit SampleInterpolator (Vectors vectors = Vectors::widest) noexcept;
+
+    // Chooses the kernel for a voice advancing `ratio` source frames per output frame: the
+    // smallest stretch at least the ratio, so the cutoff never lies above the output's Nyquist
+    // frequency, and the largest beyond.
+    void setRatio (double ratio) noexcept;
+
+    // Reads frames `position`, `position + step`, ... (in source frames, each the previous plus
+    // `step` as the voice advances) of a sample of `frames` frames into `left` and `right`, up to
+    // `count` of them and only while the position lies before the sample's end; returns how many,
+    // with `position` moved on past them. `source[1]` may be the same as `source[0]` for a mono
+    // sample, which is then read once.
+    int readRun (const float* const (&source)[2], int frames, double& position, double step, int count,
+                 float* left, float* right) const noexcept;
+
+private:
+    const Table* current = nullptr; // set before the first read
+    bool wide = false;
 };
