@@ -49,6 +49,10 @@ namespace
         {
             if (token == "..")
                 return "the entry \"" + path + "\" points outside its folder";
+            // The framework's folder listing passes over names made only of dots, so such an
+            // entry could never be cleaned away with the rest of a refused or replaced kit.
+            if (token.length() > 2 && token.containsOnly ("."))
+                return "the entry \"" + path + "\" has a name made only of dots";
             if (token.isNotEmpty() && token != ".")
                 parts.add (token);
         }

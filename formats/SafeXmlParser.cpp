@@ -1,14 +1,23 @@
 #include "SafeXmlParser.h"
 
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 
 namespace
 {
+    // The scans below jump from one character that matters to the next with the library's
+    // searches: a host chunk is scanned before every restore, and a loop over each character
+    // costs several times the parse itself.
     bool startsWithAt (const std::string& text, size_t position, const char* prefix)
     {
-        return text.compare (position, std::char_traits<char>::length (prefix), prefix) == 0;
+        for (; *prefix != 0; ++prefix, ++position)
+            if (position >= text.size() || text[position] != *prefix)
+                return false;
+
+        return true;
     }
 
     // The index of the last character of `terminator` found from `from` on, or npos.
@@ -22,25 +31,16 @@ namespace
     // values; npos when the tag never ends.
     size_t endOfTag (const std::string& text, size_t from)
     {
-        char quote = 0;
-
-        for (size_t i = from; i < text.size(); ++i)
+        for (auto i = text.find_first_of ("\"'>", from); i != std::string::npos; i = text.find_first_of ("\"'>", i))
         {
-            const char c = text[i];
-
-            if (quote != 0)
-            {
-                if (c == quote)
-                    quote = 0;
-            }
-            else if (c == '"' || c == '\'')
-            {
-                quote = c;
-            }
-            else if (c == '>')
-            {
+            if (text[i] == '>')
                 return i;
-            }
+
+            const auto closingQuote = text.find (text[i], i + 1);
+            if (closingQuote == std::string::npos)
+                break;
+
+            i = closingQuote + 1;
         }
 
         return std::string::npos;
@@ -76,7 +76,7 @@ namespace
     // reference that the document's end cuts short.
     bool referencesAreComplete (const std::string& text)
     {
-        for (size_t i = 0; i < text.size(); ++i)
+        for (auto i = text.find_first_of ("<&"); i != std::string::npos; i = text.find_first_of ("<&", i + 1))
         {
             if (startsWithAt (text, i, "<!--"))
                 i = skipPast (text, i + 4, "-->");
@@ -117,6 +117,18 @@ namespace
         size_t i = 0;
         while (i < text.size())
         {
+            // Eight plain ASCII characters at a time.
+            std::uint64_t eight = 0;
+            if (i + sizeof (eight) <= text.size())
+            {
+                std::memcpy (&eight, text.data() + i, sizeof (eight));
+                if ((eight & 0x8080808080808080u) == 0)
+                {
+                    i += sizeof (eight);
+                    continue;
+                }
+            }
+
             const auto lead = (unsigned char) text[i++];
             if (lead >= 0x80)
                 for (unsigned int bit = 0x40; (lead & bit) != 0 && bit > 0x8; bit >>= 1)
@@ -138,11 +150,8 @@ namespace
 
         int depth = 0;
 
-        for (size_t i = 0; i < utf8.size(); ++i)
+        for (auto i = utf8.find ('<'); i != std::string::npos; i = utf8.find ('<', i + 1))
         {
-            if (utf8[i] != '<')
-                continue;
-
             if (startsWithAt (utf8, i, "<!--"))
                 i = skipPast (utf8, i + 4, "-->");
             else if (startsWithAt (utf8, i, "<![CDATA["))

@@ -14,7 +14,16 @@
 
 namespace
 {
-    using Opcodes = std::map<juce::String, SfzTokenizer::Token>;
+    // Looked up by literal names: a lookup makes no String of the name.
+    struct ByName
+    {
+        using is_transparent = void;
+        bool operator() (const juce::String& a, const juce::String& b) const noexcept { return a < b; }
+        bool operator() (const juce::String& a, const char* b) const noexcept { return a.compare (b) < 0; }
+        bool operator() (const char* a, const juce::String& b) const noexcept { return b.compare (a) > 0; }
+    };
+
+    using Opcodes = std::map<juce::String, SfzTokenizer::Token, ByName>;
 
     enum class Level { none, control, global, master, group, region, ignored };
 
@@ -100,34 +109,57 @@ namespace
         // key= sets both ends and the centre, so a drum key plays its sample unpitched.
         int lowKey() const { return key ("lokey", key ("key", 0)); }
         int highKey() const { return key ("hikey", key ("key", 127)); }
-        int keyCentre() const { return key ("pitch_keycenter", key ("key", 60)); }
-
-        double pitchAt (int playedKey) const
-        {
-            return number ("transpose", 0.0) + number ("tune", 0.0) / 100.0
-                 + (playedKey - keyCentre()) * number ("pitch_keytrack", 100.0) / 100.0;
-        }
 
         int velocityLow() const { return juce::jlimit (0, 127, (int) number ("lovel", 0.0)); }
         int velocityHigh() const { return juce::jlimit (0, 127, (int) number ("hivel", 127.0)); }
-
-        // The order a key plays its alternatives in.
-        double turn() const { return number ("seq_position", 1.0) + number ("lorand", 0.0); }
-
-        int group() const { return (int) number ("group", 0.0); }
-        bool hasOffBy() const { return has ("off_by"); }
-        int offBy() const { return (int) number ("off_by", 0.0); }
-
-        juce::File samplePath;
-        int fileOrder = 0;
 
     private:
         Opcodes opcodes;
     };
 
+    // What a region that sounds plays, read from its opcodes once, each value checked as it is
+    // read: a wide region is placed on every key it spans, and a key sorts its regions.
+    struct PlayedRegion
+    {
+        explicit PlayedRegion (const Region& region)
+            : lowKey (region.lowKey()), highKey (region.highKey()),
+              velocityLow (region.velocityLow()), velocityHigh (region.velocityHigh()),
+              transpose (region.number ("transpose", 0.0)), tuneCents (region.number ("tune", 0.0)),
+              keyCentre (region.key ("pitch_keycenter", region.key ("key", 60))),
+              keytrack (region.number ("pitch_keytrack", 100.0)),
+              turn (region.number ("seq_position", 1.0) + region.number ("lorand", 0.0)),
+              offBy ((int) region.number ("off_by", 0.0)), hasOffBy (region.has ("off_by")),
+              group ((int) region.number ("group", 0.0)),
+              volume (region.number ("volume", 0.0)), pan (region.number ("pan", 0.0)),
+              ampVeltrack (region.number ("amp_veltrack", 100.0)), output (region.number ("output", 0.0)),
+              polyphony (region.number ("polyphony", 8.0)), notePolyphony (region.number ("note_polyphony", polyphony)),
+              hasVoices (region.has ("note_polyphony") || region.has ("polyphony")),
+              attack (region.number ("ampeg_attack", 0.0)), decay (region.number ("ampeg_decay", 0.0)),
+              sustain (region.number ("ampeg_sustain", 100.0)), release (region.number ("ampeg_release", 0.001)),
+              oneShot (region.text ("loop_mode") == "one_shot")
+        {
+        }
+
+        double pitchAt (int playedKey) const { return transpose + tuneCents / 100.0 + (playedKey - keyCentre) * keytrack / 100.0; }
+
+        int lowKey, highKey, velocityLow, velocityHigh;
+        double transpose, tuneCents;
+        int keyCentre;
+        double keytrack;
+        double turn; // the order a key plays its alternatives in
+        int offBy;
+        bool hasOffBy;
+        int group;
+        double volume, pan, ampVeltrack, output, polyphony, notePolyphony;
+        bool hasVoices;
+        double attack, decay, sustain, release;
+        bool oneShot;
+        juce::File samplePath;
+    };
+
     struct Placed
     {
-        const Region* region;
+        const PlayedRegion* region;
         int key;
     };
 
@@ -145,7 +177,7 @@ namespace
             for (const auto& region : regions)
             {
                 const int offset = noteOffset + 12 * octaveOffset;
-                for (int k = juce::jmax (0, region.lowKey() + offset); k <= juce::jmin (127, region.highKey() + offset); ++k)
+                for (int k = juce::jmax (0, region.lowKey + offset); k <= juce::jmin (127, region.highKey + offset); ++k)
                     byKey[k].push_back ({ &region, k - offset });
             }
 
@@ -282,23 +314,9 @@ namespace
             if (region.velocityLow() > region.velocityHigh() || region.lowKey() > region.highKey())
                 return; // never sounds
 
-            region.velocityLow(); // every value of the region is checked here, where its line is known
-            region.pitchAt (60);
-            region.turn();
-            region.offBy();
-            region.group();
-            region.number ("volume", 0.0);
-            region.number ("pan", 0.0);
-            region.number ("amp_veltrack", 0.0);
-            region.number ("output", 0.0);
-            region.number ("polyphony", 0.0);
-            region.number ("note_polyphony", 0.0);
-            for (auto* stage : { "ampeg_attack", "ampeg_decay", "ampeg_sustain", "ampeg_release" })
-                region.number (stage, 0.0);
-
-            region.samplePath = KitReaderSupport::resolve (folder, defaultPath + sample);
-            region.fileOrder = (int) regions.size();
-            regions.push_back (std::move (region));
+            PlayedRegion played (region); // every value of the region is checked here, where its line is known
+            played.samplePath = KitReaderSupport::resolve (folder, defaultPath + sample);
+            regions.push_back (std::move (played));
         }
 
         // Groups that stop one another (off_by) choke as one: a pad choke group is symmetric, so
@@ -322,17 +340,17 @@ namespace
             std::map<int, std::pair<int, int>> selfStoppingKeys;
             for (const auto& region : regions)
             {
-                if (! region.hasOffBy())
+                if (! region.hasOffBy)
                     continue;
 
-                if (region.offBy() != region.group())
+                if (region.offBy != region.group)
                 {
-                    join (region.group(), region.offBy());
+                    join (region.group, region.offBy);
                     continue;
                 }
 
-                const auto span = selfStoppingKeys.try_emplace (region.group(), region.lowKey(), region.highKey()).first;
-                span->second = { std::min (span->second.first, region.lowKey()), std::max (span->second.second, region.highKey()) };
+                const auto span = selfStoppingKeys.try_emplace (region.group, region.lowKey, region.highKey).first;
+                span->second = { std::min (span->second.first, region.lowKey), std::max (span->second.second, region.highKey) };
             }
 
             for (const auto& [group, keys] : selfStoppingKeys)
@@ -364,41 +382,41 @@ namespace
                 pad.name = first.samplePath.getFileNameWithoutExtension();
             pad.colour = GeneralMidiDrums::colourForNote (key);
 
-            const double volumeDb = first.number ("volume", 0.0);
+            const double volumeDb = first.volume;
             const double pitch = first.pitchAt (placed.front().key);
             pad.volume = (float) std::pow (10.0, volumeDb / 20.0);
-            pad.pan = (float) (first.number ("pan", 0.0) / 100.0);
+            pad.pan = (float) (first.pan / 100.0);
             pad.pitch = (float) pitch;
-            pad.oneShot = first.text ("loop_mode") == "one_shot";
-            pad.attack = (float) first.number ("ampeg_attack", 0.0);
-            pad.decay = (float) first.number ("ampeg_decay", 0.0);
-            pad.sustain = (float) (first.number ("ampeg_sustain", 100.0) / 100.0);
-            pad.release = (float) first.number ("ampeg_release", 0.001);
-            pad.outputBus = (int) first.number ("output", 0.0);
+            pad.oneShot = first.oneShot;
+            pad.attack = (float) first.attack;
+            pad.decay = (float) first.decay;
+            pad.sustain = (float) (first.sustain / 100.0);
+            pad.release = (float) first.release;
+            pad.outputBus = (int) first.output;
 
             // Percent, -100..100; a negative value makes soft hits louder than hard ones, which a
             // pad cannot play: it reads as 0 (every hit at full level).
-            pad.velocityTracking = (float) juce::jlimit (0.0, 1.0, first.number ("amp_veltrack", 100.0) / 100.0);
+            pad.velocityTracking = (float) juce::jlimit (0.0, 1.0, first.ampVeltrack / 100.0);
 
-            if (first.has ("note_polyphony") || first.has ("polyphony"))
-                pad.voices = (int) first.number ("note_polyphony", first.number ("polyphony", 8.0));
-            if (first.hasOffBy() && first.offBy() == first.group())
+            if (first.hasVoices)
+                pad.voices = (int) first.notePolyphony;
+            if (first.hasOffBy && first.offBy == first.group)
                 pad.voices = 1; // a region stopping its own group: each hit cuts the last
 
-            const auto choke = chokeGroups.find (first.group());
+            const auto choke = chokeGroups.find (first.group);
             if (choke != chokeGroups.end())
                 pad.chokeGroup = choke->second;
 
             std::stable_sort (placed.begin(), placed.end(), [] (const Placed& a, const Placed& b) {
-                return a.region->turn() < b.region->turn();
+                return a.region->turn < b.region->turn;
             });
 
             for (const auto& p : placed)
             {
                 const auto& region = *p.region;
-                const float low = (float) region.velocityLow() / 127.0f;
-                const float high = (float) region.velocityHigh() / 127.0f;
-                const KitSampleDescription sample { region.samplePath, (float) (region.number ("volume", 0.0) - volumeDb),
+                const float low = (float) region.velocityLow / 127.0f;
+                const float high = (float) region.velocityHigh / 127.0f;
+                const KitSampleDescription sample { region.samplePath, (float) (region.volume - volumeDb),
                                                     (float) (region.pitchAt (p.key) - pitch) };
 
                 auto layer = std::find_if (pad.sample.layers.begin(), pad.sample.layers.end(), [&] (const KitLayerDescription& l) {
@@ -423,7 +441,7 @@ namespace
         const SfzFiles& files;
         juce::String defaultPath;
         int noteOffset = 0, octaveOffset = 0;
-        std::vector<Region> regions;
+        std::vector<PlayedRegion> regions;
         std::set<juce::String> ignored;
     };
 }

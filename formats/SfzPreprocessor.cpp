@@ -72,6 +72,9 @@ namespace
 
         static juce::String stripComments (const juce::String& lineText, bool& inBlockComment)
         {
+            if (! inBlockComment && ! lineText.containsChar ('/'))
+                return lineText; // most lines: no comment starts here
+
             const WideText line (lineText);
             juce::String kept;
             int copyFrom = 0;
@@ -106,6 +109,9 @@ namespace
         // Directives may share a line with opcodes; what precedes and follows an include stays.
         bool expandLine (const juce::String& lineText, const juce::String& fileName, int number, const juce::String& where)
         {
+            if (! lineText.containsChar ('#'))
+                return emit (lineText, fileName, number, where);
+
             const WideText line (lineText);
             int from = 0;
 

@@ -4,27 +4,34 @@
 #include <cmath>
 #include <limits>
 #include <optional>
-#include <string>
+#include <string_view>
 
 namespace
 {
-    std::string numberText (const juce::XmlElement& element, const juce::Identifier& name)
+    bool isSpace (char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+    // The attribute's text without surrounding white space and a leading '+', read in place: a
+    // missing attribute gives an empty text, which no number parses from.
+    std::string_view numberText (const juce::XmlElement& element, juce::StringRef name)
     {
-        auto text = element.getStringAttribute (name).trim();
+        const auto& text = element.getStringAttribute (name);
+        const char* begin = text.toRawUTF8();
+        const char* end = begin + text.getNumBytesAsUTF8();
 
-        if (text.startsWithChar ('+'))
-            text = text.substring (1);
+        while (begin < end && isSpace (*begin))
+            ++begin;
+        while (end > begin && isSpace (end[-1]))
+            --end;
+        if (begin < end && *begin == '+')
+            ++begin;
 
-        return text.toStdString();
+        return { begin, (size_t) (end - begin) };
     }
 
     // Whole numbers saturate instead of wrapping, so "99999999999" cannot turn into a small or
     // negative value by accident.
-    std::optional<juce::int64> parseWholeNumber (const juce::XmlElement& element, const juce::Identifier& name)
+    std::optional<juce::int64> parseWholeNumber (const juce::XmlElement& element, juce::StringRef name)
     {
-        if (! element.hasAttribute (name))
-            return std::nullopt;
-
         const auto text = numberText (element, name);
         juce::int64 value = 0;
         const auto result = std::from_chars (text.data(), text.data() + text.size(), value);
@@ -39,7 +46,7 @@ namespace
     }
 }
 
-int XmlValues::getInt (const juce::XmlElement& element, const juce::Identifier& name, int defaultValue)
+int XmlValues::getInt (const juce::XmlElement& element, juce::StringRef name, int defaultValue)
 {
     const auto value = parseWholeNumber (element, name);
 
@@ -50,11 +57,8 @@ int XmlValues::getInt (const juce::XmlElement& element, const juce::Identifier& 
                                (juce::int64) std::numeric_limits<int>::max(), *value);
 }
 
-float XmlValues::getFloat (const juce::XmlElement& element, const juce::Identifier& name, float defaultValue)
+float XmlValues::getFloat (const juce::XmlElement& element, juce::StringRef name, float defaultValue)
 {
-    if (! element.hasAttribute (name))
-        return defaultValue;
-
     // from_chars ignores the locale the host may have set, and reports overflow instead of
     // misbehaving on absurd exponents.
     const auto text = numberText (element, name);
@@ -68,12 +72,12 @@ float XmlValues::getFloat (const juce::XmlElement& element, const juce::Identifi
     return (float) value;
 }
 
-bool XmlValues::getBool (const juce::XmlElement& element, const juce::Identifier& name, bool defaultValue)
+bool XmlValues::getBool (const juce::XmlElement& element, juce::StringRef name, bool defaultValue)
 {
     return element.getBoolAttribute (name, defaultValue);
 }
 
-juce::uint32 XmlValues::getArgb (const juce::XmlElement& element, const juce::Identifier& name, juce::uint32 defaultValue)
+juce::uint32 XmlValues::getArgb (const juce::XmlElement& element, juce::StringRef name, juce::uint32 defaultValue)
 {
     const auto value = parseWholeNumber (element, name);
 
@@ -86,7 +90,11 @@ juce::uint32 XmlValues::getArgb (const juce::XmlElement& element, const juce::Id
 
 void XmlValues::setFloat (juce::XmlElement& element, const juce::Identifier& name, float value)
 {
-    element.setAttribute (name, (double) value);
+    // The shortest text that reads back as the same double, hence the same float. The framework's
+    // own double formatting goes through a stream and costs several times a whole pad element.
+    char text[32];
+    const auto written = std::to_chars (text, text + sizeof (text), (double) value);
+    element.setAttribute (name, juce::String (text, (size_t) (written.ptr - text)));
 }
 
 void XmlValues::setBool (juce::XmlElement& element, const juce::Identifier& name, bool value)

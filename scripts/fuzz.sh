@@ -21,7 +21,7 @@ main() {
   seconds=${1:-600}
   build=${KOVALTO_ASAN_BUILD_DIR:-build-asan}
   jobs=${KOVALTO_FUZZ_JOBS:-$(nproc)}
-  targets=(${KOVALTO_FUZZ_TARGETS:-state kit wav aiff flac ogg mp3 hydrogen h2drumkit sfz})
+  targets=(${KOVALTO_FUZZ_TARGETS:-state kit wav aiff flac ogg mp3 hydrogen h2drumkit sfz kitfolders folderkit})
   bin="$build/tests/fuzz" out="$build/fuzz" committed=tests/data/fuzz/corpus
 
   export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1}
@@ -42,7 +42,7 @@ main() {
   options_for() {
     case $1 in
       state | kit) echo "-dict=tests/fuzz/kovalto.dict" ;;
-      hydrogen | sfz) echo "-dict=tests/fuzz/$1.dict" ;;
+      hydrogen | sfz | kitfolders | folderkit) echo "-dict=tests/fuzz/$1.dict" ;;
     esac
   }
 
@@ -88,7 +88,7 @@ main() {
     awk 'NR % 2 == 0 { for (i = 1; i <= 2; ++i) { split($i, t, /[ms]/); s += 60 * t[1] + t[2] } } END { printf "%.1f", s }' "$@"
   }
 
-  printf '%-8s %12s %10s %14s %13s %8s %5s\n' target inputs inputs/s "per cpu second" new-coverage crashes slow
+  printf '%-10s %12s %10s %14s %13s %8s %5s\n' target inputs inputs/s "per cpu second" new-coverage crashes slow
   for target in "${targets[@]}"; do
     logs=("$out"/logs/"$target".*.log)
     inputs=$(cat "${logs[@]}" | awk '/stat::number_of_executed_units/ {n += $2} END {print n + 0}')
@@ -99,7 +99,7 @@ main() {
     crashes=$(find "$out/artifacts" -name "$target-*" ! -name "$target-slow-unit-*" | wc -l)
     slow=$(find "$out/artifacts" -name "$target-slow-unit-*" | wc -l)
     cpu=$(cat "$out"/logs/"$target".*.times | cpu_seconds)
-    printf '%-8s %12d %10d %14d %13s %8d %5d\n' "$target" "$inputs" $((inputs / seconds)) \
+    printf '%-10s %12d %10d %14d %13s %8d %5d\n' "$target" "$inputs" $((inputs / seconds)) \
       "$(awk -v n="$inputs" -v t="$cpu" 'BEGIN { print (t > 0 ? int(n / t) : 0) }')" "+$((final - inited))" "$crashes" "$slow"
     if [ "$crashes" -gt 0 ]; then
       failed=1

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
+#include <vector>
 
 namespace fuzz
 {
@@ -36,13 +37,25 @@ namespace fuzz
 
     juce::File scratchFile (const juce::String& extension)
     {
-        static const auto folder = [] {
-            auto f = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                         .getChildFile ("kovalto-fuzz-scratch-" + juce::String ((int) getpid()));
-            f.createDirectory();
-            return f;
-        }();
+        static const auto folder = privateFolder ("kovalto-fuzz-scratch");
         return folder.getChildFile ("input" + extension);
+    }
+
+    juce::File privateFolder (const juce::String& name)
+    {
+        const juce::File memory ("/dev/shm");
+        const auto parent = memory.isDirectory() && memory.hasWriteAccess()
+                                ? memory
+                                : juce::File::getSpecialLocation (juce::File::tempDirectory);
+        auto folder = parent.getChildFile (name + "-" + juce::String ((int) getpid()));
+        folder.createDirectory();
+
+        // Memory is not a disk: what a run leaves goes when it ends (a crash leaves it, for a look).
+        static std::vector<juce::File> made;
+        if (made.empty())
+            std::atexit ([] { for (const auto& f : made) f.deleteRecursively(); });
+        made.push_back (folder);
+        return folder;
     }
 
     void require (bool condition, const char* what)

@@ -23,6 +23,10 @@ namespace fuzz
     // A scratch file private to this process, for inputs that must be read from disk.
     juce::File scratchFile (const juce::String& extension);
 
+    // A folder private to this process (name-pid, created), on the memory file system /dev/shm
+    // where there is one: targets that write files for every input then wait for no disk.
+    juce::File privateFolder (const juce::String& name);
+
     // Aborts (so the fuzzer keeps the input) with a message when the check fails.
     void require (bool condition, const char* what);
 
@@ -40,6 +44,9 @@ namespace fuzz
 
         // True while the processor's kit is still what reset() left.
         bool unchangedSinceReset() const;
+
+        // The kit reset() gives back: a new instance's.
+        const KitDescription& initialKit() const noexcept { return newInstanceKit; }
 
     private:
         KovaltoProcessor processor;

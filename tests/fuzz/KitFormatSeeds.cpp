@@ -1,5 +1,6 @@
 #include "KitFormatSeeds.h"
 
+#include "formats/KitFolderList.h"
 #include "support/TarFixtures.h"
 
 namespace fuzz
@@ -55,6 +56,12 @@ namespace fuzz
                                                    { "Seed Kit/a.wav", "../b", Type::symlink } });
         archives.getChildFile ("link.h2drumkit").replaceWithData (linked.getData(), linked.getSize());
 
+        // Entry lists the target packs itself (see HydrogenArchiveFuzzer.cpp): names and kinds to mutate.
+        archives.getChildFile ("entries.txt").replaceWithText (juce::String ("entries\n")
+            + "dSeed Kit\nfSeed Kit/drumkit.xml\t" + juce::String (smallHydrogenKit).removeCharacters ("\n") + "\nfSeed Kit/a.wav\tRIFF\n"
+            + "fSeed Kit/sub/./b.wav\tRIFF\ndSeed Kit/Empty\nsSeed Kit/c.wav\ta.wav\nhSeed Kit/d.wav\tSeed Kit/a.wav\n"
+            + "fSeed Kit/../e.wav\tx\nf~/f.wav\tx\nfSeed Kit\\g.wav\tx\n");
+
         const auto sfz = out.getChildFile ("sfz");
         sfz.createDirectory();
         juce::MemoryOutputStream files;
@@ -64,5 +71,24 @@ namespace fuzz
         files.writeByte (0);
         files << sfzSecondInclude;
         sfz.getChildFile ("kit.bin").replaceWithData (files.getData(), files.getDataSize());
+
+        const auto kitFolders = out.getChildFile ("kitfolders");
+        kitFolders.createDirectory();
+        KitFolderList::write (kitFolders.getChildFile ("list.xml"),
+                              { juce::File ("/home/user/Drums"), juce::File ("/mnt/samples/Kits"),
+                                juce::File (juce::CharPointer_UTF8 ("/home/user/Schlagzeug \xc3\xa4 & <Set>")) });
+
+        // The pad count, then one file name a line: instrument words, name order, other types.
+        const auto folderKit = out.getChildFile ("folderkit");
+        folderKit.createDirectory();
+        const auto names = [&] (const char* file, juce::uint8 numPads, const char* lines) {
+            juce::MemoryOutputStream bytes;
+            bytes.writeByte ((char) numPads);
+            bytes << lines;
+            folderKit.getChildFile (file).replaceWithData (bytes.getData(), bytes.getDataSize());
+        };
+        names ("drums.txt", 12, "Kick_01.wav\nkick 02.wav\nSnare.flac\nOpenHH.aiff\nClosedHiHat.wav\nLowTom.ogg\n"
+                                "RideBell.wav\nCowbell.mp3\nRim.wav\nperc1.wav\nnotes.txt\n.hidden.wav\n");
+        names ("few-pads.txt", 3, "BD909.wav\nSD.wav\nclap.wav\nshaker.wav\nfx.wav\n");
     }
 }

@@ -2,6 +2,8 @@
 
 #include "FuzzSupport.h"
 
+#include "formats/StateChunk.h"
+
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     fuzz::initialise();
@@ -10,21 +12,20 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    // Built once, like a host's instances; never destroyed, so libFuzzer's exit does not race them.
+    // Built once, like a host's instance; never destroyed, so libFuzzer's exit does not race it.
     static auto& restored = *new fuzz::ReusedProcessor();
-    static auto& reloaded = *new fuzz::ReusedProcessor();
 
     auto& processor = restored.reset();
     processor.setStateInformation (data, (int) size);
     fuzz::checkPads (processor);
     fuzz::playEveryActivePad (processor);
 
-    // What was restored must be saved and restored again without loss of form.
+    // What was restored must be saved whole: a new instance restoring the saved state reads
+    // exactly the kit this one holds.
     juce::MemoryBlock saved;
     processor.getStateInformation (saved);
-    auto& again = reloaded.reset();
-    again.setStateInformation (saved.getData(), (int) saved.getSize());
-    fuzz::require (again.getNumPads() == processor.getNumPads(), "numPads changed across save and restore");
-    fuzz::checkPads (again);
+    const auto again = StateChunk::read (saved.getData(), (int) saved.getSize(), restored.initialKit());
+    fuzz::require (again.succeeded(), "a saved state does not read back");
+    fuzz::require (again.kit == processor.describeKit(), "a saved state reads back as another kit");
     return 0;
 }

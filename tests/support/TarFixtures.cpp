@@ -5,57 +5,64 @@
 
 namespace fixtures
 {
-    juce::MemoryBlock makeTarGz (const std::vector<TarEntry>& entries)
+    namespace
     {
-        // Compression never grows the data by more than the headers and a little framing.
-        size_t capacity = 1 << 20;
-        for (const auto& e : entries)
-            capacity += e.content.getNumBytesAsUTF8() + 1024;
-
-        std::vector<char> buffer (capacity);
-        size_t used = 0;
-
-        auto* writer = archive_write_new();
-        archive_write_add_filter_gzip (writer);
-        archive_write_set_format_pax_restricted (writer);
-        archive_write_open_memory (writer, buffer.data(), buffer.size(), &used);
-
-        for (const auto& e : entries)
+        juce::MemoryBlock pack (const std::vector<TarEntry>& entries, bool gzip)
         {
-            auto* entry = archive_entry_new();
-            archive_entry_set_pathname (entry, e.path.toRawUTF8());
-            archive_entry_set_perm (entry, 0644);
+            // Compression never grows the data by more than the headers and a little framing.
+            size_t capacity = 1 << 20;
+            for (const auto& e : entries)
+                capacity += e.content.getNumBytesAsUTF8() + 1024;
 
-            switch (e.type)
+            std::vector<char> buffer (capacity);
+            size_t used = 0;
+
+            auto* writer = archive_write_new();
+            if (gzip)
+                archive_write_add_filter_gzip (writer);
+            archive_write_set_format_pax_restricted (writer);
+            archive_write_open_memory (writer, buffer.data(), buffer.size(), &used);
+
+            for (const auto& e : entries)
             {
-                case TarEntry::Type::file:
-                    archive_entry_set_filetype (entry, AE_IFREG);
-                    archive_entry_set_size (entry, (la_int64_t) e.content.getNumBytesAsUTF8());
-                    break;
-                case TarEntry::Type::folder:
-                    archive_entry_set_filetype (entry, AE_IFDIR);
-                    archive_entry_set_perm (entry, 0755);
-                    break;
-                case TarEntry::Type::symlink:
-                    archive_entry_set_filetype (entry, AE_IFLNK);
-                    archive_entry_set_symlink (entry, e.content.toRawUTF8());
-                    break;
-                case TarEntry::Type::hardlink:
-                    archive_entry_set_filetype (entry, AE_IFREG);
-                    archive_entry_set_hardlink (entry, e.content.toRawUTF8());
-                    break;
+                auto* entry = archive_entry_new();
+                archive_entry_set_pathname (entry, e.path.toRawUTF8());
+                archive_entry_set_perm (entry, 0644);
+
+                switch (e.type)
+                {
+                    case TarEntry::Type::file:
+                        archive_entry_set_filetype (entry, AE_IFREG);
+                        archive_entry_set_size (entry, (la_int64_t) e.content.getNumBytesAsUTF8());
+                        break;
+                    case TarEntry::Type::folder:
+                        archive_entry_set_filetype (entry, AE_IFDIR);
+                        archive_entry_set_perm (entry, 0755);
+                        break;
+                    case TarEntry::Type::symlink:
+                        archive_entry_set_filetype (entry, AE_IFLNK);
+                        archive_entry_set_symlink (entry, e.content.toRawUTF8());
+                        break;
+                    case TarEntry::Type::hardlink:
+                        archive_entry_set_filetype (entry, AE_IFREG);
+                        archive_entry_set_hardlink (entry, e.content.toRawUTF8());
+                        break;
+                }
+
+                archive_write_header (writer, entry);
+                if (e.type == TarEntry::Type::file)
+                    archive_write_data (writer, e.content.toRawUTF8(), e.content.getNumBytesAsUTF8());
+                archive_entry_free (entry);
             }
 
-            archive_write_header (writer, entry);
-            if (e.type == TarEntry::Type::file)
-                archive_write_data (writer, e.content.toRawUTF8(), e.content.getNumBytesAsUTF8());
-            archive_entry_free (entry);
+            archive_write_close (writer);
+            archive_write_free (writer);
+            return { buffer.data(), used };
         }
-
-        archive_write_close (writer);
-        archive_write_free (writer);
-        return { buffer.data(), used };
     }
+
+    juce::MemoryBlock makeTarGz (const std::vector<TarEntry>& entries) { return pack (entries, true); }
+    juce::MemoryBlock makeTar (const std::vector<TarEntry>& entries) { return pack (entries, false); }
 
     juce::StringArray listTree (const juce::File& folder)
     {

@@ -19,6 +19,9 @@ namespace fixtures
     // A gzip-compressed tar (what Hydrogen writes as .h2drumkit).
     juce::MemoryBlock makeTarGz (const std::vector<TarEntry>& entries);
 
+    // The same tar uncompressed, which the readers take as well.
+    juce::MemoryBlock makeTar (const std::vector<TarEntry>& entries);
+
     // Every file and folder below `folder`, as paths relative to it, sorted.
     juce::StringArray listTree (const juce::File& folder);
 }

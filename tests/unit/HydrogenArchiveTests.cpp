@@ -63,6 +63,8 @@ TEST (HydrogenArchive, RefusesAnyEntryThatCouldLandOutsideAndWritesNothing)
         { "a link to a folder then a file through it",
           { { "Kit/out", "/tmp", Type::symlink }, { "Kit/out/kovalto-escaped.txt", "x" } }, "is a link" },
         { "a hard link", { { "Kit/drumkit.xml", drumkitXml }, { "Kit/kick.wav", "/etc/passwd", Type::hardlink } }, "is a link" },
+        { "a folder named only with dots", { { "Kit/drumkit.xml", drumkitXml }, { "Kit/.../kick.wav", "x" } }, "only of dots" },
+        { "a file named only with dots", { { "Kit/....", "x" }, { "Kit/drumkit.xml", drumkitXml } }, "only of dots" },
         { "a home folder name", { { "~/drumkit.xml", drumkitXml } }, "no name for a kit folder" },
         { "two top folders", { { "Kit/drumkit.xml", drumkitXml }, { "Other/drumkit.xml", drumkitXml } }, "more than one folder" },
         { "a hidden kit folder", { { ".Kit/drumkit.xml", drumkitXml } }, "no name for a kit folder" },

@@ -158,6 +158,15 @@ TEST (KitCodecs, EachStoredSettingAloneSurvivesTheDocumentsAndThePad)
     });
 }
 
+TEST (KitCodecs, ANewPlayingPadHasANewDescriptionsSettings)
+{
+    // The pad keeps its own copy of each default in its atomics; it must be a new pad's. Only the
+    // name differs: a pad is named by the kit it is in.
+    auto described = PadDescription::of (DrumPad());
+    described.name = KitPadDescription().name;
+    EXPECT_TRUE (described == KitPadDescription());
+}
+
 TEST (KitCodecs, DocumentsParseToTheExpectedDescription)
 {
     fixtures::TempFolder folder;

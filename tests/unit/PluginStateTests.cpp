@@ -97,14 +97,14 @@ TEST (PluginState, DefaultChunkHasTheContainerAndTheDefaultKit)
         EXPECT_EQ (pad->getIntAttribute ("midiNote"), kit[(size_t) i].midiNote);
         EXPECT_EQ (pad->getStringAttribute ("colour"), juce::String ((int) kit[(size_t) i].colour));
         EXPECT_EQ (pad->getStringAttribute ("oneShot"), "1");
-        // The digits of the widened float (0.100000001...), not a rounded "0.1".
-        EXPECT_EQ (pad->getStringAttribute ("decay"), juce::var ((double) 0.1f).toString());
+        // The shortest digits that read back as the widened float (0.100000001...), not a rounded "0.1".
+        EXPECT_EQ (pad->getStringAttribute ("decay"), "0.10000000149011612");
         EXPECT_TRUE (pad->getStringAttribute ("decay").startsWith ("0.100000001"));
         EXPECT_EQ (pad->getStringAttribute ("reverbEnabled"), "0");
         EXPECT_FALSE (pad->hasAttribute ("samplePath"));
         EXPECT_EQ (pad->getIntAttribute ("outputBus"), kit[(size_t) i].outputBus);
         EXPECT_EQ (pad->getStringAttribute ("voices"), "8");
-        EXPECT_EQ (pad->getStringAttribute ("velocityTracking"), "1.0");
+        EXPECT_EQ (pad->getStringAttribute ("velocityTracking"), "1");
     }
 
     KovaltoProcessor restored;
