@@ -24,7 +24,7 @@ namespace
 }
 
 // Pads sounding at once (stereo samples, low-pass on), with the pitch at 0 or transposed so
-// every frame is interpolated between two source frames, and with or without host automation
+// every frame goes through the band-limited interpolator, and with or without host automation
 // changing 20 of the sounding pads' settings before every block (both runs with the same
 // settings otherwise).
 static void BM_PadsSounding (benchmark::State& state)
