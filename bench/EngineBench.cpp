@@ -1,4 +1,5 @@
 #include "BenchSupport.h"
+#include "pad/SampleInterpolator.h"
 #include "support/WavFixtures.h"
 
 #include <benchmark/benchmark.h>
@@ -23,7 +24,7 @@ namespace
 }
 
 // Pads sounding at once (stereo samples, low-pass on), with the pitch at 0 or transposed so
-// every frame is interpolated between two source frames, and with or without host automation
+// every frame goes through the band-limited interpolator, and with or without host automation
 // changing 20 of the sounding pads' settings before every block (both runs with the same
 // settings otherwise).
 static void BM_PadsSounding (benchmark::State& state)
@@ -187,6 +188,42 @@ static void BM_LoadFolderOfHundredFiles (benchmark::State& state)
     folder.deleteRecursively();
 }
 BENCHMARK (BM_LoadFolderOfHundredFiles)->Unit (benchmark::kMillisecond);
+
+// One stereo voice's reads alone, in the voice's runs of 64 frames through a two-second sample,
+// with the widest vectors this processor has and with those every x86-64 processor has, at a
+// ratio of 1.238 (+3.7 semitones: 24 taps) and 2 (+12: 32 taps). "voicesPerCore" is how many
+// such voices one core could read in real time at 44.1 kHz.
+static void BM_InterpolatorReads (benchmark::State& state)
+{
+    const auto vectors = state.range (0) == 0 ? SampleInterpolator::Vectors::widest : SampleInterpolator::Vectors::baseline;
+    const double ratio = (double) state.range (1) / 1000.0;
+    const auto sample = benchsupport::noise (2, (int) (2.0 * rate), rate, 7);
+    const float* const source[2] = { sample.getReadPointer (0), sample.getReadPointer (1) };
+
+    SampleInterpolator interpolator (vectors);
+    interpolator.setRatio (ratio);
+    float left[64], right[64];
+    double position = 0.0;
+    juce::int64 frames = 0;
+    const auto start = benchsupport::threadSeconds();
+
+    for (auto _ : state)
+    {
+        if (interpolator.readRun (source, sample.getNumSamples(), position, ratio, 64, left, right) < 64)
+            position = 0.0;
+        benchmark::DoNotOptimize (left);
+        benchmark::DoNotOptimize (right);
+        frames += 64;
+    }
+
+    state.counters["voicesPerCore"] = (double) frames / rate / (benchsupport::threadSeconds() - start);
+}
+BENCHMARK (BM_InterpolatorReads)
+    ->ArgNames ({ "baseline", "ratioPerMille" })
+    ->Args ({ 0, 1238 })
+    ->Args ({ 1, 1238 })
+    ->Args ({ 0, 2000 })
+    ->Args ({ 1, 2000 });
 
 int main (int argc, char** argv)
 {

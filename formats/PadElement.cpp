@@ -4,6 +4,8 @@
 
 #include "kit/PadSettingFields.h"
 
+#include <vector>
+
 namespace
 {
     const juce::Identifier padTag ("Pad");
@@ -14,13 +16,27 @@ namespace
     const juce::Identifier pathAttribute ("path");
     const juce::Identifier relativePathAttribute ("relativePath");
     const juce::Identifier numPadsAttribute ("numPads");
+    const juce::Identifier indexAttribute ("index");
+    const juce::Identifier lowAttribute ("low"), highAttribute ("high"), gainAttribute ("gain"), pitchAttribute ("pitch");
+
+    // The settings' attribute names, in PadSettingFields order, made once: an identifier made
+    // from its text is looked up in the framework's string pool, for every attribute written.
+    const std::vector<juce::Identifier>& settingAttributes()
+    {
+        static const auto names = [] {
+            std::vector<juce::Identifier> list;
+            PadSettingFields::forEach ([&] (const char* name, auto, const auto&) { list.emplace_back (name); });
+            return list;
+        }();
+        return names;
+    }
 
     // Each kind of setting as an attribute.
-    void writeValue (juce::XmlElement& e, const char* name, const juce::String& value) { e.setAttribute (name, value); }
-    void writeValue (juce::XmlElement& e, const char* name, int value) { e.setAttribute (name, value); }
-    void writeValue (juce::XmlElement& e, const char* name, float value) { XmlValues::setFloat (e, name, value); }
-    void writeValue (juce::XmlElement& e, const char* name, bool value) { XmlValues::setBool (e, name, value); }
-    void writeValue (juce::XmlElement& e, const char* name, juce::uint32 argb) { XmlValues::setArgb (e, name, argb); }
+    void writeValue (juce::XmlElement& e, const juce::Identifier& name, const juce::String& value) { e.setAttribute (name, value); }
+    void writeValue (juce::XmlElement& e, const juce::Identifier& name, int value) { e.setAttribute (name, value); }
+    void writeValue (juce::XmlElement& e, const juce::Identifier& name, float value) { XmlValues::setFloat (e, name, value); }
+    void writeValue (juce::XmlElement& e, const juce::Identifier& name, bool value) { XmlValues::setBool (e, name, value); }
+    void writeValue (juce::XmlElement& e, const juce::Identifier& name, juce::uint32 argb) { XmlValues::setArgb (e, name, argb); }
 
     juce::String readValue (const juce::XmlElement& e, const char* name, const juce::String& fallback)
     {
@@ -139,8 +155,9 @@ std::unique_ptr<juce::XmlElement> PadElement::write (const KitPadDescription& pa
     auto element = std::make_unique<juce::XmlElement> (padTag);
     auto& e = *element;
 
-    e.setAttribute ("index", index);
-    PadSettingFields::forEach ([&] (const char* name, auto field, const auto&) { writeValue (e, name, pad.*field); });
+    e.setAttribute (indexAttribute, index);
+    size_t setting = 0;
+    PadSettingFields::forEach ([&] (const char*, auto field, const auto&) { writeValue (e, settingAttributes()[setting++], pad.*field); });
 
     const auto& source = pad.sample;
 
@@ -153,15 +170,15 @@ std::unique_ptr<juce::XmlElement> PadElement::write (const KitPadDescription& pa
     for (const auto& layer : source.layers)
     {
         auto* layerElement = e.createNewChildElement (layerTag);
-        XmlValues::setFloat (*layerElement, "low", layer.velocityLow);
-        XmlValues::setFloat (*layerElement, "high", layer.velocityHigh);
+        XmlValues::setFloat (*layerElement, lowAttribute, layer.velocityLow);
+        XmlValues::setFloat (*layerElement, highAttribute, layer.velocityHigh);
 
         for (const auto& sample : layer.samples)
         {
             auto* sampleElement = layerElement->createNewChildElement (sampleTag);
             writePath (*sampleElement, pathAttribute, relativePathAttribute, sample.path, format);
-            XmlValues::setFloat (*sampleElement, "gain", sample.gainDb);
-            XmlValues::setFloat (*sampleElement, "pitch", sample.pitchSemitones);
+            XmlValues::setFloat (*sampleElement, gainAttribute, sample.gainDb);
+            XmlValues::setFloat (*sampleElement, pitchAttribute, sample.pitchSemitones);
         }
     }
 

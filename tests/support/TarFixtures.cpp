@@ -3,25 +3,29 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <memory>
+
 namespace fixtures
 {
     namespace
     {
         juce::MemoryBlock pack (const std::vector<TarEntry>& entries, bool gzip)
         {
-            // Compression never grows the data by more than the headers and a little framing.
-            size_t capacity = 1 << 20;
+            // Room for each entry's headers (a long name takes an extended header too), its
+            // content and the padding of the last block; compression never grows the data by
+            // more than a little framing. Left unfilled: the fuzzer packs an archive per input.
+            size_t capacity = 64 * 1024;
             for (const auto& e : entries)
-                capacity += e.content.getNumBytesAsUTF8() + 1024;
+                capacity += e.content.getNumBytesAsUTF8() + 2 * e.path.getNumBytesAsUTF8() + 2048;
 
-            std::vector<char> buffer (capacity);
+            std::unique_ptr<char[]> buffer (new char[capacity]);
             size_t used = 0;
 
             auto* writer = archive_write_new();
             if (gzip)
                 archive_write_add_filter_gzip (writer);
             archive_write_set_format_pax_restricted (writer);
-            archive_write_open_memory (writer, buffer.data(), buffer.size(), &used);
+            archive_write_open_memory (writer, buffer.get(), capacity, &used);
 
             for (const auto& e : entries)
             {
@@ -57,7 +61,7 @@ namespace fixtures
 
             archive_write_close (writer);
             archive_write_free (writer);
-            return { buffer.data(), used };
+            return { buffer.get(), used };
         }
     }
 
