@@ -120,11 +120,29 @@ bool ChunkSizeCheck::chunksFitIn (juce::InputStream& in)
     if (isTag (header, "RIFF"))
         end = std::min (fileSize, 8 + (juce::int64) (juce::uint32) juce::ByteOrder::littleEndianInt (header + 4));
 
+    // An RF64 file's audio size is in its leading ds64 chunk, and the reader takes that one
+    // whatever the data chunk states: it then walks on to the chunks after the audio.
+    juce::int64 rf64DataSize = 0;
+
     while (in.getPosition() + 8 <= end)
     {
+        const auto isFirstChunk = in.getPosition() == 12;
         char id[4];
         in.read (id, 4);
-        const auto size = (juce::int64) (juce::uint32) (riff ? in.readInt() : in.readIntBigEndian());
+        auto size = (juce::int64) (juce::uint32) (riff ? in.readInt() : in.readIntBigEndian());
+
+        if (isTag (header, "RF64") && isFirstChunk && isTag (id, "ds64") && size >= 28)
+        {
+            const auto chunkStart = in.getPosition();
+            in.skipNextBytes (8); // the RIFF size
+            rf64DataSize = in.readInt64();
+            in.setPosition (chunkStart);
+        }
+        else if (isTag (id, "data") && rf64DataSize > 0)
+        {
+            size = rf64DataSize;
+        }
+
         const auto remaining = fileSize - in.getPosition();
 
         if (size > remaining)

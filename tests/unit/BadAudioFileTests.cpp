@@ -165,6 +165,21 @@ namespace
         return file;
     }
 
+    // An RF64 file whose data chunk keeps its placeholder size, with a chunk after the audio
+    // that states `claimedSize` bytes. The reader takes the audio's size from the ds64 chunk and
+    // walks on to the next chunk, up to the RIFF size the ds64 chunk states (set far beyond).
+    juce::MemoryBlock rf64WithChunkAfterAudio (const char* id, juce::uint32 claimedSize)
+    {
+        const auto pcm = fixtures::pcmBytes (mono16, sourceFrames, false, testSignal);
+        auto file = withChunk (fixtures::rf64File (mono16, pcm, pcm.getSize()), id, claimedSize, false);
+        constexpr int ds64RiffSizeOffset = 20;
+        auto* riffSize = static_cast<unsigned char*> (file.getData()) + ds64RiffSizeOffset;
+        constexpr juce::uint64 farBeyond = 0x7fffffff;
+        for (int b = 0; b < 8; ++b)
+            riffSize[b] = (unsigned char) (farBeyond >> (8 * b));
+        return file;
+    }
+
     // A file cut short, or whose header claims more than it holds, keeps what is there (the rest
     // reads as silence), but never more frames than its bytes can hold.
     const std::vector<BadFileCase>& cases()
@@ -205,6 +220,9 @@ namespace
             // Metadata chunks JUCE's readers allocate at their stated size.
             { "aiff with an INST chunk claiming 4 GB", "aiff", [] { return withChunk (aiffOf (mono16), "INST", 0xfffffff0u, true); }, false },
             { "wav with a smpl chunk claiming 4 GB", "wav", [] { return withChunk (wavOf (mono16), "smpl", 0xfffffff0u, false); }, false },
+            { "rf64 with a cue chunk after its audio claiming 4 GB", "wav", [] { return rf64WithChunkAfterAudio ("cue ", 0xfffffff0u); }, false },
+            { "rf64 with a sound cue chunk after its audio", "wav", [] { return rf64WithChunkAfterAudio ("cue ", 10); },
+              true, sourceFrames, sourceFrames, 1 },
             // Lists whose count JUCE's AIFF reader believes, reading far past the chunk.
             { "aiff with a COMT chunk counting 65535 comments in 10 bytes", "aiff",
               [] { return withChunk (aiffOf (mono16), "COMT", 10, true, 0xffff); }, false },
