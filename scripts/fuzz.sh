@@ -118,7 +118,8 @@ main() {
       mkdir -p "$out/minimised/$target" "$out/candidates/$target"
       # Inputs up to 4 kB keep the committed corpus to a few MB; the seeds, written afresh for
       # every run, hold the whole documents.
-      find "$committed/$target" "$out/corpus/$target" -type f -size -4097c -exec cp -t "$out/candidates/$target" {} +
+      # Inputs are named by their hash: one found again in this run is the committed one, so skip it.
+      find "$committed/$target" "$out/corpus/$target" -type f -size -4097c -exec cp -n -t "$out/candidates/$target" {} +
       # shellcheck disable=SC2046
       without_aslr "$bin/kovalto_fuzz_$target" -merge=1 $(options_for "$target") -timeout=20 -rss_limit_mb=2048 \
         "$out/minimised/$target" "$out/seeds/$target" "$out/candidates/$target" >"$out/logs/$target.merge.log" 2>&1
