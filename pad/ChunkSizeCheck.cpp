@@ -124,7 +124,8 @@ bool ChunkSizeCheck::chunksFitIn (juce::InputStream& in)
     // whatever the data chunk states: it then walks on to the chunks after the audio.
     juce::int64 rf64DataSize = 0;
 
-    while (in.getPosition() + 8 <= end)
+    // The reader reads a chunk whose header starts before that end, even one running past it.
+    while (in.getPosition() < end && in.getPosition() + 8 <= fileSize)
     {
         const auto isFirstChunk = in.getPosition() == 12;
         char id[4];

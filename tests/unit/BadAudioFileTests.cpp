@@ -108,6 +108,19 @@ namespace
         return withChunk (std::move (wav), id, (juce::uint32) payload.getSize(), false, payload);
     }
 
+    // The same chunk, with the RIFF size ending four bytes into its header: the WAV reader still
+    // reads a chunk whose header starts before that end.
+    juce::MemoryBlock withTextChunkPastRiffEnd (juce::MemoryBlock wav, const char* id, const std::string& text)
+    {
+        const auto chunkStart = (juce::uint32) wav.getSize();
+        auto file = withTextChunk (std::move (wav), id, text);
+        const auto riffSize = chunkStart + 4 - 8;
+        auto* size = static_cast<unsigned char*> (file.getData()) + 4;
+        for (int b = 0; b < 4; ++b)
+            size[b] = (unsigned char) (riffSize >> (8 * b));
+        return file;
+    }
+
     struct BadFileCase
     {
         const char* name;
@@ -234,6 +247,8 @@ namespace
               [] { return withTextChunk (wavOf (mono16), "iXML", "<BWFXML><NOTE>&#x"); }, false },
             { "wav with an iXML chunk ending in a cut UTF-8 sequence", "wav",
               [] { return withTextChunk (wavOf (mono16), "iXML", "<BWFXML>\xe9"); }, false },
+            { "wav whose RIFF size ends in an iXML chunk's header, the text ending in a hex reference", "wav",
+              [] { return withTextChunkPastRiffEnd (wavOf (mono16), "iXML", "<BWFXML><NOTE>&#x"); }, false },
             { "wav with an iXML chunk holding Latin-1 text", "wav",
               [] { return withTextChunk (wavOf (mono16), "iXML", "<BWFXML><NOTE>caf\xe9 noir</NOTE></BWFXML>"); }, false },
             { "wav with an iXML chunk holding UTF-8 text", "wav",
