@@ -91,7 +91,7 @@ namespace
     // The chunks JUCE's WAV reader reads; any other chunk of length 0 ends its walk.
     bool isWavChunkJuceReads (const char* id)
     {
-        for (const auto* tag : { "fmt ", "data", "bext", "smpl", "inst", "cue ", "LIST", "axml", "iXML", "acid", "Trkn", "ds64" })
+        for (const auto* tag : { "fmt ", "data", "bext", "smpl", "inst", "INST", "cue ", "LIST", "axml", "iXML", "acid", "Trkn", "ds64" })
             if (isTag (id, tag))
                 return true;
         return false;

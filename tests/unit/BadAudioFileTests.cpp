@@ -233,6 +233,8 @@ namespace
             // Metadata chunks JUCE's readers allocate at their stated size.
             { "aiff with an INST chunk claiming 4 GB", "aiff", [] { return withChunk (aiffOf (mono16), "INST", 0xfffffff0u, true); }, false },
             { "wav with a smpl chunk claiming 4 GB", "wav", [] { return withChunk (wavOf (mono16), "smpl", 0xfffffff0u, false); }, false },
+            { "wav with an empty INST chunk before a cue chunk claiming 512 MB", "wav",
+              [] { return withChunk (withChunk (wavOf (mono16), "INST", 0, false, juce::MemoryBlock()), "cue ", 0x20000030u, false); }, false },
             { "rf64 with a cue chunk after its audio claiming 4 GB", "wav", [] { return rf64WithChunkAfterAudio ("cue ", 0xfffffff0u); }, false },
             { "rf64 with a sound cue chunk after its audio", "wav", [] { return rf64WithChunkAfterAudio ("cue ", 10); },
               true, sourceFrames, sourceFrames, 1 },
