@@ -23,6 +23,8 @@ KovaltoProcessor::KovaltoProcessor()
     : AudioProcessor (makeBusesProperties())
 {
     formatManager.registerBasicFormats();
+    for (size_t i = 0; i < pads.size(); ++i)
+        pads[i].setRandomSeed ((juce::int64) (0x4b6f76616c746fLL + (juce::int64) i * 7919));
     applyDefaultKit();
     busMap.update (*this);
     reportedTailSeconds = getTailLengthSeconds();
@@ -123,7 +125,11 @@ void KovaltoProcessor::setStateInformation (const void* data, int sizeInBytes)
 KitDescription KovaltoProcessor::describeKit() const
 {
     KitDescription kit;
-    kit.master = { masterVolume.load(), masterPan.load(), masterTune.load(), limiterEnabled.load() };
+    kit.master.volume = masterVolume.load();
+    kit.master.pan = masterPan.load();
+    kit.master.tune = masterTune.load();
+    kit.master.panLaw = masterPanLaw.load();
+    kit.master.limiterEnabled = limiterEnabled.load();
     kit.multiOut = multiOut.load();
     kit.numPads = getNumPads();
 
@@ -174,6 +180,7 @@ KovaltoProcessor::KitApplyResult KovaltoProcessor::applyKit (const KitDescriptio
     masterVolume = kit.master.volume;
     masterPan = kit.master.pan;
     masterTune = kit.master.tune;
+    masterPanLaw = kit.master.panLaw;
     limiterEnabled = kit.master.limiterEnabled;
     multiOut = kit.multiOut;
 
@@ -364,7 +371,7 @@ void KovaltoProcessor::handleMidiEvent (const juce::uint8* data, int numBytes, i
         if (group >= 0)
             for (int j = 0; j < activePads; ++j)
                 if (j != index && pads[(size_t) j].chokeGroup.load (std::memory_order_relaxed) == group)
-                    pads[(size_t) j].stop();
+                    pads[(size_t) j].choke();
 
         pad.trigger ((float) velocity * (1.0f / 127.0f));
     }
@@ -464,7 +471,11 @@ void KovaltoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     renderPads (buffer, rendered, numSamples - rendered, padsToRender, tune);
 
     juce::AudioBuffer<float> mainPair (buffer.getArrayOfWritePointers(), juce::jmin (buffer.getNumChannels(), 2), numSamples);
-    const MasterSection::Settings master { masterVolume.load(), masterPan.load(), limiterEnabled.load() };
+    MasterSection::Settings master;
+    master.volume = masterVolume.load();
+    master.pan = masterPan.load();
+    master.panLaw = masterPanLaw.load();
+    master.limiterEnabled = limiterEnabled.load();
     const auto levels = MasterSection::process (mainPair, master);
     levelLeft.store (levels.left);
     levelRight.store (levels.right);

@@ -1,5 +1,6 @@
 #include "MasterSection.h"
 
+#include <algorithm>
 #include <cmath>
 
 MasterSection::Levels MasterSection::process (juce::AudioBuffer<float>& main, const Settings& settings) noexcept
@@ -7,12 +8,22 @@ MasterSection::Levels MasterSection::process (juce::AudioBuffer<float>& main, co
     const int numChannels = main.getNumChannels();
     const int numSamples = main.getNumSamples();
 
-    const float angle = (settings.pan + 1.0f) * 0.5f * 1.5707964f;
-
     if (numChannels >= 2)
     {
-        main.applyGain (0, 0, numSamples, std::cos (angle) * settings.volume);
-        main.applyGain (1, 0, numSamples, std::sin (angle) * settings.volume);
+        float left, right;
+        if (settings.panLaw == 1)
+        {
+            left = 1.0f - std::clamp (settings.pan, 0.0f, 1.0f);
+            right = 1.0f + std::clamp (settings.pan, -1.0f, 0.0f);
+        }
+        else
+        {
+            const float angle = (settings.pan + 1.0f) * 0.5f * 1.5707964f;
+            left = std::cos (angle);
+            right = std::sin (angle);
+        }
+        main.applyGain (0, 0, numSamples, left * settings.volume);
+        main.applyGain (1, 0, numSamples, right * settings.volume);
     }
     else if (numChannels == 1)
     {

@@ -2,7 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-// The main pair's last stage: volume, constant-power pan, optional clip to +-1, peak metering.
+// The main pair's last stage: volume, pan (constant power or balance), optional clip to +-1, peak metering.
 class MasterSection
 {
 public:
@@ -10,6 +10,7 @@ public:
     {
         float volume = 1.0f;
         float pan = 0.0f; // -1 .. +1
+        int panLaw = 0;   // 0 constant power (-3 dB each side at the centre); 1 balance (unity at the centre)
         bool limiterEnabled = true;
     };
 

@@ -250,6 +250,8 @@ TEST (KitCodecs, DocumentsParseToTheExpectedDescription)
 
         ASSERT_TRUE (result.succeeded()) << result.error;
         auto expected = current;
+        if (c.isState)
+            expected.master.panLaw = 0; // a state from before the master's balance keeps constant power
         c.expectedChange (expected);
         EXPECT_TRUE (result.kit == expected) << kitFolder;
     }
