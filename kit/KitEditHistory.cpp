@@ -54,30 +54,27 @@ int KitEditHistory::numRedoSteps() const noexcept
     return (int) redoSteps.size();
 }
 
-std::optional<KitDescription> KitEditHistory::undo (const KitDescription& current)
+std::optional<KitDescription> KitEditHistory::step (std::deque<KitChange>& from, std::deque<KitChange>& to,
+                                                    const KitDescription& current, bool backwards)
 {
     takeClearRequest();
 
-    if (undoSteps.empty())
+    if (from.empty())
         return std::nullopt;
 
-    auto change = std::move (undoSteps.back());
-    undoSteps.pop_back();
-    auto kit = change.undoneOn (current);
-    redoSteps.push_back (std::move (change));
+    auto change = std::move (from.back());
+    from.pop_back();
+    auto kit = backwards ? change.undoneOn (current) : change.redoneOn (current);
+    to.push_back (std::move (change));
     return kit;
+}
+
+std::optional<KitDescription> KitEditHistory::undo (const KitDescription& current)
+{
+    return step (undoSteps, redoSteps, current, true);
 }
 
 std::optional<KitDescription> KitEditHistory::redo (const KitDescription& current)
 {
-    takeClearRequest();
-
-    if (redoSteps.empty())
-        return std::nullopt;
-
-    auto change = std::move (redoSteps.back());
-    redoSteps.pop_back();
-    auto kit = change.redoneOn (current);
-    undoSteps.push_back (std::move (change));
-    return kit;
+    return step (redoSteps, undoSteps, current, false);
 }

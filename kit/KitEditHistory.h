@@ -39,6 +39,8 @@ public:
 
 private:
     void takeClearRequest() const;
+    std::optional<KitDescription> step (std::deque<KitChange>& from, std::deque<KitChange>& to,
+                                        const KitDescription& current, bool backwards);
 
     const size_t maxSteps;
     mutable std::deque<KitChange> undoSteps, redoSteps;
