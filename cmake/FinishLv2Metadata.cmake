@@ -8,15 +8,17 @@
 # Run with -DTTL=<the bundle's dsp.ttl> -DLICENSE_URI=<the licence's URI>. Running it twice
 # changes nothing.
 #
-# lv2_validate also reports, from JUCE's generator and left as they are: "Audio In/Out"-less
-# port groups without lv2:symbol-typed members (pg:group on ports of an instrument with no
-# input group), the UI's ui:X11UI bundle without a ui:binary check, and parameters' rdfs:range
-# atom:Float without units. None comes from Kovalto's own values.
+# What lv2_validate still reports comes from JUCE's generator: tests/lv2/CheckLv2Bundle.cmake lists it.
 file(READ "${TTL}" text)
 set(original "${text}")
 
 string(REGEX REPLACE "foaf:mbox <([^:>]+@[^>]+)>" "foaf:mbox <mailto:\\1>" text "${text}")
 string(REGEX REPLACE "[ \t]*foaf:mbox <> ;\n" "" text "${text}")
+
+# doap:maintainer and doap:release belong to a doap:Project, which the plug-in then has to say it is.
+if(NOT text MATCHES "\ta lv2:InstrumentPlugin , doap:Project ;")
+    string(REPLACE "\ta lv2:InstrumentPlugin ;\n" "\ta lv2:InstrumentPlugin , doap:Project ;\n" text "${text}")
+endif()
 
 if(NOT text MATCHES "doap:license")
     string(REGEX REPLACE "(\tdoap:description \"[^\"]*\" ;\n)" "\\1\tdoap:license <${LICENSE_URI}> ;\n" text "${text}")
