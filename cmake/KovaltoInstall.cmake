@@ -35,13 +35,13 @@ install(DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/tools/FactoryKit/ DESTINATION ${CM
 # stripping) would pass them by: strip every installed binary here.
 set(installed_binaries ${CMAKE_INSTALL_BINDIR}/kovalto ${CMAKE_INSTALL_BINDIR}/kovalto-render
     ${plugin_libdir}/vst3/Kovalto.vst3/Contents/*/Kovalto.so ${plugin_libdir}/lv2/Kovalto.lv2/libKovalto.so)
-install(CODE "set(kovalto_installed_binaries \"${installed_binaries}\")")
+install(CODE "set(kovalto_installed_binaries \"${installed_binaries}\")\nset(kovalto_strip \"${CMAKE_STRIP}\")")
 install(CODE [[
     if(CMAKE_INSTALL_DO_STRIP)
         foreach(binary IN LISTS kovalto_installed_binaries)
             file(GLOB found "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${binary}")
             foreach(file IN LISTS found)
-                execute_process(COMMAND "${CMAKE_STRIP}" --strip-unneeded --remove-section=.comment --remove-section=.note "${file}"
+                execute_process(COMMAND "${kovalto_strip}" --strip-unneeded --remove-section=.comment --remove-section=.note "${file}"
                                 COMMAND_ERROR_IS_FATAL ANY)
             endforeach()
         endforeach()
@@ -73,15 +73,17 @@ foreach(size IN ITEMS 16 32 48 64 128 256)
     endif()
 endforeach()
 
-# The man page is the renderer's own --help and --version text, laid out by help2man.
+# The man page is the renderer's own --help and --version text, laid out by help2man, and
+# compressed as Debian installs man pages.
 find_program(KOVALTO_HELP2MAN help2man)
 set(man_page)
 if(KOVALTO_HELP2MAN)
-    set(man_page ${generated_dir}/kovalto-render.1)
+    set(man_page ${generated_dir}/kovalto-render.1.gz)
     add_custom_command(OUTPUT ${man_page}
         COMMAND ${KOVALTO_HELP2MAN} --no-info --no-discard-stderr --section 1
                 --name "render a MIDI file through a Kovalto drum kit into a WAV file"
-                --output ${man_page} $<TARGET_FILE:kovalto-render>
+                --output ${generated_dir}/kovalto-render.1 $<TARGET_FILE:kovalto-render>
+        COMMAND gzip -9nf ${generated_dir}/kovalto-render.1
         DEPENDS kovalto-render
         VERBATIM)
     install(FILES ${man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

@@ -4,6 +4,10 @@
 # factory kit to the same audio as the build's renderer with the build's kit (REFERENCE_WAV).
 # Run with -DPREFIX= -DBUILT_KIT= -DVERSION= -DARCH= -DMIDI= -DREFERENCE_WAV= -DSCRATCH=
 # (REFERENCE_WAV empty: the render is only checked to have sound).
+foreach(path IN ITEMS PREFIX BUILT_KIT MIDI SCRATCH)
+    get_filename_component(${path} "${${path}}" ABSOLUTE)
+endforeach()
+
 file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/installed-files.txt" expected REGEX "^[^#]")
 string(REPLACE "{arch}" "${ARCH}" expected "${expected}")
 list(REMOVE_ITEM expected "share/kovalto/FactoryKit/...")
