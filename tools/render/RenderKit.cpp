@@ -21,13 +21,6 @@ namespace
         if (! kit.exists())
             return failed ("kit file not found: " + kit.getFullPathName());
 
-        if (kit.existsAsFile())
-        {
-            juce::FileInputStream stream (kit);
-            if (! stream.openedOk())
-                return failed ("cannot read kit file " + kit.getFullPathName() + ": " + stream.getStatus().getErrorMessage());
-        }
-
         const auto read = KitFileReader::read (kit, processor.describeKit(), HydrogenArchive::defaultKitsFolder());
         if (! read.succeeded())
             return failed (kit.hasFileExtension ("drumkit") ? "not a Kovalto kit file: " + kit.getFullPathName() : read.error);
