@@ -10,8 +10,8 @@ public:
     {
         float volume = 1.0f;
         float pan = 0.0f; // -1 .. +1
-        int panLaw = 0;   // 0 constant power (-3 dB each side at the centre); 1 balance (unity at the centre)
         bool limiterEnabled = true;
+        int panLaw = 0;   // 0 constant power (-3 dB each side at the centre); 1 balance (unity at the centre)
     };
 
     struct Levels

@@ -79,7 +79,11 @@ SampleSet::Ptr SampleSet::copySharingSamples() const
     Ptr copy = new SampleSet();
 
     for (const auto* layer : layers)
-        copy->layers.add (new SampleLayer (layer->velocityLow, layer->velocityHigh))->samples = layer->samples;
+    {
+        auto* added = copy->layers.add (new SampleLayer (layer->velocityLow, layer->velocityHigh));
+        added->samples = layer->samples;
+        added->kitOrder = layer->kitOrder;
+    }
 
     return copy;
 }

@@ -83,7 +83,7 @@ OfflineRenderer::Outcome OfflineRenderer::render (KovaltoProcessor& processor, c
 
     // With stems the mix is clipped after the buses are summed, not the main pair alone.
     const bool limiterEnabled = processor.limiterEnabled.load();
-    const StemMixer stemMixer ({ processor.masterVolume.load(), processor.masterPan.load(), limiterEnabled });
+    const StemMixer stemMixer ({ processor.masterVolume.load(), processor.masterPan.load(), limiterEnabled, processor.masterPanLaw.load() });
     if (job.stems)
         processor.limiterEnabled = false;
 
