@@ -58,7 +58,14 @@ juce::String RenderArguments::help()
            "                        LOAD KIT does (beside any installed kit of its name); without it the\n"
            "                        archive is unpacked into a temporary folder removed when the run ends\n"
            "  --strict              fail (exit status 1) on any warning: a sample that could not be\n"
-           "                        loaded, a note that reached no pad, a file without notes";
+           "                        loaded, a note that reached no pad, a file without notes\n"
+           "  --help                print this help and exit\n"
+           "  --version             print the version and exit";
+}
+
+juce::String RenderArguments::version()
+{
+    return "kovalto-render " JucePlugin_VersionString;
 }
 
 RenderArguments::Parsed RenderArguments::parse (const juce::StringArray& arguments, const juce::File& workingDirectory)
@@ -78,6 +85,12 @@ RenderArguments::Parsed RenderArguments::parse (const juce::StringArray& argumen
         if (option == "--help" || option == "-h")
         {
             parsed.helpRequested = true;
+            return parsed;
+        }
+
+        if (option == "--version")
+        {
+            parsed.versionRequested = true;
             return parsed;
         }
 
