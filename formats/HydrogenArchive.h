@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KitInstaller.h"
+
 #include "kit/KitReadResult.h"
 
 // Hydrogen's .h2drumkit: a (usually gzip-compressed) tar holding one folder, the kit, with its
@@ -12,14 +14,9 @@
 class HydrogenArchive
 {
 public:
-    struct Unpacked
-    {
-        juce::File kitFolder; // the unpacked kit, on success
-        juce::String error;   // empty on success
-        juce::String notice;  // set when the kit went under another name, or was installed already
-
-        bool succeeded() const noexcept { return error.isEmpty(); }
-    };
+    // The installed kit's folder, or why there is none; the notice says when the kit went under
+    // another name or was installed already.
+    using Unpacked = KitInstaller::Installed;
 
     // ~/.local/share/Kovalto/Kits
     static juce::File defaultKitsFolder();
