@@ -92,7 +92,10 @@ bool KovaltoProcessor::loadKit (const juce::File& file, LoadProgress* progress, 
     const auto read = KitFileReader::read (file, describeKit(), HydrogenArchive::defaultKitsFolder());
 
     if (messages != nullptr)
-        *messages = read.succeeded() ? read.warnings : juce::StringArray (read.error);
+    {
+        *messages = read.succeeded() ? read.notices : juce::StringArray (read.error);
+        messages->addArray (read.warnings);
+    }
 
     if (! read.succeeded())
         return false;
