@@ -94,7 +94,10 @@ bool KovaltoProcessor::loadKit (const juce::File& file, LoadProgress* progress, 
     const auto read = KitFileReader::read (file, describeKit(), HydrogenArchive::defaultKitsFolder());
 
     if (messages != nullptr)
-        *messages = read.succeeded() ? read.warnings : juce::StringArray (read.error);
+    {
+        *messages = read.succeeded() ? read.notices : juce::StringArray (read.error);
+        messages->addArray (read.warnings);
+    }
 
     if (! read.succeeded())
         return false;
@@ -126,11 +129,8 @@ void KovaltoProcessor::setStateInformation (const void* data, int sizeInBytes)
 KitDescription KovaltoProcessor::describeKit() const
 {
     KitDescription kit;
-    kit.master.volume = masterVolume.load();
-    kit.master.pan = masterPan.load();
-    kit.master.tune = masterTune.load();
-    kit.master.panLaw = masterPanLaw.load();
-    kit.master.limiterEnabled = limiterEnabled.load();
+    kit.master = { masterVolume.load(), masterPan.load(), masterTune.load(), limiterEnabled.load(), masterVolumeOnEveryBus.load(),
+                   masterPanLaw.load() };
     kit.multiOut = multiOut.load();
     kit.numPads = getNumPads();
 
@@ -216,6 +216,7 @@ KovaltoProcessor::KitApplyResult KovaltoProcessor::applyKit (const KitDescriptio
     masterTune = kit.master.tune;
     masterPanLaw = kit.master.panLaw;
     limiterEnabled = kit.master.limiterEnabled;
+    masterVolumeOnEveryBus = kit.master.volumeOnEveryBus;
     multiOut = kit.multiOut;
 
     for (size_t i = 0; i < count; ++i)
@@ -287,6 +288,7 @@ void KovaltoProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
         returnFreedMemoryToTheSystem();
     }
 
+    masterSection.prepare (sampleRate);
     preparedBlockSize.store (juce::jmax (1, maximumExpectedSamplesPerBlock), std::memory_order_relaxed);
     busMap.update (*this);
 }
@@ -527,13 +529,10 @@ void KovaltoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     }
     renderPads (buffer, rendered, numSamples - rendered, padsToRender, tune);
 
-    juce::AudioBuffer<float> mainPair (buffer.getArrayOfWritePointers(), juce::jmin (buffer.getNumChannels(), 2), numSamples);
-    MasterSection::Settings master;
-    master.volume = masterVolume.load();
-    master.pan = masterPan.load();
-    master.panLaw = masterPanLaw.load();
-    master.limiterEnabled = limiterEnabled.load();
-    const auto levels = MasterSection::process (mainPair, master);
+    // Without separate outputs the auxiliary pairs are silent: no need to scale them.
+    const MasterSection::Settings master { masterVolume.load(), masterPan.load(), limiterEnabled.load(),
+                                           masterVolumeOnEveryBus.load() && multiOut.load(), masterPanLaw.load() };
+    const auto levels = masterSection.process (buffer, master);
     levelLeft.store (levels.left);
     levelRight.store (levels.right);
 }

@@ -24,6 +24,7 @@ void StateChunk::write (const KitDescription& kit, juce::MemoryBlock& destinatio
     XmlValues::setFloat (root, "masterTune", kit.master.tune);
     root.setAttribute ("masterPanLaw", kit.master.panLaw);
     XmlValues::setBool (root, "limiterEnabled", kit.master.limiterEnabled);
+    XmlValues::setBool (root, "masterVolumeOnEveryBus", kit.master.volumeOnEveryBus);
     XmlValues::setBool (root, "multiOut", kit.multiOut);
     juce::AudioProcessor::copyXmlToBinary (root, destination);
 }
@@ -68,6 +69,8 @@ KitReadResult StateChunk::read (const void* data, int sizeInBytes, const KitDesc
     kit.master.panLaw = XmlValues::getInt (*xml, "masterPanLaw", 0); // states from before balance: constant power
     kit.master.limiterEnabled = XmlValues::getBool (*xml, "limiterEnabled", initial.limiterEnabled);
     kit.multiOut = XmlValues::getBool (*xml, "multiOut", true);
+    // Written before the master volume reached the auxiliary pairs: it stays on the main pair.
+    kit.master.volumeOnEveryBus = XmlValues::getBool (*xml, "masterVolumeOnEveryBus", false);
 
     PadElement::readPads (*xml, kit, PadElement::forState(), result.warnings);
     kit.holdToRanges();

@@ -39,7 +39,8 @@ bool KitPadDescription::operator== (const KitPadDescription& other) const noexce
 
 bool KitMasterDescription::operator== (const KitMasterDescription& other) const noexcept
 {
-    return volume == other.volume && pan == other.pan && tune == other.tune && panLaw == other.panLaw && limiterEnabled == other.limiterEnabled;
+    return volume == other.volume && pan == other.pan && tune == other.tune && limiterEnabled == other.limiterEnabled
+        && volumeOnEveryBus == other.volumeOnEveryBus && panLaw == other.panLaw;
 }
 
 bool KitDescription::operator== (const KitDescription& other) const noexcept

@@ -114,6 +114,9 @@ struct KitMasterDescription
     float pan = PadSettingRanges::masterPan.defaultValue;
     float tune = PadSettingRanges::masterTune.defaultValue; // semitones
     bool limiterEnabled = true;
+    // The volume acts on the auxiliary pairs too, not on the main pair alone. On for a new
+    // instance; a state from before the setting existed keeps it off.
+    bool volumeOnEveryBus = true;
     int panLaw = PadSettingRanges::masterPanLaw.defaultValue; // a state that does not say: 0
 
     bool operator== (const KitMasterDescription& other) const noexcept;
