@@ -155,6 +155,7 @@ KovaltoEditor::KovaltoEditor (KovaltoProcessor& processorToEdit)
     connectPadSettingBars();
     showProcessorMasterSettings();
     showHistoryButtons();
+    addValueEntries();
     addMouseListener (this, true);
     rebuildPadGrid();
     selectPad (0);
@@ -516,6 +517,57 @@ void KovaltoEditor::showHistoryButtons()
 {
     undoButton.setEnabled (editRecorder.canUndo());
     redoButton.setEnabled (editRecorder.canRedo());
+}
+
+void KovaltoEditor::addValueEntries()
+{
+    // Controls of host parameters read and show text as the parameter does (every pad's
+    // parameters have the same text); the others by their unit.
+    const auto& parameters = processorRef.hostParameters;
+    const auto& padParameters = parameters.forPad (0);
+    auto& panel = sampleEditorPanel;
+
+    const std::pair<juce::Slider*, HostParameters::PadSetting> padKnobs[] {
+        { &panel.attackSlider, HostParameters::attack },   { &panel.decaySlider, HostParameters::decay },
+        { &panel.sustainSlider, HostParameters::sustain }, { &panel.releaseSlider, HostParameters::release },
+        { &panel.pitchSlider, HostParameters::pitch },     { &panel.panSlider, HostParameters::pan },
+        { &panel.cutoffSlider, HostParameters::cutoff },   { &panel.resoSlider, HostParameters::resonance },
+        { &padSettingsStrip.velocitySlider, HostParameters::velocityTracking },
+    };
+    for (auto [slider, setting] : padKnobs)
+        valueEntries.push_back (std::make_unique<ValueEntry> (*slider, ValueEntry::of (*padParameters[(size_t) setting]), this));
+
+    const std::pair<juce::Slider*, SettingParameter*> masterKnobs[] {
+        { &masterPanel.masterVolumeSlider, &parameters.masterVolume() },
+        { &masterPanel.masterTuneSlider, &parameters.masterTune() },
+        { &masterPanel.masterPanSlider, &parameters.masterPan() },
+    };
+    for (auto [slider, parameter] : masterKnobs)
+        valueEntries.push_back (std::make_unique<ValueEntry> (*slider, ValueEntry::of (*parameter), this));
+
+    const std::pair<juce::Slider*, ValueUnit> effectKnobs[] {
+        { &fxPanel.thresholdSlider, ValueUnit::decibels }, { &fxPanel.ratioSlider, ValueUnit::factor },
+        { &fxPanel.eqLowSlider, ValueUnit::decibels },     { &fxPanel.eqMidSlider, ValueUnit::decibels },
+        { &fxPanel.eqHighSlider, ValueUnit::decibels },    { &fxPanel.driveSlider, ValueUnit::percent },
+        { &fxPanel.mixSlider, ValueUnit::percent },        { &fxPanel.reverbSizeSlider, ValueUnit::percent },
+        { &fxPanel.reverbDecaySlider, ValueUnit::percent },
+    };
+    for (auto [slider, unit] : effectKnobs)
+        valueEntries.push_back (std::make_unique<ValueEntry> (*slider, ValueEntry::of (unit), this));
+
+    // The volume bar moves in dB; its parameter holds a gain.
+    const auto volumeText = ValueEntry::of (*padParameters[(size_t) HostParameters::volume]);
+    auto& volumeBar = padSettingsStrip.volumeSlider;
+    valueEntries.push_back (std::make_unique<ValueEntry> (
+        volumeBar,
+        ValueEntry::Text { [&volumeBar] (double db) { return volumeBar.getTextFromValue (db); },
+                           [volumeText] (const juce::String& typed) {
+                               return PadSettingsStrip::dbForGain ((float) volumeText.parse (typed));
+                           } },
+        this));
+
+    for (auto& entry : valueEntries)
+        entry->onEntered = [this] { editRecorder.touched(); };
 }
 
 void KovaltoEditor::touchedOnChange (std::function<void()>& callback)
