@@ -527,33 +527,28 @@ void KovaltoEditor::addValueEntries()
     const auto& padParameters = parameters.forPad (0);
     auto& panel = sampleEditorPanel;
 
-    const std::pair<juce::Slider*, HostParameters::PadSetting> padKnobs[] {
-        { &panel.attackSlider, HostParameters::attack },   { &panel.decaySlider, HostParameters::decay },
-        { &panel.sustainSlider, HostParameters::sustain }, { &panel.releaseSlider, HostParameters::release },
-        { &panel.pitchSlider, HostParameters::pitch },     { &panel.panSlider, HostParameters::pan },
-        { &panel.cutoffSlider, HostParameters::cutoff },   { &panel.resoSlider, HostParameters::resonance },
-        { &padSettingsStrip.velocitySlider, HostParameters::velocityTracking },
+    const auto padText = [&padParameters] (HostParameters::PadSetting setting) {
+        return ValueEntry::of (*padParameters[(size_t) setting]);
     };
-    for (auto [slider, setting] : padKnobs)
-        valueEntries.push_back (std::make_unique<ValueEntry> (*slider, ValueEntry::of (*padParameters[(size_t) setting]), this));
+    const auto decibels = ValueEntry::of (ValueUnit::decibels), percent = ValueEntry::of (ValueUnit::percent);
 
-    const std::pair<juce::Slider*, SettingParameter*> masterKnobs[] {
-        { &masterPanel.masterVolumeSlider, &parameters.masterVolume() },
-        { &masterPanel.masterTuneSlider, &parameters.masterTune() },
-        { &masterPanel.masterPanSlider, &parameters.masterPan() },
+    const std::pair<juce::Slider*, ValueEntry::Text> controls[] {
+        { &panel.attackSlider, padText (HostParameters::attack) },   { &panel.decaySlider, padText (HostParameters::decay) },
+        { &panel.sustainSlider, padText (HostParameters::sustain) }, { &panel.releaseSlider, padText (HostParameters::release) },
+        { &panel.pitchSlider, padText (HostParameters::pitch) },     { &panel.panSlider, padText (HostParameters::pan) },
+        { &panel.cutoffSlider, padText (HostParameters::cutoff) },   { &panel.resoSlider, padText (HostParameters::resonance) },
+        { &padSettingsStrip.velocitySlider, padText (HostParameters::velocityTracking) },
+        { &masterPanel.masterVolumeSlider, ValueEntry::of (parameters.masterVolume()) },
+        { &masterPanel.masterTuneSlider, ValueEntry::of (parameters.masterTune()) },
+        { &masterPanel.masterPanSlider, ValueEntry::of (parameters.masterPan()) },
+        { &fxPanel.thresholdSlider, decibels }, { &fxPanel.ratioSlider, ValueEntry::of (ValueUnit::factor) },
+        { &fxPanel.eqLowSlider, decibels },     { &fxPanel.eqMidSlider, decibels },
+        { &fxPanel.eqHighSlider, decibels },    { &fxPanel.driveSlider, percent },
+        { &fxPanel.mixSlider, percent },        { &fxPanel.reverbSizeSlider, percent },
+        { &fxPanel.reverbDecaySlider, percent },
     };
-    for (auto [slider, parameter] : masterKnobs)
-        valueEntries.push_back (std::make_unique<ValueEntry> (*slider, ValueEntry::of (*parameter), this));
-
-    const std::pair<juce::Slider*, ValueUnit> effectKnobs[] {
-        { &fxPanel.thresholdSlider, ValueUnit::decibels }, { &fxPanel.ratioSlider, ValueUnit::factor },
-        { &fxPanel.eqLowSlider, ValueUnit::decibels },     { &fxPanel.eqMidSlider, ValueUnit::decibels },
-        { &fxPanel.eqHighSlider, ValueUnit::decibels },    { &fxPanel.driveSlider, ValueUnit::percent },
-        { &fxPanel.mixSlider, ValueUnit::percent },        { &fxPanel.reverbSizeSlider, ValueUnit::percent },
-        { &fxPanel.reverbDecaySlider, ValueUnit::percent },
-    };
-    for (auto [slider, unit] : effectKnobs)
-        valueEntries.push_back (std::make_unique<ValueEntry> (*slider, ValueEntry::of (unit), this));
+    for (const auto& [slider, text] : controls)
+        valueEntries.push_back (std::make_unique<ValueEntry> (*slider, text, this));
 
     // The volume bar moves in dB; its parameter holds a gain.
     const auto volumeText = ValueEntry::of (*padParameters[(size_t) HostParameters::volume]);
