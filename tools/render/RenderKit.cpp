@@ -1,7 +1,6 @@
 #include "RenderKit.h"
 
 #include "engine/KovaltoProcessor.h"
-#include "formats/HydrogenArchive.h"
 #include "formats/KitFileReader.h"
 
 namespace
@@ -16,12 +15,12 @@ namespace
         return loaded;
     }
 
-    RenderKit::Loaded loadKitFile (KovaltoProcessor& processor, const juce::File& kit)
+    RenderKit::Loaded loadKitFile (KovaltoProcessor& processor, const juce::File& kit, const juce::File& kitsFolder)
     {
         if (! kit.exists())
             return failed ("kit file not found: " + kit.getFullPathName());
 
-        const auto read = KitFileReader::read (kit, processor.describeKit(), HydrogenArchive::defaultKitsFolder());
+        const auto read = KitFileReader::read (kit, processor.describeKit(), kitsFolder);
         if (! read.succeeded())
             return failed (kit.hasFileExtension ("drumkit") ? "not a Kovalto kit file: " + kit.getFullPathName() : read.error);
 
@@ -29,6 +28,7 @@ namespace
 
         RenderKit::Loaded loaded;
         loaded.source = kit;
+        loaded.notices = read.notices;
         loaded.warning = read.warnings.joinIntoString ("; ");
         if (RenderKit::countPadsWithSamples (processor) == 0)
             loaded.warning = "no pad of kit " + kit.getFullPathName() + " has a sample that loads; the render will be silent";
@@ -53,8 +53,11 @@ namespace
 
 juce::Array<juce::File> RenderKit::factoryKitCandidates (const juce::File& executable)
 {
+    // Beside the program in the build tree, then where the install rules put it (share/kovalto
+    // beside bin/), then where scripts/run.sh copies it for one user.
     return {
         executable.getParentDirectory().getChildFile (factoryFolderName).getChildFile (factoryKitFileName),
+        executable.getParentDirectory().getSiblingFile ("share/kovalto").getChildFile (factoryFolderName).getChildFile (factoryKitFileName),
         juce::File::getSpecialLocation (juce::File::userHomeDirectory)
             .getChildFile (".local/share/Kovalto").getChildFile (factoryFolderName).getChildFile (factoryKitFileName),
     };
@@ -69,10 +72,11 @@ int RenderKit::countPadsWithSamples (const KovaltoProcessor& processor)
     return count;
 }
 
-RenderKit::Loaded RenderKit::load (KovaltoProcessor& processor, const RenderSettings& settings, const juce::File& executable)
+RenderKit::Loaded RenderKit::load (KovaltoProcessor& processor, const RenderSettings& settings, const juce::File& executable,
+                                   const juce::File& kitsFolder)
 {
     if (settings.kitFile != juce::File())
-        return loadKitFile (processor, settings.kitFile);
+        return loadKitFile (processor, settings.kitFile, kitsFolder);
 
     if (settings.kitFolder != juce::File())
         return loadFolder (processor, settings.kitFolder);
@@ -80,8 +84,10 @@ RenderKit::Loaded RenderKit::load (KovaltoProcessor& processor, const RenderSett
     const auto candidates = factoryKitCandidates (executable);
     for (const auto& candidate : candidates)
         if (candidate.existsAsFile())
-            return loadKitFile (processor, candidate);
+            return loadKitFile (processor, candidate, kitsFolder);
 
-    return failed ("factory kit not found (looked for " + candidates.getFirst().getFullPathName() + " and "
-                   + candidates.getLast().getFullPathName() + "); pass --kit or --folder");
+    juce::StringArray looked;
+    for (const auto& candidate : candidates)
+        looked.add (candidate.getFullPathName());
+    return failed ("factory kit not found (looked for " + looked.joinIntoString (", ") + "); pass --kit or --folder");
 }
