@@ -3,6 +3,8 @@
 // it does not store. Each reports the seconds to the refusal and "peak_MB", the process's peak
 // resident memory above where it stood before (VmHWM, reset through /proc/self/clear_refs).
 
+#include "BenchSupport.h"
+
 #include "formats/SfzKitReader.h"
 #include "pad/LoadedSample.h"
 #include "support/AudioFileBytes.h"
@@ -11,22 +13,11 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <fstream>
 #include <string>
 #include <unistd.h>
 
 namespace
 {
-    long residentKiB (const char* field)
-    {
-        std::ifstream status ("/proc/self/status");
-        std::string line;
-        while (std::getline (status, line))
-            if (line.rfind (field, 0) == 0)
-                return std::stol (line.substr (std::string (field).size()));
-        return 0;
-    }
-
     // Runs `work` once per iteration and reports its seconds and its peak memory above the start.
     template <typename Work>
     void measureRefusal (benchmark::State& state, Work&& work)
@@ -34,12 +25,12 @@ namespace
         double seconds = 0.0, peakMB = 0.0;
         for (auto _ : state)
         {
-            std::ofstream ("/proc/self/clear_refs") << "5"; // the peak starts again from now
-            const auto before = residentKiB ("VmRSS:");
+            benchsupport::restartPeakMemory();
+            const auto before = benchsupport::statusKilobytes ("VmRSS:");
             const auto start = std::chrono::steady_clock::now();
             const bool refused = work();
             seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-            peakMB = (double) (residentKiB ("VmHWM:") - before) / 1024.0;
+            peakMB = (benchsupport::statusKilobytes ("VmHWM:") - before) / 1024.0;
             if (! refused)
                 state.SkipWithError ("the input was not refused");
         }
