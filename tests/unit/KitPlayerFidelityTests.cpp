@@ -1,4 +1,5 @@
 #include "engine/KovaltoProcessor.h"
+#include "support/EngineHarness.h"
 #include "support/WavFixtures.h"
 
 #include <gtest/gtest.h>
@@ -53,22 +54,7 @@ namespace
         // The main pair over `frames` frames, with each event at its frame.
         juce::AudioBuffer<float> play (int frames, const Events& events)
         {
-            juce::AudioBuffer<float> out (2, frames);
-            juce::AudioBuffer<float> block (processor.getTotalNumOutputChannels(), blockSize);
-            for (int start = 0; start < frames; start += blockSize)
-            {
-                const int n = std::min (blockSize, frames - start);
-                juce::MidiBuffer midi;
-                for (const auto& [frame, message] : events)
-                    if (frame >= start && frame < start + n)
-                        midi.addEvent (message, frame - start);
-                block.setSize (block.getNumChannels(), n, false, false, true);
-                block.clear();
-                processor.processBlock (block, midi);
-                for (int c = 0; c < 2; ++c)
-                    out.copyFrom (c, start, block, c, 0, n);
-            }
-            return out;
+            return harness::renderMainPair (processor, frames, blockSize, harness::midi (events));
         }
 
         // One hit per entry, each `spacing` frames after the last; each hit's peak on the left.
