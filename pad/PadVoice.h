@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DiskStreamer.h"
 #include "LoadedSample.h"
 #include "PadEnvelope.h"
 #include "SampleInterpolator.h"
@@ -36,6 +37,13 @@ public:
     // `detune` semitones are its own on top of the pad's; `order` tells older hits from newer ones.
     void start (const LoadedSample& sample, float velocity, float level, float detune,
                 const PadEnvelope::Times& times, float sampleRate, std::uint64_t order) noexcept;
+
+    // Where the voice's streamed samples are read past their held part; null: they play only
+    // that. Set while the voice is silent.
+    void streamFrom (DiskStreamer* reader) noexcept { streamer = reader; }
+
+    // Fade applied when a streamed sample's frames are not there in time.
+    static constexpr int underrunFadeFrames = 128;
 
     // A sounding voice goes into its release; a fading or silent one is left alone.
     void release() noexcept;
@@ -88,6 +96,22 @@ private:
     // The frames a sustained voice without low-pass plays as a block; 0 otherwise.
     int renderHeldFrames (float* left, float* right, int numSamples, double step, float gain,
                           const BlockSettings& settings) noexcept;
+
+    // Streamed samples: frames from the held part, then from the stream's ring, each only
+    // where the interpolator's whole kernel lies in it.
+    int readStreamed (double& at, double step, int count, float* left, float* right) const noexcept;
+    int readWithin (const float* const (&source)[2], std::int64_t from, std::int64_t to, bool toIsEnd, double& at,
+                    double step, int count, float* left, float* right) const noexcept;
+    // Fades the voice when the frames the block needs have not been read; true if so.
+    bool fadeIfBehind (int numSamples, double step) noexcept;
+    void endStream() noexcept;
+
+    // Frames either side of a position the interpolator's kernel may read.
+    static constexpr int kernelReach = 40;
+    static_assert (2 * kernelReach + 2 <= LoadedSample::streamOverlap);
+
+    DiskStreamer* streamer = nullptr;
+    int streamId = -1;
 
     bool active = false;
     std::uint64_t order = 0;
