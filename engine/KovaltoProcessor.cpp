@@ -1,6 +1,7 @@
 #include "KovaltoProcessor.h"
 
 #include "DefaultKit.h"
+#include "FactoryKitLocation.h"
 #include "FreedMemory.h"
 #include "MasterSection.h"
 #include "PadDescription.h"
@@ -24,6 +25,7 @@ KovaltoProcessor::KovaltoProcessor()
 {
     formatManager.registerBasicFormats();
     applyDefaultKit();
+    applyFactoryKit();
     busMap.update (*this);
     reportedTailSeconds = getTailLengthSeconds();
     startTimerHz (4);
@@ -46,6 +48,30 @@ void KovaltoProcessor::applyDefaultKit()
         pad.colour = juce::Colour (kit[i].colour);
         pad.outputBus = kit[i].outputBus;
     }
+}
+
+juce::File KovaltoProcessor::findFactoryKit()
+{
+    return FactoryKitLocation::firstExisting (FactoryKitLocation::candidates (FactoryKitLocation::thisBinary()));
+}
+
+void KovaltoProcessor::applyFactoryKit()
+{
+    // A new instance plays on its first note. The pads keep their names; a kit that cannot be
+    // read leaves them empty, as they were.
+    const auto kitFile = findFactoryKit();
+    if (kitFile == juce::File())
+        return;
+
+    auto read = KitFileReader::read (kitFile, describeKit(), HydrogenArchive::defaultKitsFolder());
+    if (! read.succeeded())
+        return;
+
+    const auto& names = defaultKit();
+    for (size_t i = 0; i < names.size() && i < read.kit.pads.size(); ++i)
+        read.kit.pads[i].name = names[i].name;
+
+    applyKit (read.kit, FailedSamples::leaveThePad);
 }
 
 void KovaltoProcessor::setNumPads (int newNumPads) noexcept
@@ -111,10 +137,21 @@ void KovaltoProcessor::getStateInformation (juce::MemoryBlock& destination)
 
 void KovaltoProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto read = StateChunk::read (data, sizeInBytes, describeKit());
+    auto read = StateChunk::read (data, sizeInBytes, describeKit());
 
     if (! read.succeeded())
         return;
+
+    // A project keeps playing the factory kit after the bundle that held it moved.
+    const auto factoryKit = findFactoryKit();
+    const auto factoryKitFolder = factoryKit == juce::File() ? juce::File() : factoryKit.getParentDirectory();
+    for (auto& pad : read.kit.pads)
+    {
+        pad.sample.path = FactoryKitLocation::relocated (pad.sample.path, factoryKitFolder);
+        for (auto& layer : pad.sample.layers)
+            for (auto& sample : layer.samples)
+                sample.path = FactoryKitLocation::relocated (sample.path, factoryKitFolder);
+    }
 
     applyKit (read.kit, FailedSamples::keepTheirPaths);
     notifyKitChanged();

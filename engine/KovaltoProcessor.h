@@ -128,6 +128,8 @@ private:
 
     static BusesProperties makeBusesProperties();
     void applyDefaultKit();
+    void applyFactoryKit();
+    static juce::File findFactoryKit();
     void handleMidiEvent (const juce::uint8* data, int numBytes, int activePads) noexcept;
     static bool changesPlayback (const juce::uint8* data, int numBytes) noexcept;
     int updateActivePads (int activePads) noexcept;

@@ -142,7 +142,9 @@ namespace
 
 PadElement::Format PadElement::forState()
 {
-    return {};
+    Format format;
+    format.namedNoSampleEmptiesThePad = true;
+    return format;
 }
 
 PadElement::Format PadElement::forKit (const juce::File& kitFile)
@@ -225,6 +227,11 @@ void PadElement::read (const juce::XmlElement& e, int index, KitPadDescription& 
 
             pad.sample = {};
             pad.sample.path = path;
+        }
+        else if (format.namedNoSampleEmptiesThePad && ! e.hasAttribute (samplePathAttribute)
+                 && ! e.hasAttribute (sampleRelativePathAttribute) && e.getChildByName (layerTag) == nullptr)
+        {
+            pad.sample = {};
         }
     }
 

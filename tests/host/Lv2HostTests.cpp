@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-// The LV2 bundle loads as the same instrument: seven stereo outputs, MIDI in and out, silence
-// with no samples.
+// The LV2 bundle loads as the same instrument: seven stereo outputs, MIDI in and out, and the
+// factory kit on the first note.
 TEST (Lv2Host, LoadsTheBuiltBundleAsAnInstrumentWithFourteenOutputs)
 {
     if (! KOVALTO_HOST_HAS_LV2)
@@ -22,5 +22,5 @@ TEST (Lv2Host, LoadsTheBuiltBundleAsAnInstrumentWithFourteenOutputs)
     EXPECT_EQ (plugin.getTotalNumOutputChannels(), 14);
 
     const auto rendered = host::renderBlocks (plugin, 512, 4, { { 10, juce::MidiMessage::noteOn (1, 36, (juce::uint8) 127) } });
-    EXPECT_EQ (host::peak (rendered.audio), 0.0f);
+    EXPECT_GT (host::peak (rendered.audio), 0.0f);
 }

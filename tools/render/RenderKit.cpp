@@ -1,14 +1,12 @@
 #include "RenderKit.h"
 
+#include "engine/FactoryKitLocation.h"
 #include "engine/KovaltoProcessor.h"
 #include "formats/HydrogenArchive.h"
 #include "formats/KitFileReader.h"
 
 namespace
 {
-    const char* const factoryFolderName = "FactoryKit";
-    const char* const factoryKitFileName = "FactoryKit.drumkit";
-
     RenderKit::Loaded failed (const juce::String& message)
     {
         RenderKit::Loaded loaded;
@@ -60,11 +58,13 @@ namespace
 
 juce::Array<juce::File> RenderKit::factoryKitCandidates (const juce::File& executable)
 {
-    return {
-        executable.getParentDirectory().getChildFile (factoryFolderName).getChildFile (factoryKitFileName),
-        juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-            .getChildFile (".local/share/Kovalto").getChildFile (factoryFolderName).getChildFile (factoryKitFileName),
-    };
+    // Last, the copy scripts/run.sh installs for the user.
+    auto candidates = FactoryKitLocation::candidates (executable);
+    candidates.add (juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                        .getChildFile (".local/share/Kovalto")
+                        .getChildFile (FactoryKitLocation::folderName)
+                        .getChildFile (FactoryKitLocation::kitFileName));
+    return candidates;
 }
 
 int RenderKit::countPadsWithSamples (const KovaltoProcessor& processor)
@@ -85,9 +85,9 @@ RenderKit::Loaded RenderKit::load (KovaltoProcessor& processor, const RenderSett
         return loadFolder (processor, settings.kitFolder);
 
     const auto candidates = factoryKitCandidates (executable);
-    for (const auto& candidate : candidates)
-        if (candidate.existsAsFile())
-            return loadKitFile (processor, candidate);
+    const auto factoryKit = FactoryKitLocation::firstExisting (candidates);
+    if (factoryKit != juce::File())
+        return loadKitFile (processor, factoryKit);
 
     return failed ("factory kit not found (looked for " + candidates.getFirst().getFullPathName() + " and "
                    + candidates.getLast().getFullPathName() + "); pass --kit or --folder");
