@@ -20,12 +20,13 @@ KovaltoProcessor::BusesProperties KovaltoProcessor::makeBusesProperties()
     return properties;
 }
 
-KovaltoProcessor::KovaltoProcessor()
+KovaltoProcessor::KovaltoProcessor (StartingKit startingKit)
     : AudioProcessor (makeBusesProperties())
 {
     formatManager.registerBasicFormats();
     applyDefaultKit();
-    applyFactoryKit();
+    if (startingKit == StartingKit::factoryKit)
+        applyFactoryKit();
     busMap.update (*this);
     reportedTailSeconds = getTailLengthSeconds();
     startTimerHz (4);
@@ -57,21 +58,25 @@ juce::File KovaltoProcessor::findFactoryKit()
 
 void KovaltoProcessor::applyFactoryKit()
 {
-    // A new instance plays on its first note. The pads keep their names; a kit that cannot be
-    // read leaves them empty, as they were.
+    // A new instance plays on its first note: the default pads take the kit's samples and its
+    // hi-hat choke, and keep their names and every host parameter's default. A kit that cannot
+    // be read leaves them empty, as they were.
     const auto kitFile = findFactoryKit();
     if (kitFile == juce::File())
         return;
 
-    auto read = KitFileReader::read (kitFile, describeKit(), HydrogenArchive::defaultKitsFolder());
+    const auto read = KitFileReader::read (kitFile, describeKit(), HydrogenArchive::defaultKitsFolder());
     if (! read.succeeded())
         return;
 
-    const auto& names = defaultKit();
-    for (size_t i = 0; i < names.size() && i < read.kit.pads.size(); ++i)
-        read.kit.pads[i].name = names[i].name;
+    auto kit = describeKit();
+    for (size_t i = 0; i < defaultKit().size() && i < read.kit.pads.size(); ++i)
+    {
+        kit.pads[i].sample = read.kit.pads[i].sample;
+        kit.pads[i].chokeGroup = read.kit.pads[i].chokeGroup;
+    }
 
-    applyKit (read.kit, FailedSamples::leaveThePad);
+    applyKit (kit, FailedSamples::leaveThePad);
 }
 
 void KovaltoProcessor::setNumPads (int newNumPads) noexcept
@@ -137,14 +142,22 @@ void KovaltoProcessor::getStateInformation (juce::MemoryBlock& destination)
 
 void KovaltoProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    auto read = StateChunk::read (data, sizeInBytes, describeKit());
+    // A pad the state names no sample for keeps what it holds, except the factory kit a new
+    // instance starts with: a project saved while its pads were empty reopens with them empty.
+    const auto factoryKit = findFactoryKit();
+    const auto factoryKitFolder = factoryKit == juce::File() ? juce::File() : factoryKit.getParentDirectory();
+
+    auto current = describeKit();
+    for (auto& pad : current.pads)
+        if (factoryKitFolder != juce::File() && pad.sample.layers.empty() && pad.sample.path.isAChildOf (factoryKitFolder))
+            pad.sample = {};
+
+    auto read = StateChunk::read (data, sizeInBytes, current);
 
     if (! read.succeeded())
         return;
 
     // A project keeps playing the factory kit after the bundle that held it moved.
-    const auto factoryKit = findFactoryKit();
-    const auto factoryKitFolder = factoryKit == juce::File() ? juce::File() : factoryKit.getParentDirectory();
     for (auto& pad : read.kit.pads)
     {
         pad.sample.path = FactoryKitLocation::relocated (pad.sample.path, factoryKitFolder);

@@ -23,7 +23,15 @@ public:
     static constexpr int defaultNumPads = PadSettingRanges::numPads.defaultValue;
     static constexpr int numOutputBuses = OutputBusMap::numBuses;
 
-    KovaltoProcessor();
+    // What a new instance's pads hold: the factory kit (where it is found), or nothing, for
+    // programs that fill the kit themselves.
+    enum class StartingKit
+    {
+        factoryKit,
+        emptyPads
+    };
+
+    explicit KovaltoProcessor (StartingKit startingKit = StartingKit::factoryKit);
     ~KovaltoProcessor() override;
 
     //==== Master settings and levels (atomics shared with the editor) ====

@@ -142,9 +142,7 @@ namespace
 
 PadElement::Format PadElement::forState()
 {
-    Format format;
-    format.namedNoSampleEmptiesThePad = true;
-    return format;
+    return {};
 }
 
 PadElement::Format PadElement::forKit (const juce::File& kitFile)
@@ -227,11 +225,6 @@ void PadElement::read (const juce::XmlElement& e, int index, KitPadDescription& 
 
             pad.sample = {};
             pad.sample.path = path;
-        }
-        else if (format.namedNoSampleEmptiesThePad && ! e.hasAttribute (samplePathAttribute)
-                 && ! e.hasAttribute (sampleRelativePathAttribute) && e.getChildByName (layerTag) == nullptr)
-        {
-            pad.sample = {};
         }
     }
 

@@ -18,10 +18,6 @@ public:
         // together with its samples still finds them, and resolve relative paths against it.
         // Empty for the state, which refuses relative paths.
         juce::File relativePathBase;
-
-        // The state writes no sample for a pad that had none, and a new instance's pads now hold
-        // the factory kit: a state's pad that names no sample at all is restored empty.
-        bool namedNoSampleEmptiesThePad = false;
     };
 
     static Format forState();
@@ -34,8 +30,7 @@ public:
     // Reads the pad count from `parent` (missing: a new kit's), then every "Pad" child whose
     // index names one of those pads into that pad of `kit`, in document order (a later element
     // for the same pad wins). `kit` holds what the pads have now: a pad without an element keeps
-    // it, and an element without a usable sample keeps the pad's samples (in a state, one that names
-    // no sample at all empties the pad). Samples that cannot be
+    // it, and an element without a usable sample keeps the pad's samples. Samples that cannot be
     // found are named in `warnings`.
     static void readPads (const juce::XmlElement& parent, KitDescription& kit, const Format& format,
                           juce::StringArray& warnings);

@@ -84,7 +84,7 @@ int RenderCommand::run (const juce::StringArray& arguments, const juce::File& wo
     if (const auto opened = outputs.back().file->getOpenResult(); opened.failed())
         return fail (err, opened.getErrorMessage(), failure);
 
-    KovaltoProcessor processor;
+    KovaltoProcessor processor (KovaltoProcessor::StartingKit::emptyPads); // RenderKit fills it
     const auto kit = RenderKit::load (processor, settings, executable);
     if (kit.result.failed())
         return fail (err, kit.result.getErrorMessage(), failure);
