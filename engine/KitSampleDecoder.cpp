@@ -2,6 +2,9 @@
 
 #include "pad/SampleSetLoader.h"
 
+#include "fileaccess/ReadCancellation.h"
+#include "fileaccess/RegularFile.h"
+
 #include <map>
 #include <thread>
 #include <tuple>
@@ -47,6 +50,9 @@ namespace
         std::atomic<int> next { 0 }, done { 0 };
 
         auto work = [&] {
+            // A cancelled load stops the file being read, too, within a piece of it.
+            const ReadCancellation::Scope scope (progress != nullptr ? &progress->cancelled : nullptr);
+
             for (int i = next++; i < count; i = next++)
             {
                 if (progress != nullptr && progress->cancelled.load())
@@ -110,7 +116,7 @@ std::vector<KitLayerDescription> KitSampleDecoder::layersOf (const KitSampleSour
     if (source.path == juce::File())
         return {};
 
-    if (source.path.isDirectory())
+    if (RegularFile::isFolder (source.path))
         return SampleSetLoader::layersOfFolder (source.path);
 
     return { { 0.0f, 1.0f, { { source.path } } } };

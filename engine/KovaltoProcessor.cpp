@@ -123,7 +123,10 @@ bool KovaltoProcessor::loadKit (const juce::File& file, LoadProgress* progress, 
     const auto read = KitFileReader::read (file, describeKit(), HydrogenArchive::defaultKitsFolder());
 
     if (messages != nullptr)
-        *messages = read.succeeded() ? read.warnings : juce::StringArray (read.error);
+    {
+        *messages = read.succeeded() ? read.notices : juce::StringArray (read.error);
+        messages->addArray (read.warnings);
+    }
 
     if (! read.succeeded())
         return false;
@@ -167,6 +170,7 @@ void KovaltoProcessor::setStateInformation (const void* data, int sizeInBytes)
     }
 
     applyKit (read.kit, FailedSamples::keepTheirPaths);
+    editHistory.requestClear(); // the window's edits were made to another kit
     notifyKitChanged();
 }
 
@@ -195,21 +199,54 @@ KovaltoProcessor::KitApplyResult KovaltoProcessor::applyKit (const KitDescriptio
 
     // Only samples a pad does not hold yet are decoded (or samples it could not load before).
     const auto count = juce::jmin (kit.pads.size(), pads.size());
+    std::vector<KitSampleSource> held;
+    for (size_t i = 0; i < count; ++i)
+        held.push_back (pads[i].getSampleSource());
+
     std::vector<size_t> padsToLoad;
     std::vector<KitSampleSource> sources;
 
     for (size_t i = 0; i < count; ++i)
     {
-        const auto current = pads[i].getSampleSource();
-
-        if (kit.pads[i].sample != current || current.missing)
+        if (kit.pads[i].sample != held[i] || held[i].missing)
         {
             padsToLoad.push_back (i);
             sources.push_back (kit.pads[i].sample);
         }
     }
 
-    const auto decoded = KitSampleDecoder::decode (sources, formatManager, progress, 0, conversionRate.load());
+    // Samples another pad holds are shared, not decoded again (with what of them was missing):
+    // removing a pad from the middle of the kit, or undoing that, moves every later pad's
+    // samples by one. A pad that could not load its own samples tries them again, and an import
+    // takes nothing missing.
+    std::vector<KitSampleDecoder::Result> decoded (sources.size());
+    std::vector<bool> shared (sources.size(), false);
+    std::vector<KitSampleSource> sourcesToDecode;
+    std::vector<size_t> decodedFor;
+
+    for (size_t k = 0; k < sources.size(); ++k)
+    {
+        size_t holder = 0;
+        while (holder < count
+               && (sources[k].isEmpty() || held[holder] != sources[k] || (held[holder].missing && (holder == padsToLoad[k] || failed == FailedSamples::leaveThePad))))
+            ++holder;
+
+        if (holder < count)
+        {
+            const auto set = pads[holder].getSampleSet();
+            decoded[k] = { set != nullptr ? set->copySharingSamples() : nullptr, held[holder].missing };
+            shared[k] = true;
+        }
+        else
+        {
+            sourcesToDecode.push_back (sources[k]);
+            decodedFor.push_back (k);
+        }
+    }
+
+    auto decodedNow = KitSampleDecoder::decode (sourcesToDecode, formatManager, progress, 0, conversionRate.load());
+    for (size_t d = 0; d < decodedNow.size() && d < decodedFor.size(); ++d)
+        decoded[decodedFor[d]] = std::move (decodedNow[d]);
 
     KitApplyResult result;
 
@@ -240,7 +277,7 @@ KovaltoProcessor::KitApplyResult KovaltoProcessor::applyKit (const KitDescriptio
         {
             pad.setSamples (nullptr, source, false);
         }
-        else if (samples.set != nullptr)
+        else if (samples.set != nullptr || shared[k])
         {
             pad.setSamples (samples.set, source, samples.someMissing);
             ++result.padsLoaded;
@@ -356,6 +393,29 @@ bool KovaltoProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 void KovaltoProcessor::processorLayoutsChanged()
 {
     busMap.update (*this);
+}
+
+void KovaltoProcessor::hitPad (int padIndex, float velocity)
+{
+    const int activePads = getNumPads();
+    if (padIndex < 0 || padIndex >= activePads)
+        return;
+
+    auto& pad = pads[(size_t) padIndex];
+
+    // The stops are queued before the hit, so the audio thread applies them in the same block.
+    if (const int group = pad.chokeGroup.load(); group >= 0)
+        for (int j = 0; j < activePads; ++j)
+            if (j != padIndex && pads[(size_t) j].chokeGroup.load() == group)
+                pads[(size_t) j].requestStop();
+
+    pad.requestTrigger (velocity);
+}
+
+void KovaltoProcessor::releasePad (int padIndex)
+{
+    if (padIndex >= 0 && padIndex < getNumPads() && ! pads[(size_t) padIndex].oneShot.load())
+        pads[(size_t) padIndex].requestStop();
 }
 
 int KovaltoProcessor::findPadForNote (int note, int activePads) const noexcept

@@ -7,6 +7,7 @@
 #include "pad/DrumPad.h"
 
 #include "kit/KitDescription.h"
+#include "kit/KitEditHistory.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -50,6 +51,9 @@ public:
     // The master settings and each pad's main settings as host parameters: views of the atomics
     // above, which stay what the engine reads.
     HostParameters hostParameters { *this };
+
+    // The window's edits, kept while the window is closed; a state restore clears it.
+    KitEditHistory editHistory;
 
     int getNumPads() const noexcept { return numPads.load(); }
     void setNumPads (int newNumPads) noexcept; // kept within 0..maxPads
@@ -123,6 +127,11 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
     void processorLayoutsChanged() override;
+
+    // A hit from the window (mouse or keyboard; message thread), which stops the other pads of
+    // its choke group as a MIDI hit does; a release lets a gated pad go.
+    void hitPad (int padIndex, float velocity);
+    void releasePad (int padIndex);
 
     // The first of the first `activePads` pads whose note is `note`, or -1.
     int findPadForNote (int note, int activePads) const noexcept;

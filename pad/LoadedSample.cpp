@@ -1,9 +1,12 @@
 #include "LoadedSample.h"
 
 #include "AudioFingerprint.h"
-#include "ChunkSizeCheck.h"
+#include "fileaccess/ChunkSizeCheck.h"
 #include "StreamingResampler.h"
-#include "VorbisHeaderCheck.h"
+
+#include "fileaccess/ReadCancellation.h"
+#include "fileaccess/RegularFile.h"
+#include "fileaccess/VorbisHeaderCheck.h"
 
 #include <cmath>
 #include <cstring>
@@ -26,6 +29,16 @@ namespace
     {
         const auto format = reader.getFormatName();
         return format.startsWithIgnoreCase ("WAV") || format.startsWithIgnoreCase ("AIFF");
+    }
+
+    // A sparse file reads its holes as zeros without storing them: one claiming gigabytes of
+    // audio while holding almost nothing would be decoded into gigabytes of silence. Real samples
+    // are stored whole; a compressing file system may keep one in fewer blocks, but not in an
+    // eighth of them when it is this large.
+    bool holdsFarLessThanItsLength (RegularFileStream& file)
+    {
+        constexpr juce::int64 sparseCheckFrom = 16 * 1024 * 1024;
+        return file.getTotalLength() > sparseCheckFrom && file.storedBytes() * 8 < file.getTotalLength();
     }
 
     // A damaged header may claim far more frames than the file can hold; believing it would
@@ -101,13 +114,19 @@ namespace
 
 LoadedSample::Ptr LoadedSample::decode (const juce::File& file, juce::AudioFormatManager& formatManager, double rate)
 {
-    juce::FileInputStream in (file);
+    auto in = RegularFile::open (file, RegularFile::Kind::sample).stream;
 
-    if (! in.openedOk())
+    if (in == nullptr || holdsFarLessThanItsLength (*in))
         return nullptr;
 
-    juce::BufferedInputStream buffered (in, 64 * 1024);
-    return decodeChecked (buffered, [&file] { return file.createInputStream(); }, file, formatManager, rate);
+    juce::BufferedInputStream buffered (*in, 64 * 1024);
+    const auto open = [&file]() -> std::unique_ptr<juce::InputStream> {
+        return RegularFile::open (file, RegularFile::Kind::sample).stream;
+    };
+    auto sample = decodeChecked (buffered, open, file, formatManager, rate);
+
+    // A cancelled read ends the file early: what came before it is not the sample.
+    return ReadCancellation::stopRequested() ? nullptr : sample;
 }
 
 LoadedSample::Ptr LoadedSample::decode (const void* data, size_t size, const juce::File& file,

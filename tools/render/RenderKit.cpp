@@ -2,7 +2,6 @@
 
 #include "engine/FactoryKitLocation.h"
 #include "engine/KovaltoProcessor.h"
-#include "formats/HydrogenArchive.h"
 #include "formats/KitFileReader.h"
 
 namespace
@@ -14,19 +13,12 @@ namespace
         return loaded;
     }
 
-    RenderKit::Loaded loadKitFile (KovaltoProcessor& processor, const juce::File& kit)
+    RenderKit::Loaded loadKitFile (KovaltoProcessor& processor, const juce::File& kit, const juce::File& kitsFolder)
     {
         if (! kit.exists())
             return failed ("kit file not found: " + kit.getFullPathName());
 
-        if (kit.existsAsFile())
-        {
-            juce::FileInputStream stream (kit);
-            if (! stream.openedOk())
-                return failed ("cannot read kit file " + kit.getFullPathName() + ": " + stream.getStatus().getErrorMessage());
-        }
-
-        const auto read = KitFileReader::read (kit, processor.describeKit(), HydrogenArchive::defaultKitsFolder());
+        const auto read = KitFileReader::read (kit, processor.describeKit(), kitsFolder);
         if (! read.succeeded())
             return failed (kit.hasFileExtension ("drumkit") ? "not a Kovalto kit file: " + kit.getFullPathName() : read.error);
 
@@ -34,6 +26,7 @@ namespace
 
         RenderKit::Loaded loaded;
         loaded.source = kit;
+        loaded.notices = read.notices;
         loaded.warning = read.warnings.joinIntoString ("; ");
         if (RenderKit::countPadsWithSamples (processor) == 0)
             loaded.warning = "no pad of kit " + kit.getFullPathName() + " has a sample that loads; the render will be silent";
@@ -76,10 +69,11 @@ int RenderKit::countPadsWithSamples (const KovaltoProcessor& processor)
     return count;
 }
 
-RenderKit::Loaded RenderKit::load (KovaltoProcessor& processor, const RenderSettings& settings, const juce::File& executable)
+RenderKit::Loaded RenderKit::load (KovaltoProcessor& processor, const RenderSettings& settings, const juce::File& executable,
+                                   const juce::File& kitsFolder)
 {
     if (settings.kitFile != juce::File())
-        return loadKitFile (processor, settings.kitFile);
+        return loadKitFile (processor, settings.kitFile, kitsFolder);
 
     if (settings.kitFolder != juce::File())
         return loadFolder (processor, settings.kitFolder);
@@ -87,8 +81,10 @@ RenderKit::Loaded RenderKit::load (KovaltoProcessor& processor, const RenderSett
     const auto candidates = factoryKitCandidates (executable);
     const auto factoryKit = FactoryKitLocation::firstExisting (candidates);
     if (factoryKit != juce::File())
-        return loadKitFile (processor, factoryKit);
+        return loadKitFile (processor, factoryKit, kitsFolder);
 
-    return failed ("factory kit not found (looked for " + candidates.getFirst().getFullPathName() + " and "
-                   + candidates.getLast().getFullPathName() + "); pass --kit or --folder");
+    juce::StringArray looked;
+    for (const auto& candidate : candidates)
+        looked.add (candidate.getFullPathName());
+    return failed ("factory kit not found (looked for " + looked.joinIntoString (", ") + "); pass --kit or --folder");
 }
