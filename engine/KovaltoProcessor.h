@@ -44,6 +44,7 @@ public:
     std::atomic<float> levelLeft { 0.0f };
     std::atomic<float> levelRight { 0.0f };
     LastNoteOn lastNoteOn; // every note-on received, for the editor's MIDI learn
+    juce::Point<int> editorSize; // the window's last size (message thread); none until it opened
 
     std::array<DrumPad, maxPads> pads;
     juce::AudioFormatManager formatManager;

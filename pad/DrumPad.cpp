@@ -294,6 +294,7 @@ void DrumPad::triggerVoice (float newVelocity) noexcept
     const int slot = makeRoomForHit (juce::jlimit (minVoices, maxVoices, voices.load (std::memory_order_relaxed)));
     const float tracking = juce::jlimit (0.0f, 1.0f, velocityTracking.load (std::memory_order_relaxed));
     voicePool[(size_t) slot].start (*sample, newVelocity, tracking, ++hitsStarted);
+    hitsPlayed.store (hitsPlayed.load (std::memory_order_relaxed) + 1, std::memory_order_relaxed); // the tile's flash
     activeVoices |= slotBit (slot);
     newestSlot = slot;
     displayedSample.store (sample, std::memory_order_relaxed);

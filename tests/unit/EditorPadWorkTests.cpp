@@ -245,7 +245,7 @@ TEST (EditorBanks, TwentyPadsFillBankAAndShowSeventeenToTwentyInBankB)
     EXPECT_FALSE (banks.isBankDimmed (1));
     EXPECT_TRUE (banks.isBankDimmed (2));
     EXPECT_TRUE (banks.isBankDimmed (3));
-    EXPECT_LT (banks.bankButtons[2].getAlpha(), 1.0f);
+    EXPECT_FALSE (banks.bankButtons[2].isEnabled()); // drawn dimmed
 
     banks.bankButtons[1].onClick();
     EXPECT_EQ (editor->getShownBank(), 1);
