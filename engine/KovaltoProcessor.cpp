@@ -24,6 +24,8 @@ KovaltoProcessor::KovaltoProcessor (StartingKit startingKit)
     : AudioProcessor (makeBusesProperties())
 {
     formatManager.registerBasicFormats();
+    for (size_t i = 0; i < pads.size(); ++i)
+        pads[i].setRandomSeed ((juce::int64) (0x4b6f76616c746fLL + (juce::int64) i * 7919));
     applyDefaultKit();
     if (startingKit == StartingKit::factoryKit)
         applyFactoryKit();
@@ -177,7 +179,8 @@ void KovaltoProcessor::setStateInformation (const void* data, int sizeInBytes)
 KitDescription KovaltoProcessor::describeKit() const
 {
     KitDescription kit;
-    kit.master = { masterVolume.load(), masterPan.load(), masterTune.load(), limiterEnabled.load() };
+    kit.master = { masterVolume.load(), masterPan.load(), masterTune.load(), limiterEnabled.load(), masterVolumeOnEveryBus.load(),
+                   masterPanLaw.load() };
     kit.multiOut = multiOut.load();
     kit.numPads = getNumPads();
 
@@ -261,7 +264,9 @@ KovaltoProcessor::KitApplyResult KovaltoProcessor::applyKit (const KitDescriptio
     masterVolume = kit.master.volume;
     masterPan = kit.master.pan;
     masterTune = kit.master.tune;
+    masterPanLaw = kit.master.panLaw;
     limiterEnabled = kit.master.limiterEnabled;
+    masterVolumeOnEveryBus = kit.master.volumeOnEveryBus;
     multiOut = kit.multiOut;
 
     for (size_t i = 0; i < count; ++i)
@@ -294,9 +299,20 @@ KovaltoProcessor::KitApplyResult KovaltoProcessor::applyKit (const KitDescriptio
     return result;
 }
 
+void KovaltoProcessor::tellHostTheParameters()
+{
+    // An LV2 host reads the parameters as properties and knows only the values the plug-in has
+    // sent it (the framework's wrapper sends a value when it changes and answers no request for
+    // them): it is told them all whenever it may not know them.
+    if (wrapperType == wrapperType_LV2)
+        hostParameters.announceEveryValue();
+    else
+        hostParameters.notifyHostOfChanges();
+}
+
 void KovaltoProcessor::notifyKitChanged()
 {
-    hostParameters.notifyHostOfChanges();
+    tellHostTheParameters();
 
     const juce::ScopedLock lock (kitChangedLock);
 
@@ -333,6 +349,10 @@ void KovaltoProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
         returnFreedMemoryToTheSystem();
     }
 
+    masterSection.prepare (sampleRate);
+
+    if (wrapperType == wrapperType_LV2)
+        tellHostTheParameters(); // an LV2 host activates the plug-in right after making it
     preparedBlockSize.store (juce::jmax (1, maximumExpectedSamplesPerBlock), std::memory_order_relaxed);
     busMap.update (*this);
 }
@@ -474,7 +494,7 @@ void KovaltoProcessor::handleMidiEvent (const juce::uint8* data, int numBytes, i
         if (group >= 0)
             for (int j = 0; j < activePads; ++j)
                 if (j != index && pads[(size_t) j].chokeGroup.load (std::memory_order_relaxed) == group)
-                    pads[(size_t) j].stop();
+                    pads[(size_t) j].choke();
 
         pad.trigger ((float) velocity * (1.0f / 127.0f));
     }
@@ -573,9 +593,10 @@ void KovaltoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     }
     renderPads (buffer, rendered, numSamples - rendered, padsToRender, tune);
 
-    juce::AudioBuffer<float> mainPair (buffer.getArrayOfWritePointers(), juce::jmin (buffer.getNumChannels(), 2), numSamples);
-    const MasterSection::Settings master { masterVolume.load(), masterPan.load(), limiterEnabled.load() };
-    const auto levels = MasterSection::process (mainPair, master);
+    // Without separate outputs the auxiliary pairs are silent: no need to scale them.
+    const MasterSection::Settings master { masterVolume.load(), masterPan.load(), limiterEnabled.load(),
+                                           masterVolumeOnEveryBus.load() && multiOut.load(), masterPanLaw.load() };
+    const auto levels = masterSection.process (buffer, master);
     levelLeft.store (levels.left);
     levelRight.store (levels.right);
 }

@@ -3,6 +3,7 @@
 #include "HostParameters.h"
 #include "KitSampleDecoder.h"
 #include "LastNoteOn.h"
+#include "MasterSection.h"
 #include "OutputBusMap.h"
 #include "pad/DrumPad.h"
 
@@ -39,7 +40,9 @@ public:
     std::atomic<float> masterVolume { PadSettingRanges::masterVolume.defaultValue };
     std::atomic<float> masterPan { PadSettingRanges::masterPan.defaultValue };
     std::atomic<float> masterTune { PadSettingRanges::masterTune.defaultValue }; // semitones, added to every pad's pitch
+    std::atomic<int> masterPanLaw { PadSettingRanges::masterPanLaw.defaultValue }; // see MasterSection
     std::atomic<bool> limiterEnabled { true };
+    std::atomic<bool> masterVolumeOnEveryBus { KitMasterDescription().volumeOnEveryBus }; // else the main pair alone
     std::atomic<bool> multiOut { false }; // off: every pad plays through the main pair and the master
     std::atomic<float> levelLeft { 0.0f };
     std::atomic<float> levelRight { 0.0f };
@@ -151,6 +154,7 @@ private:
     void handleMidiEvent (const juce::uint8* data, int numBytes, int activePads) noexcept;
     static bool changesPlayback (const juce::uint8* data, int numBytes) noexcept;
     int updateActivePads (int activePads) noexcept;
+    void tellHostTheParameters();
     void notifyKitChanged();
     void renderPads (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, int padsToRender, float tune) noexcept;
 
@@ -160,6 +164,7 @@ private:
     std::atomic<int> preparedBlockSize { 0 }; // 0 until prepareToPlay
     std::atomic<double> conversionRate { 0.0 }; // the rate loads bring samples to: the host's (0 until prepareToPlay)
     std::atomic<bool> silenceRequested { false };
+    MasterSection masterSection; // audio thread
     double reportedTailSeconds = 0.0; // message thread
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KovaltoProcessor)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace
 {
@@ -26,6 +27,17 @@ namespace
         return { c[0] * a0inv, c[1] * a0inv, c[2] * a0inv, c[4] * a0inv, c[5] * a0inv };
     }
 
+    // Constant-power pan: each channel's gain for a pan of -1 (left) .. +1 (right).
+    // Law 0: constant power; 1: balance (the near side keeps its level, the far side fades).
+    std::pair<float, float> panGains (float pan, int law) noexcept
+    {
+        if (law == 1)
+            return { 1.0f - juce::jlimit (0.0f, 1.0f, pan), 1.0f + juce::jlimit (-1.0f, 0.0f, pan) };
+
+        const float angle = (pan + 1.0f) * 0.5f * juce::MathConstants<float>::halfPi;
+        return { std::cos (angle), std::sin (angle) };
+    }
+
     int framesFor (double seconds, double sampleRate) noexcept
     {
         return juce::jmax (1, (int) std::lround (seconds * sampleRate));
@@ -34,7 +46,10 @@ namespace
     constexpr std::uint32_t slotBit (int slot) noexcept { return 1u << slot; }
 }
 
-DrumPad::DrumPad() = default;
+DrumPad::DrumPad()
+{
+    resetRamps();
+}
 
 DrumPad::~DrumPad() = default;
 
@@ -49,6 +64,7 @@ void DrumPad::prepareToPlay (double newSampleRate, int samplesPerBlock, SampleRa
     lastFilterCutoff = filterCutoff.load();
     lastFilterResonance = filterResonance.load();
     lowPassDesign = designLowPass (sampleRate, lastFilterCutoff, lastFilterResonance);
+    resetRamps();
 
     effects.prepare (sampleRate, samplesPerBlock);
     effectsHoldState = false;
@@ -77,6 +93,16 @@ void DrumPad::reset()
     tailQuietFrames = 0;
     silenceFramesLeft = 0;
     numPendingHits = 0;
+    rampsFollowSound = false;
+}
+
+void DrumPad::resetRamps() noexcept
+{
+    leftGainRamp.reset (sampleRate, SettingRamp::seconds);
+    rightGainRamp.reset (sampleRate, SettingRamp::seconds);
+    cutoffRamp.reset (sampleRate, SettingRamp::seconds);
+    resonanceRamp.reset (sampleRate, SettingRamp::seconds);
+    rampsFollowSound = false;
 }
 
 //==============================================================================
@@ -281,23 +307,60 @@ void DrumPad::triggerVoice (float newVelocity) noexcept
         return;
     }
 
-    auto* layer = activeSet->chooseLayer (newVelocity);
+    const auto choice = layerChoice.load (std::memory_order_relaxed) == 1 ? SampleSet::LayerChoice::firstInKitOrder
+                                                                          : SampleSet::LayerChoice::lowestHolding;
+    auto* layer = activeSet->chooseLayer (newVelocity, choice);
+    const auto* sample = layer != nullptr ? sampleForHit (*layer) : nullptr;
+    ++hitCount;
 
-    if (layer == nullptr)
-        return;
+    if (sample != nullptr)
+        startVoice (*sample, newVelocity);
+}
 
-    const auto* sample = layer->nextRoundRobinSample();
+const LoadedSample* DrumPad::sampleForHit (SampleLayer& layer) const noexcept
+{
+    if (roundRobin.load (std::memory_order_relaxed) != 1)
+        return layer.nextRoundRobinSample();
 
-    if (sample == nullptr)
-        return;
+    // Each sample sounds on its own step of its sequence, counted over every hit of the pad.
+    for (auto* candidate : layer.samples)
+    {
+        const auto length = (std::uint64_t) juce::jmax (1, candidate->sequenceLength);
+        if ((int) (hitCount % length) + 1 == candidate->sequencePosition)
+            return candidate;
+    }
+    return nullptr;
+}
 
-    const int slot = makeRoomForHit (juce::jlimit (minVoices, maxVoices, voices.load (std::memory_order_relaxed)));
-    const float tracking = juce::jlimit (0.0f, 1.0f, velocityTracking.load (std::memory_order_relaxed));
-    voicePool[(size_t) slot].start (*sample, newVelocity, tracking, ++hitsStarted);
-    hitsPlayed.store (hitsPlayed.load (std::memory_order_relaxed) + 1, std::memory_order_relaxed); // the tile's flash
+float DrumPad::levelForVelocity (float velocity, float tracking, int curve) noexcept
+{
+    if (curve == 0)
+        return (1.0f - tracking) + tracking * velocity;
+
+    const float squared = velocity * velocity;
+    return curve == 2 ? 1.0f - tracking * squared : (1.0f - tracking) + tracking * squared;
+}
+
+void DrumPad::startVoice (const LoadedSample& sample, float newVelocity) noexcept
+{
+    constexpr auto relaxed = std::memory_order_relaxed;
+    const int slot = makeRoomForHit (juce::jlimit (minVoices, maxVoices, voices.load (relaxed)));
+    const float tracking = juce::jlimit (0.0f, 1.0f, velocityTracking.load (relaxed));
+    float level = levelForVelocity (newVelocity, tracking, velocityCurve.load (relaxed));
+
+    // A fresh random gain (up by 0..randomGain dB) and detune (within +-randomPitch cents) per hit.
+    if (const float gainRange = randomGain.load (relaxed); gainRange > 0.0f)
+        level *= juce::Decibels::decibelsToGain (gainRange * random.nextFloat());
+
+    float detune = 0.0f;
+    if (const float pitchRange = randomPitch.load (relaxed); pitchRange > 0.0f)
+        detune = pitchRange * (2.0f * random.nextFloat() - 1.0f) / 100.0f;
+
+    voicePool[(size_t) slot].start (sample, newVelocity, level, detune, envelopeTimes(), (float) sampleRate, ++hitsStarted);
+    hitsPlayed.store (hitsPlayed.load (relaxed) + 1, relaxed); // the tile's flash
     activeVoices |= slotBit (slot);
     newestSlot = slot;
-    displayedSample.store (sample, std::memory_order_relaxed);
+    displayedSample.store (&sample, relaxed);
     playing = true;
     effectTailRunning = false;
 }
@@ -305,7 +368,6 @@ void DrumPad::triggerVoice (float newVelocity) noexcept
 int DrumPad::makeRoomForHit (int limit) noexcept
 {
     // Cutting a sounding hit dead clicks: the oldest fade out under the new one instead.
-    const float padVolume = volume.load (std::memory_order_relaxed);
     const int fadeFrames = framesFor (limit == 1 ? retriggerFadeSeconds : voiceStealFadeSeconds, sampleRate);
 
     for (int sounding = numSoundingVoices(); sounding >= limit; --sounding)
@@ -318,7 +380,7 @@ int DrumPad::makeRoomForHit (int limit) noexcept
                 oldest = slot;
         }
 
-        voicePool[(size_t) oldest].fadeOut (fadeFrames, padVolume);
+        voicePool[(size_t) oldest].fadeOut (fadeFrames);
         if (! voicePool[(size_t) oldest].isActive())
             activeVoices &= ~slotBit (oldest);
     }
@@ -331,7 +393,7 @@ int DrumPad::makeRoomForHit (int limit) noexcept
     // quietest fading hit is nearly gone anyway.
     int quietest = 0;
     for (int slot = 1; slot < voiceSlots; ++slot)
-        if (voicePool[(size_t) slot].currentGain (padVolume) < voicePool[(size_t) quietest].currentGain (padVolume))
+        if (voicePool[(size_t) slot].currentGain (1.0f) < voicePool[(size_t) quietest].currentGain (1.0f))
             quietest = slot;
 
     voicePool[(size_t) quietest].silence();
@@ -354,6 +416,34 @@ void DrumPad::stopVoices() noexcept
     for (int slot = 0; slot < voiceSlots; ++slot)
         if ((activeVoices & slotBit (slot)) != 0)
             voicePool[(size_t) slot].release();
+}
+
+void DrumPad::choke()
+{
+    const int mode = chokeMode.load (std::memory_order_relaxed);
+
+    if (mode == 0)
+    {
+        stop();
+        return;
+    }
+
+    SampleSetHandover::AudioScope scope (handover);
+    syncWithPublished (scope);
+    numPendingHits = 0;
+
+    const double seconds = mode == 1 ? fastChokeSeconds : (double) chokeTime.load (std::memory_order_relaxed);
+    const int frames = framesFor (seconds, sampleRate);
+
+    for (int slot = 0; slot < voiceSlots; ++slot)
+    {
+        if ((activeVoices & slotBit (slot)) == 0)
+            continue;
+
+        voicePool[(size_t) slot].fadeOut (frames);
+        if (! voicePool[(size_t) slot].isActive())
+            activeVoices &= ~slotBit (slot);
+    }
 }
 
 void DrumPad::silenceVoices() noexcept
@@ -391,11 +481,8 @@ void DrumPad::finishSilence() noexcept
 }
 
 //==============================================================================
-void DrumPad::updateLowPass() noexcept
+void DrumPad::updateLowPass (float cutoff, float resonance) noexcept
 {
-    const float cutoff = filterCutoff.load (std::memory_order_relaxed);
-    const float resonance = filterResonance.load (std::memory_order_relaxed);
-
     // A resonance change alone redesigns too, so the Reso knob is heard at once.
     if (std::abs (cutoff - lastFilterCutoff) <= 1.0f && resonance == lastFilterResonance)
         return;
@@ -405,6 +492,39 @@ void DrumPad::updateLowPass() noexcept
     lastFilterResonance = resonance;
 }
 
+void DrumPad::followSettings() noexcept
+{
+    constexpr auto relaxed = std::memory_order_relaxed;
+    const float padVolume = volume.load (relaxed);
+    const auto [left, right] = panGains (pan.load (relaxed), panLaw.load (relaxed));
+    const float cutoff = std::max (1.0f, filterCutoff.load (relaxed)); // a ratio ramp needs a positive value
+    const float resonance = filterResonance.load (relaxed);
+
+    if (rampsFollowSound)
+    {
+        leftGainRamp.setTargetValue (padVolume * left);
+        rightGainRamp.setTargetValue (padVolume * right);
+        cutoffRamp.setTargetValue (cutoff);
+        resonanceRamp.setTargetValue (resonance);
+    }
+    else
+    {
+        leftGainRamp.setCurrentAndTargetValue (padVolume * left);
+        rightGainRamp.setCurrentAndTargetValue (padVolume * right);
+        cutoffRamp.setCurrentAndTargetValue (cutoff);
+        resonanceRamp.setCurrentAndTargetValue (resonance);
+    }
+}
+
+void DrumPad::takeLowPass (PadVoice::BlockSettings& settings) noexcept
+{
+    // On while any part of a ramp is below the bypass, designed where the ramp is now.
+    const float cutoff = cutoffRamp.getCurrentValue();
+    settings.lowPassOn = std::min (cutoff, cutoffRamp.getTargetValue()) < lowPassBypassCutoff;
+    updateLowPass (cutoff, resonanceRamp.getCurrentValue());
+    settings.lowPass = lowPassDesign;
+}
+
 PadVoice::BlockSettings DrumPad::takeBlockSettings (float transposeSemitones) noexcept
 {
     constexpr auto relaxed = std::memory_order_relaxed;
@@ -412,18 +532,22 @@ PadVoice::BlockSettings DrumPad::takeBlockSettings (float transposeSemitones) no
     settings.hostRate = sampleRate;
     settings.transposeSemitones = pitch.load (relaxed) + transposeSemitones;
     settings.volume = volume.load (relaxed);
-
-    const float angle = (pan.load (relaxed) + 1.0f) * 0.5f * juce::MathConstants<float>::halfPi;
-    settings.leftGain = std::cos (angle);
-    settings.rightGain = std::sin (angle);
+    std::tie (settings.leftGain, settings.rightGain) = panGains (pan.load (relaxed), panLaw.load (relaxed));
     settings.oneShot = oneShot.load (relaxed);
+    takeLowPass (settings);
 
-    settings.lowPassOn = filterCutoff.load (relaxed) < lowPassBypassCutoff;
-    updateLowPass();
-    settings.lowPass = lowPassDesign;
-
-    settings.envelope = { attack.load (relaxed), decay.load (relaxed), sustain.load (relaxed), release.load (relaxed) };
+    settings.envelope = envelopeTimes();
     return settings;
+}
+
+PadEnvelope::Times DrumPad::envelopeTimes() const noexcept
+{
+    constexpr auto relaxed = std::memory_order_relaxed;
+    PadEnvelope::Times times { attack.load (relaxed), decay.load (relaxed), sustain.load (relaxed), release.load (relaxed) };
+    times.delay = envelopeDelay.load (relaxed);
+    times.hold = envelopeHold.load (relaxed);
+    times.shape = envelopeShape.load (relaxed) == 1 ? PadEnvelope::Shape::timed : PadEnvelope::Shape::linearDecay;
+    return times;
 }
 
 PadEffectSettings DrumPad::snapshotEffects() const noexcept
@@ -450,9 +574,11 @@ double DrumPad::tailSeconds() const noexcept
 {
     constexpr auto relaxed = std::memory_order_relaxed;
 
-    // The release falls by 1/R of its level per frame: 60 dB down after ln(1000) time constants.
+    // Kovalto's release falls by 1/R of its level per frame: 60 dB down after ln(1000) time
+    // constants; the timed one ends at R.
     const float releaseTime = release.load (relaxed);
-    double seconds = std::isfinite (releaseTime) ? std::log (1000.0) * (double) juce::jmax (0.0f, releaseTime) : 0.0;
+    const double constants = envelopeShape.load (relaxed) == 1 ? 1.0 : std::log (1000.0);
+    double seconds = std::isfinite (releaseTime) ? constants * (double) juce::jmax (0.0f, releaseTime) : 0.0;
 
     const auto fx = snapshotEffects();
     const bool reverbRuns = fx.reverbEnabled && (fx.reverbSize > PadEffectsChain::reverbThreshold
@@ -517,21 +643,45 @@ void DrumPad::renderPiece (juce::AudioBuffer<float>& output, int startSample, in
 
     if (wasSounding)
     {
-        const auto settings = takeBlockSettings (transposeSemitones);
+        followSettings();
+        auto settings = takeBlockSettings (transposeSemitones);
         float* left = renderBuffer.getWritePointer (0);
         float* right = renderBuffer.getWritePointer (1);
 
-        for (int slot = 0; slot < voiceSlots; ++slot)
+        // Settings that hold play as they always have; while volume or pan ramps the voices play
+        // at unity and the ramp applies both frame by frame.
+        const bool gainRamping = leftGainRamp.isSmoothing() || rightGainRamp.isSmoothing();
+        if (gainRamping)
         {
-            if ((activeVoices & slotBit (slot)) == 0)
-                continue;
+            settings.volume = 1.0f;
+            settings.leftGain = settings.rightGain = 1.0f;
+        }
 
-            auto& voice = voicePool[(size_t) slot];
-            voice.render (left, right, numSamples, settings);
-            if (! voice.isActive())
-                activeVoices &= ~slotBit (slot);
+        if (cutoffRamp.isSmoothing() || resonanceRamp.isSmoothing())
+        {
+            for (int done = 0; done < numSamples;)
+            {
+                const int length = std::min (SettingRamp::filterFrames, numSamples - done);
+                renderVoices (left + done, right + done, length, settings);
+                cutoffRamp.skip (length);
+                resonanceRamp.skip (length);
+                takeLowPass (settings);
+                done += length;
+            }
+        }
+        else
+        {
+            renderVoices (left, right, numSamples, settings);
+        }
+
+        if (gainRamping)
+        {
+            leftGainRamp.applyGain (left, numSamples);
+            rightGainRamp.applyGain (right, numSamples);
         }
     }
+
+    rampsFollowSound = activeVoices != 0;
 
     const auto fx = snapshotEffects();
     const bool chainOn = PadEffectsChain::anyStageOn (fx);
@@ -551,6 +701,20 @@ void DrumPad::renderPiece (juce::AudioBuffer<float>& output, int startSample, in
         finishSilence();
     else
         updatePlayingFlags();
+}
+
+void DrumPad::renderVoices (float* left, float* right, int numSamples, const PadVoice::BlockSettings& settings) noexcept
+{
+    for (int slot = 0; slot < voiceSlots; ++slot)
+    {
+        if ((activeVoices & slotBit (slot)) == 0)
+            continue;
+
+        auto& voice = voicePool[(size_t) slot];
+        voice.render (left, right, numSamples, settings);
+        if (! voice.isActive())
+            activeVoices &= ~slotBit (slot);
+    }
 }
 
 void DrumPad::applySilenceFade (int numSamples) noexcept

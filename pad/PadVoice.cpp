@@ -3,14 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
-void PadVoice::start (const LoadedSample& newSample, float newVelocity, float velocityTracking,
-                      std::uint64_t newOrder) noexcept
+void PadVoice::start (const LoadedSample& newSample, float newVelocity, float level, float detune,
+                      const PadEnvelope::Times& times, float sampleRate, std::uint64_t newOrder) noexcept
 {
     sample = &newSample;
     velocity = newVelocity;
-    velocityLevel = (1.0f - velocityTracking) + velocityTracking * newVelocity;
-    position = 0.0;
-    envelope.start();
+    velocityLevel = level;
+    detuneSemitones = detune;
+    position = newSample.playStart();
+    envelope.start (times, sampleRate);
     active = true;
     order = newOrder;
     fadeFramesLeft = 0;
@@ -27,7 +28,7 @@ void PadVoice::release() noexcept
         envelope.release();
 }
 
-void PadVoice::fadeOut (int frames, float volume) noexcept
+void PadVoice::fadeOut (int frames) noexcept
 {
     if (! active)
         return;
@@ -39,7 +40,7 @@ void PadVoice::fadeOut (int frames, float volume) noexcept
         // Already on its way out: only ever faster, and on from where it is.
         if (frames < fadeFramesLeft)
         {
-            fadeGain = currentGain (volume);
+            fadeGain = fadeGainNow();
             fadeFrames = fadeFramesLeft = frames;
         }
         return;
@@ -51,7 +52,7 @@ void PadVoice::fadeOut (int frames, float volume) noexcept
         return;
     }
 
-    fadeGain = currentGain (volume);
+    fadeGain = velocityLevel * sample->gain * envelope.level;
     fadeFrames = fadeFramesLeft = frames;
 }
 
@@ -69,14 +70,16 @@ float PadVoice::currentGain (float volume) const noexcept
         return 0.0f;
 
     if (fadeFramesLeft > 0)
-        return fadeGainNow();
+        return fadeGainNow() * volume;
 
     return velocityLevel * volume * sample->gain * envelope.level;
 }
 
 double PadVoice::ratioFor (const BlockSettings& settings) noexcept
 {
-    const float transpose = settings.transposeSemitones + sample->pitchOffset;
+    float transpose = settings.transposeSemitones + sample->pitchOffset;
+    if (detuneSemitones != 0.0f)
+        transpose += detuneSemitones;
 
     if (settings.hostRate != ratioHostRate || transpose != ratioTranspose)
     {
@@ -94,7 +97,7 @@ int PadVoice::readFrames (double& at, double step, int count, float* left, float
     const auto& buffer = sample->buffer;
     const float* const source[2] = { buffer.getReadPointer (0),
                                      buffer.getReadPointer (std::min (1, buffer.getNumChannels() - 1)) };
-    const int frames = buffer.getNumSamples();
+    const int frames = sample->playEnd();
 
     if (step != 1.0)
         return interpolator.readRun (source, frames, at, step, count, left, right);
@@ -128,7 +131,7 @@ int PadVoice::renderHeldFrames (float* left, float* right, int numSamples, doubl
     {
         const auto& buffer = sample->buffer;
         const int k = (int) position;
-        n = std::min (numSamples, buffer.getNumSamples() - k);
+        n = std::min (numSamples, sample->playEnd() - k);
         if (n <= 0)
             return 0;
 
@@ -274,7 +277,7 @@ void PadVoice::renderFade (float* left, float* right, int numSamples, const Bloc
 
         for (int i = 0; i < inside; ++i)
         {
-            const float gain = fadeGainNow();
+            const float gain = fadeGainNow() * settings.volume;
             for (int c = 0; c < 2; ++c)
                 out[c][i] += x[c][i] * gain * pan[c];
             position += step;

@@ -31,17 +31,19 @@ public:
         PadEnvelope::Times envelope;
     };
 
-    // Starts the hit from the sample's first frame with a fresh envelope and filter state.
-    // `velocityTracking` (0..1) is how far its level follows `velocity`: 1 plays at the velocity,
-    // 0 at full level. `order` tells older hits from newer ones.
-    void start (const LoadedSample& sample, float velocity, float velocityTracking, std::uint64_t order) noexcept;
+    // Starts the hit from the start of the sample's playing range with a fresh envelope and
+    // filter state. `level` is what its velocity gives it (see DrumPad::levelForVelocity),
+    // `detune` semitones are its own on top of the pad's; `order` tells older hits from newer ones.
+    void start (const LoadedSample& sample, float velocity, float level, float detune,
+                const PadEnvelope::Times& times, float sampleRate, std::uint64_t order) noexcept;
 
     // A sounding voice goes into its release; a fading or silent one is left alone.
     void release() noexcept;
 
     // Fades out linearly over `frames` frames from its current level and ends (a cut that does
-    // not click). A voice with nothing audible yet simply ends.
-    void fadeOut (int frames, float volume) noexcept;
+    // not click). A voice with nothing audible yet simply ends. The pad's volume is not part of
+    // the fade: it goes on applying, so a volume ramp reaches fading hits too.
+    void fadeOut (int frames) noexcept;
 
     // Ends at once.
     void silence() noexcept;
@@ -93,11 +95,12 @@ private:
     float filterState[2][2] {}; // [channel][z1, z2], transposed direct form II
 
     int fadeFramesLeft = 0, fadeFrames = 1;
-    float fadeGain = 0.0f;
+    float fadeGain = 0.0f; // the level the fade started from, without the pad's volume
     float fadeGainNow() const noexcept { return fadeGain * (float) fadeFramesLeft / (float) fadeFrames; }
 
     // The pitch ratio is remade only when the transposition or the host rate moves.
     float ratioTranspose = 0.0f;
+    float detuneSemitones = 0.0f;
     double ratioHostRate = 0.0, ratio = 1.0;
     SampleInterpolator interpolator; // follows the ratio
 };

@@ -34,8 +34,8 @@ namespace
 
 TEST (Routing, EveryPadSoundsOnItsBusPairOrOnMainAndNowhereElseInEveryHostLayout)
 {
-    // Constant 0.5 through the pad's centre pan: 0.35 on a bus pair, 0.25 on the main pair after
-    // the master's centre pan.
+    // Constant 0.5 through the pad's centre pan: 0.35 on a bus pair and on the main pair (the
+    // master's centred balance passes it at unity).
     for (const bool multiOut : { false, true })
     {
         for (int bus = 0; bus <= routing::numBuses; ++bus) // bus 7 does not exist: main
@@ -124,16 +124,26 @@ TEST (Routing, ANewInstancePlaysEveryDefaultPadThroughTheMainPair)
 
 TEST (Routing, AuxiliaryPairsBypassTheMasterSectionAndItsMeter)
 {
-    RoutedHit hit (1);
-    hit.processor.masterVolume = 0.25f;
-    const auto out = hit.play (14);
+    // Each as a new instance has it, and as a state from before the master volume reached them.
+    for (const bool volumeOnEveryBus : { true, false })
+    {
+        SCOPED_TRACE (volumeOnEveryBus ? "master volume on every bus" : "master volume on the main pair");
+        RoutedHit hit (1);
+        hit.processor.masterVolume = 0.25f;
+        hit.processor.masterPan = -1.0f;
+        hit.processor.masterVolumeOnEveryBus = volumeOnEveryBus;
+        const auto out = hit.play (14);
 
-    // Constant 0.5 at full velocity through the centre pan: 0.5 * cos (pi / 4), untouched by the master.
-    EXPECT_NEAR (out.getSample (2, 100), 0.5f * std::sqrt (0.5f), 1.0e-5f);
-    EXPECT_EQ (out.getMagnitude (0, 0, 512), 0.0f);
-    EXPECT_EQ (out.getMagnitude (1, 0, 512), 0.0f);
-    EXPECT_EQ (hit.processor.levelLeft.load(), 0.0f);
-    EXPECT_EQ (hit.processor.levelRight.load(), 0.0f);
+        // Constant 0.5 at full velocity through the centre pan: 0.5 * cos (pi / 4), untouched by the
+        // master's pan and meter, and scaled by its volume when that reaches every bus.
+        const float expected = 0.5f * std::sqrt (0.5f) * (volumeOnEveryBus ? 0.25f : 1.0f);
+        EXPECT_NEAR (out.getSample (2, 100), expected, 1.0e-5f);
+        EXPECT_NEAR (out.getSample (3, 100), expected, 1.0e-5f);
+        EXPECT_EQ (out.getMagnitude (0, 0, 512), 0.0f);
+        EXPECT_EQ (out.getMagnitude (1, 0, 512), 0.0f);
+        EXPECT_EQ (hit.processor.levelLeft.load(), 0.0f);
+        EXPECT_EQ (hit.processor.levelRight.load(), 0.0f);
+    }
 }
 
 TEST (Routing, TheMainPairGoesThroughTheMasterSection)
@@ -146,8 +156,8 @@ TEST (Routing, TheMainPairGoesThroughTheMasterSection)
         hit.processor.masterVolume = 0.5f;
         const auto out = hit.play (14);
 
-        // The pad's centre pan times the master's centre pan and volume.
-        const float expected = 0.5f * std::sqrt (0.5f) * std::sqrt (0.5f) * 0.5f;
+        // The pad's centre pan times the master's volume (its centred balance passes at unity).
+        const float expected = 0.5f * std::sqrt (0.5f) * 0.5f;
         EXPECT_NEAR (out.getSample (0, 100), expected, 1.0e-5f);
         EXPECT_NEAR (hit.processor.levelLeft.load(), expected, 1.0e-5f);
     }
