@@ -61,25 +61,27 @@ void KovaltoProcessor::loadSampleIntoPad (int padIndex, const juce::File& file, 
 
     KitSampleSource source;
     source.path = file;
-    const auto decoded = KitSampleDecoder::decode ({ source }, formatManager, progress, 0, conversionRate.load());
+    KitSampleDecoder::Options options;
+    options.progress = progress;
+    options.rate = conversionRate.load();
+    options.budgetBytes = memoryBudget.availableForLoad();
+    options.stallSeconds = unansweredFileSeconds.load();
+    const auto decoded = KitSampleDecoder::decodeKit ({ source }, formatManager, options);
 
-    if (decoded.empty() || decoded.front().set == nullptr)
+    if (decoded.results.empty() || decoded.results.front().set == nullptr)
         return;
 
     {
         // Never in the middle of a kit being published from another thread.
         const juce::ScopedLock lock (applyLock);
-        pads[(size_t) padIndex].setSamples (decoded.front().set, source, false);
+        pads[(size_t) padIndex].setSamples (decoded.results.front().set, source, false);
     }
-    returnFreedMemoryToTheSystem();
+    accountForHeldSamples();
 }
 
-void KovaltoProcessor::loadKitFromFolder (const juce::File& folder, LoadProgress* progress)
+bool KovaltoProcessor::loadKitFromFolder (const juce::File& folder, LoadProgress* progress, juce::StringArray* messages)
 {
-    const auto read = FolderKit::read (folder, describeKit());
-
-    if (read.succeeded() && applyKit (read.kit, FailedSamples::leaveThePad, progress).padsLoaded > 0)
-        notifyKitChanged();
+    return loadRead (FolderKit::read (folder, describeKit()), folder, progress, messages);
 }
 
 bool KovaltoProcessor::saveKit (const juce::File& file)
@@ -89,15 +91,35 @@ bool KovaltoProcessor::saveKit (const juce::File& file)
 
 bool KovaltoProcessor::loadKit (const juce::File& file, LoadProgress* progress, juce::StringArray* messages)
 {
-    const auto read = KitFileReader::read (file, describeKit(), HydrogenArchive::defaultKitsFolder());
+    return loadRead (KitFileReader::read (file, describeKit(), HydrogenArchive::defaultKitsFolder()), file, progress, messages);
+}
 
+bool KovaltoProcessor::loadRead (const KitReadResult& read, const juce::File& file, LoadProgress* progress,
+                                 juce::StringArray* messages)
+{
     if (messages != nullptr)
-        *messages = read.succeeded() ? read.warnings : juce::StringArray (read.error);
+        messages->clear();
 
     if (! read.succeeded())
+    {
+        if (messages != nullptr)
+            messages->add (read.error);
         return false;
+    }
 
-    if (applyKit (read.kit, FailedSamples::keepTheirPaths, progress).cancelled)
+    const auto result = applyKit (read.kit, FailedSamples::failTheLoadWhenNoneLoads, progress);
+
+    if (messages != nullptr)
+    {
+        if (result.error.isNotEmpty())
+            messages->add (file.getFullPathName() + ": " + result.error);
+        else if (result.applied())
+            messages->addArray (read.warnings);
+        if (! result.cancelled)
+            messages->addArray (result.warnings);
+    }
+
+    if (! result.applied())
         return false;
 
     notifyKitChanged();
@@ -106,7 +128,13 @@ bool KovaltoProcessor::loadKit (const juce::File& file, LoadProgress* progress, 
 
 void KovaltoProcessor::getStateInformation (juce::MemoryBlock& destination)
 {
-    StateChunk::write (describeKit(), destination);
+    KitDescription kit;
+    {
+        // A kit being published is described before or after, never half-way.
+        const juce::ScopedLock lock (applyLock);
+        kit = describeKit();
+    }
+    StateChunk::write (kit, destination);
 }
 
 void KovaltoProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -133,77 +161,139 @@ KitDescription KovaltoProcessor::describeKit() const
     return kit;
 }
 
+std::vector<SampleSet::Ptr> KovaltoProcessor::currentSampleSets() const
+{
+    std::vector<SampleSet::Ptr> sets;
+    for (const auto& pad : pads)
+        sets.push_back (pad.getSampleSet());
+    return sets;
+}
+
+void KovaltoProcessor::accountForHeldSamples()
+{
+    const auto before = memoryBudget.held();
+    const auto now = KitSampleDecoder::bytesHeldBy (currentSampleSets());
+    memoryBudget.setHeld (now);
+    returnFreedMemoryToTheSystem (before - now);
+}
+
+namespace
+{
+    // Every sample of `set` is what its file holds now (a sample made in memory has no file to change).
+    bool stillOnTheDisk (const SampleSet* set)
+    {
+        if (set == nullptr)
+            return true;
+
+        for (auto* layer : set->layers)
+            for (auto* sample : layer->samples)
+                if (const auto& audio = sample->audioOwner(); audio.stamp.isKnown() && FileStamp::of (audio.file) != audio.stamp)
+                    return false;
+
+        return true;
+    }
+}
+
 KovaltoProcessor::KitApplyResult KovaltoProcessor::applyKit (const KitDescription& description, FailedSamples failed,
                                                              LoadProgress* progress)
 {
     auto kit = description;
     kit.holdToRanges();
 
-    // Held from the comparison below to the last publication, so that no other load changes the
-    // pads in between.
-    const juce::ScopedLock lock (applyLock);
-
-    // Only samples a pad does not hold yet are decoded (or samples it could not load before).
+    // A pad keeps its samples only when they are what it would load now: the same source, all
+    // loaded, their files unchanged on the disk. The others are decoded, taking any file some
+    // pad holds unchanged from that pad.
     const auto count = juce::jmin (kit.pads.size(), pads.size());
     std::vector<size_t> padsToLoad;
     std::vector<KitSampleSource> sources;
+    KitSampleDecoder::Options options;
 
     for (size_t i = 0; i < count; ++i)
     {
         const auto current = pads[i].getSampleSource();
+        const auto set = pads[i].getSampleSet();
 
-        if (kit.pads[i].sample != current || current.missing)
+        if (kit.pads[i].sample != current || current.missing || ! stillOnTheDisk (set.get()))
         {
             padsToLoad.push_back (i);
             sources.push_back (kit.pads[i].sample);
         }
+
+        if (set != nullptr)
+            for (auto* layer : set->layers)
+                for (auto* sample : layer->samples)
+                    options.held.push_back (sample);
     }
 
-    const auto decoded = KitSampleDecoder::decode (sources, formatManager, progress, 0, conversionRate.load());
+    options.progress = progress;
+    options.rate = conversionRate.load();
+    options.budgetBytes = memoryBudget.availableForLoad();
+    options.stallSeconds = unansweredFileSeconds.load();
+    auto decoded = KitSampleDecoder::decodeKit (sources, formatManager, options);
+    options.held.clear();
 
     KitApplyResult result;
+    result.warnings = decoded.failures;
 
-    if (progress != nullptr && progress->cancelled.load())
+    if (decoded.cancelled)
     {
         result.cancelled = true;
-        returnFreedMemoryToTheSystem();
         return result;
     }
 
-    setNumPads (kit.numPads);
-    masterVolume = kit.master.volume;
-    masterPan = kit.master.pan;
-    masterTune = kit.master.tune;
-    limiterEnabled = kit.master.limiterEnabled;
-    multiOut = kit.multiOut;
-
-    for (size_t i = 0; i < count; ++i)
-        PadDescription::applySettings (kit.pads[i], pads[i]);
-
-    for (size_t k = 0; k < padsToLoad.size(); ++k)
+    if (decoded.refusal.isNotEmpty())
     {
-        auto& pad = pads[padsToLoad[k]];
-        const auto& source = sources[k];
-        const auto& samples = decoded[k];
+        if (failed == FailedSamples::failTheLoadWhenNoneLoads)
+        {
+            result.error = decoded.refusal;
+            return result;
+        }
 
-        if (source.isEmpty())
+        // A project is restored whole, its samples named and marked, so that its next save keeps them.
+        result.warnings.add (decoded.refusal);
+        decoded.results.assign (sources.size(), {});
+        for (size_t k = 0; k < sources.size(); ++k)
+            decoded.results[k].someMissing = ! sources[k].isEmpty();
+    }
+    else if (failed == FailedSamples::failTheLoadWhenNoneLoads && decoded.filesNamed > 0 && decoded.filesLoaded == 0)
+    {
+        result.error = "not one of its samples could be loaded ("
+                     + juce::String (decoded.failures.size() == 1 ? decoded.failures[0]
+                                                                   : decoded.failures[0] + "; and "
+                                                                         + juce::String (decoded.failures.size() - 1) + " more")
+                     + ")";
+        return result;
+    }
+
+    {
+        // Settings and samples appear together: the state writer takes this lock too.
+        const juce::ScopedLock lock (applyLock);
+
+        setNumPads (kit.numPads);
+        masterVolume = kit.master.volume;
+        masterPan = kit.master.pan;
+        masterTune = kit.master.tune;
+        limiterEnabled = kit.master.limiterEnabled;
+        multiOut = kit.multiOut;
+
+        for (size_t i = 0; i < count; ++i)
+            PadDescription::applySettings (kit.pads[i], pads[i]);
+
+        for (size_t k = 0; k < padsToLoad.size(); ++k)
         {
-            pad.setSamples (nullptr, source, false);
-        }
-        else if (samples.set != nullptr)
-        {
-            pad.setSamples (samples.set, source, samples.someMissing);
-            ++result.padsLoaded;
+            const auto& samples = decoded.results[k];
+            // A pad whose samples did not load plays silence, never the kit's before.
+            pads[padsToLoad[k]].setSamples (samples.set, sources[k], samples.someMissing, false);
+            result.padsLoaded += samples.set != nullptr ? 1 : 0;
             result.padsMissing += samples.someMissing ? 1 : 0;
-        }
-        else if (failed == FailedSamples::keepTheirPaths)
-        {
-            pad.nameMissingSamples (source);
-            ++result.padsMissing;
         }
     }
 
-    returnFreedMemoryToTheSystem();
+    decoded.results.clear();
+    for (const auto k : padsToLoad)
+        pads[k].freeReplacedSamples();
+
+    accountForHeldSamples();
     return result;
 }
 
@@ -243,7 +333,8 @@ void KovaltoProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     {
         previousSets.clear();
         converted.clear();
-        returnFreedMemoryToTheSystem();
+        accountForHeldSamples();
+        returnFreedMemoryToTheSystem (memoryBudget.held()); // the samples at the old rate, let go
     }
 
     preparedBlockSize.store (juce::jmax (1, maximumExpectedSamplesPerBlock), std::memory_order_relaxed);

@@ -101,13 +101,99 @@ namespace
 
 LoadedSample::Ptr LoadedSample::decode (const juce::File& file, juce::AudioFormatManager& formatManager, double rate)
 {
+    // Taken before reading: a file changed while it is read gets a newer stamp, so it is read again next time.
+    const auto stampBeforeReading = FileStamp::of (file);
     juce::FileInputStream in (file);
 
     if (! in.openedOk())
         return nullptr;
 
     juce::BufferedInputStream buffered (in, 64 * 1024);
-    return decodeChecked (buffered, [&file] { return file.createInputStream(); }, file, formatManager, rate);
+    auto sample = decodeChecked (buffered, [&file] { return file.createInputStream(); }, file, formatManager, rate);
+
+    if (sample != nullptr)
+        sample->stamp = stampBeforeReading;
+
+    return sample;
+}
+
+std::int64_t LoadedSample::bytesToDecode (const juce::File& file, juce::AudioFormatManager& formatManager, double rate)
+{
+    juce::FileInputStream in (file);
+
+    if (! in.openedOk())
+        return 0;
+
+    // The checks decoding makes before any reader sees the bytes, which guard the readers too.
+    const auto fileBytes = in.getTotalLength();
+    juce::BufferedInputStream buffered (in, 64 * 1024);
+
+    if (! ChunkSizeCheck::chunksFitIn (buffered) || ! buffered.setPosition (0) || ! VorbisHeaderCheck::headersAreSound (buffered))
+        return 0;
+
+    for (int i = 0; i < formatManager.getNumKnownFormats(); ++i)
+    {
+        auto* format = formatManager.getKnownFormat (i);
+
+        if (! format->canHandleFile (file))
+            continue;
+
+        auto stream = file.createInputStream();
+        if (stream == nullptr)
+            return 0;
+
+        if (std::unique_ptr<juce::AudioFormatReader> reader { format->createReaderFor (stream.release(), true) })
+            return bytesOfDecoded (*reader, fileBytes, rate);
+    }
+
+    // As decoding does: the reader the first bytes name, when the file's own has refused it.
+    const StreamOpener open = [&file] { return file.createInputStream(); };
+    auto* format = formatNamedByMagic (open, formatManager);
+
+    if (format == nullptr || format->canHandleFile (file))
+        return 0;
+
+    if (auto stream = open())
+        if (std::unique_ptr<juce::AudioFormatReader> reader { format->createReaderFor (stream.release(), true) })
+            return bytesOfDecoded (*reader, fileBytes, rate);
+
+    return 0;
+}
+
+std::int64_t LoadedSample::bytesOfDecoded (const juce::AudioFormatReader& reader, juce::int64 fileBytes, double rate)
+{
+    if (! canDecode (reader))
+        return 0;
+
+    auto frames = (double) framesTheFileCanHold (reader, fileBytes);
+    if (StreamingResampler::converts (reader.sampleRate, rate))
+        frames = std::ceil (frames * rate / reader.sampleRate);
+
+    return (std::int64_t) frames * (std::int64_t) reader.numChannels * (std::int64_t) sizeof (float);
+}
+
+LoadedSample::Ptr LoadedSample::withLevel (float newGain, float newPitchOffset)
+{
+    if (newGain == gain && newPitchOffset == pitchOffset)
+        return this;
+
+    auto& owner = audioOwner();
+    Ptr view (new LoadedSample());
+    view->buffer.setDataToReferTo (owner.buffer.getArrayOfWritePointers(), owner.buffer.getNumChannels(),
+                                   owner.buffer.getNumSamples());
+    view->sampleRate = owner.sampleRate;
+    view->file = owner.file;
+    view->stamp = owner.stamp;
+    view->convertedFrom = owner.convertedFrom;
+    view->gain = newGain;
+    view->pitchOffset = newPitchOffset;
+    view->sharedAudio = &owner;
+    return view;
+}
+
+std::int64_t LoadedSample::bytesHeld() const noexcept
+{
+    return (std::int64_t) buffer.getNumChannels() * buffer.getNumSamples() * (std::int64_t) sizeof (float);
 }
 
 LoadedSample::Ptr LoadedSample::decode (const void* data, size_t size, const juce::File& file,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileStamp.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cstdint>
@@ -14,8 +16,26 @@ public:
     juce::AudioBuffer<float> buffer;
     double sampleRate = 44100.0;
     juce::File file;
+    FileStamp stamp;          // the file as it was when it was read (unknown for audio made in memory)
     float gain = 1.0f;        // linear: the kit's own level for this sample
     float pitchOffset = 0.0f; // semitones: the kit's own tuning for this sample
+
+    // This sample's audio at another level and tuning: the same memory, which `buffer` of the
+    // result refers to (kept alive by it). Itself when both are already this sample's. Regions,
+    // layers and pads that play one file at different levels hold its audio once.
+    Ptr withLevel (float newGain, float newPitchOffset);
+
+    // The sample that holds the audio this one plays: itself, or the one it was made from by withLevel.
+    LoadedSample& audioOwner() noexcept { return sharedAudio != nullptr ? *sharedAudio : *this; }
+    const LoadedSample& audioOwner() const noexcept { return sharedAudio != nullptr ? *sharedAudio : *this; }
+
+    // The memory the audio takes: frames x channels x 4 bytes.
+    std::int64_t bytesHeld() const noexcept;
+
+    // What decoding `file` at `rate` (0: its own) will take in memory, from its header alone,
+    // with the frames held to what its bytes can hold; 0 when no reader opens it (it would not
+    // decode). Reads a few kilobytes, never the audio.
+    static std::int64_t bytesToDecode (const juce::File& file, juce::AudioFormatManager& formatManager, double rate);
 
     // What a file decoded to at its own rate, before any conversion.
     struct DecodedFile
@@ -57,6 +77,8 @@ public:
     int getNumFrames() const noexcept { return buffer.getNumSamples(); }
 
 private:
+    Ptr sharedAudio; // set on a sample made by withLevel
+
     using StreamOpener = std::function<std::unique_ptr<juce::InputStream>()>;
 
     // The checks on `bytes` (the whole file, read from its start), then the readers on streams `open` makes.
@@ -65,6 +87,9 @@ private:
 
     // The format whose signature the bytes begin with, if any.
     static juce::AudioFormat* formatNamedByMagic (const StreamOpener& open, juce::AudioFormatManager& formatManager);
+
+    // The memory `reader`'s audio takes decoded at `rate`, as decodeWhole would make it.
+    static std::int64_t bytesOfDecoded (const juce::AudioFormatReader& reader, juce::int64 fileBytes, double rate);
 
     // fileBytes < 0: the file's size is not known.
     static Ptr decodeWhole (juce::AudioFormatReader& reader, const juce::File& file, juce::int64 fileBytes, double rate);
