@@ -4,6 +4,11 @@
 
 #include "formats/KitFolderList.h"
 
+namespace
+{
+    const juce::Colour problemColour (0xffe8875a);
+}
+
 KitBrowser::KitBrowser (juce::Array<juce::File> folders, juce::File addedFolders)
     : standardFolders (std::move (folders)), addedFoldersFile (std::move (addedFolders))
 {
@@ -176,9 +181,12 @@ void KitBrowser::paintListBoxItem (int row, juce::Graphics& g, int width, int he
     if (kit.licence.isNotEmpty())
         credits.add (kit.licence);
 
-    g.setColour (Palette::textDim);
+    // A kit that could not be read says why in place of its credits.
+    g.setColour (kit.problem.isNotEmpty() ? problemColour : Palette::textDim);
     g.setFont (juce::Font ((float) half * 0.68f));
-    g.drawText (credits.isEmpty() ? kit.file.getParentDirectory().getFullPathName() : credits.joinIntoString (" - "),
+    g.drawText (kit.problem.isNotEmpty() ? kit.problem
+                : credits.isEmpty()      ? kit.file.getParentDirectory().getFullPathName()
+                                         : credits.joinIntoString (" - "),
                 pad, half, width - right - 2 * pad, half - 1, juce::Justification::topLeft, true);
 
     g.setColour (Palette::accentGreen);

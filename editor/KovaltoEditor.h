@@ -92,7 +92,7 @@ public:
     double kitLoadFraction = 0.0;
     juce::ProgressBar kitLoadBar { kitLoadFraction }; // over the bank bar while a kit loads
     juce::Label titleLabel { {}, "KOVALTO" };
-    juce::Label versionLabel { {}, "v1.1" };
+    juce::Label versionLabel { {}, "v" JucePlugin_VersionString };
     juce::Label subtitleLabel { {}, "DRUM SAMPLER" };
     juce::Label missingSamplesLabel; // "2 SAMPLES MISSING"; empty when none is
 

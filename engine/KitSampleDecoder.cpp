@@ -4,6 +4,9 @@
 
 #include "pad/SampleSetLoader.h"
 
+#include "fileaccess/ReadCancellation.h"
+#include "fileaccess/RegularFile.h"
+
 #include <algorithm>
 #include <map>
 #include <mutex>
@@ -21,6 +24,7 @@ namespace
         std::vector<LoadedSample::Ptr> decoded; // under mutex
         std::vector<std::int64_t> bytes;        // under mutex; -1 until measured
         std::vector<bool> done;                 // under mutex
+        std::atomic<bool> stop { false };       // raised when the decode is called off or gives up
     };
 
     juce::String megabytes (std::int64_t bytes)
@@ -55,8 +59,8 @@ namespace
         if (! file.exists())
             return file.getFullPathName() + ": not found";
 
-        if (file.isDirectory())
-            return file.getFullPathName() + ": is a folder";
+        if (const auto opened = RegularFile::open (file, RegularFile::Kind::sample); opened.error.isNotEmpty())
+            return opened.error;
 
         return file.getFullPathName() + ": cannot be decoded";
     }
@@ -114,7 +118,7 @@ std::vector<KitLayerDescription> KitSampleDecoder::layersOf (const KitSampleSour
     if (source.path == juce::File())
         return {};
 
-    if (source.path.isDirectory())
+    if (RegularFile::isFolder (source.path))
         return SampleSetLoader::layersOfFolder (source.path);
 
     return { { 0.0f, 1.0f, { { source.path } } } };
@@ -181,6 +185,7 @@ KitSampleDecoder::Decoded KitSampleDecoder::decodeKit (const std::vector<KitSamp
     std::vector<bool> gaveUp (toRead, false);
     const auto isCancelled = [cancelled] { return cancelled != nullptr && cancelled->load(); };
 
+    // The files still being read are left to finish on their own, their results unused.
     const auto markStalled = [&] {
         const std::lock_guard<std::mutex> lock (work->mutex);
         for (size_t i = 0; i < toRead; ++i)
@@ -196,6 +201,7 @@ KitSampleDecoder::Decoded KitSampleDecoder::decodeKit (const std::vector<KitSamp
     {
         // From the headers alone, before any buffer is made: a kit over the budget decodes nothing.
         auto measure = std::make_shared<DecodingThreads::Job> ([work, rate, &formatManager] (int i) {
+            const ReadCancellation::Scope scope (&work->stop);
             const auto bytes = LoadedSample::bytesToDecode (work->files[(size_t) i], formatManager, rate);
             const std::lock_guard<std::mutex> lock (work->mutex);
             work->bytes[(size_t) i] = bytes;
@@ -205,6 +211,7 @@ KitSampleDecoder::Decoded KitSampleDecoder::decodeKit (const std::vector<KitSamp
 
         if (outcome.cancelled || isCancelled())
         {
+            work->stop = true;
             decoded.cancelled = true;
             return decoded;
         }
@@ -240,6 +247,7 @@ KitSampleDecoder::Decoded KitSampleDecoder::decodeKit (const std::vector<KitSamp
     }
 
     auto decodeJob = std::make_shared<DecodingThreads::Job> ([work, rate, &formatManager] (int i) {
+        const ReadCancellation::Scope scope (&work->stop);
         auto sample = LoadedSample::decode (work->files[(size_t) i], formatManager, rate);
         const std::lock_guard<std::mutex> lock (work->mutex);
         work->decoded[(size_t) i] = std::move (sample);
@@ -258,6 +266,7 @@ KitSampleDecoder::Decoded KitSampleDecoder::decodeKit (const std::vector<KitSamp
 
     if (outcome.cancelled || isCancelled())
     {
+        work->stop = true;
         decoded.cancelled = true;
         return decoded;
     }

@@ -22,11 +22,12 @@ bool DrumkitFile::write (const KitDescription& kit, const juce::File& file)
 KitReadResult DrumkitFile::read (const juce::File& file, const KitDescription& current)
 {
     // "version" is not read: every version so far has the same layout.
-    const auto xml = SafeXmlParser::parse (file);
+    juce::String unreadable;
+    const auto xml = SafeXmlParser::parse (file, &unreadable);
 
     if (xml == nullptr)
-        return KitReadResult::failure (file.getFullPathName() + " cannot be read as a kit: it is missing, "
-                                       "damaged or not XML.");
+        return KitReadResult::failure (unreadable.isNotEmpty() ? unreadable
+                                                               : file.getFullPathName() + " cannot be read as a kit: it is damaged or not XML.");
 
     if (! xml->hasTagName (kitTag))
         return KitReadResult::failure (file.getFullPathName() + " is not a Kovalto kit (its root element is \""

@@ -2,6 +2,9 @@
 
 #include "HydrogenKitReader.h"
 
+#include "fileaccess/ReadCancellation.h"
+#include "fileaccess/RegularFile.h"
+
 #include <archive.h>
 #include <archive_entry.h>
 
@@ -92,6 +95,9 @@ namespace
                 if (status != ARCHIVE_OK)
                     return "the archive is damaged (" + juce::String::fromUTF8 (archive_error_string (reader) != nullptr ? archive_error_string (reader) : "unreadable") + ")";
 
+                if (ReadCancellation::stopRequested())
+                    return ReadCancellation::reason();
+
                 if (++entries > HydrogenArchive::maxEntries)
                     return "the archive holds more than " + juce::String (HydrogenArchive::maxEntries) + " entries";
 
@@ -159,6 +165,9 @@ namespace
             char buffer[65536];
             for (;;)
             {
+                if (ReadCancellation::stopRequested())
+                    return ReadCancellation::reason();
+
                 const auto got = archive_read_data (reader, buffer, sizeof (buffer));
                 if (got == 0)
                     break;
@@ -180,6 +189,22 @@ namespace
         const juce::File staging;
         const juce::int64 byteLimit;
         juce::int64 written = 0;
+    };
+
+    // libarchive reads the archive through RegularFile's stream, not by its path: pieces of a
+    // file's length at opening, each after asking ReadCancellation.
+    struct StreamSource
+    {
+        RegularFileStream& stream;
+        char buffer[65536];
+
+        static la_ssize_t read (archive*, void* self, const void** data)
+        {
+            auto& source = *static_cast<StreamSource*> (self);
+            *data = source.buffer;
+            const auto got = source.stream.read (source.buffer, (int) sizeof (source.buffer));
+            return source.stream.wasCutShort() ? -1 : (la_ssize_t) got;
+        }
     };
 
     HydrogenArchive::Unpacked refuse (const juce::String& sourceName, const juce::String& why)
@@ -236,15 +261,22 @@ juce::File HydrogenArchive::defaultKitsFolder()
 HydrogenArchive::Unpacked HydrogenArchive::unpack (const juce::File& archiveFile, const juce::File& kitsFolder)
 {
     const auto name = archiveFile.getFullPathName();
-    if (! archiveFile.existsAsFile())
-        return refuse (name, "no such file");
+    auto opened = RegularFile::open (archiveFile, RegularFile::Kind::archive);
+    if (opened.stream == nullptr)
+        return { {}, opened.error };
 
     auto reader = openReader();
     if (reader == nullptr)
         return refuse (name, "out of memory");
 
-    const int status = archive_read_open_filename (reader.get(), name.toRawUTF8(), 65536);
-    return unpackFrom (reader.get(), status, kitsFolder, name, maxUnpackedBytes);
+    auto source = std::make_unique<StreamSource> (StreamSource { *opened.stream, {} });
+    const int status = archive_read_open (reader.get(), source.get(), nullptr, &StreamSource::read, nullptr);
+    auto unpacked = unpackFrom (reader.get(), status, kitsFolder, name, maxUnpackedBytes);
+
+    if (! unpacked.succeeded() && ReadCancellation::stopRequested())
+        return refuse (name, ReadCancellation::reason());
+
+    return unpacked;
 }
 
 HydrogenArchive::Unpacked HydrogenArchive::unpack (const void* data, size_t numBytes, const juce::File& kitsFolder,

@@ -3,6 +3,8 @@
 #include "GeneralMidiDrums.h"
 #include "SafeXmlParser.h"
 
+#include "fileaccess/RegularFile.h"
+
 #include <cmath>
 #include <map>
 #include <optional>
@@ -174,22 +176,23 @@ namespace
 
 juce::File HydrogenKitReader::drumkitFileFor (const juce::File& fileOrFolder)
 {
-    return fileOrFolder.isDirectory() ? fileOrFolder.getChildFile ("drumkit.xml") : fileOrFolder;
+    // A folder named drumkit.xml is not a kit folder, and is refused as the file it is named as.
+    const bool kitFolder = RegularFile::isFolder (fileOrFolder) && ! fileOrFolder.getFileName().equalsIgnoreCase ("drumkit.xml");
+    return kitFolder ? fileOrFolder.getChildFile ("drumkit.xml") : fileOrFolder;
 }
 
 KitReadResult HydrogenKitReader::read (const juce::File& drumkitXml)
 {
     const auto file = drumkitFileFor (drumkitXml);
 
-    if (! file.existsAsFile())
-        return KitReadResult::failure (file.getFullPathName() + ": no such file");
-
-    const auto root = SafeXmlParser::parse (file);
+    juce::String unreadable;
+    const auto root = SafeXmlParser::parse (file, &unreadable);
     if (root == nullptr)
-        return KitReadResult::failure (file.getFullPathName() + ": not readable XML (damaged or truncated)");
+        return KitReadResult::failure (unreadable.isNotEmpty() ? unreadable
+                                                               : file.getFullPathName() + ": not readable XML (damaged or truncated)");
 
     return read (*root, file.getParentDirectory(), file.getFullPathName(),
-                 [] (const juce::File& sample) { return sample.existsAsFile(); });
+                 [] (const juce::File& sample) { return RegularFile::isRegular (sample); });
 }
 
 KitReadResult HydrogenKitReader::read (const juce::XmlElement& root, const juce::File& kitFolder,
@@ -264,11 +267,18 @@ KitReadResult HydrogenKitReader::read (const juce::XmlElement& root, const juce:
     return result;
 }
 
-std::optional<HydrogenKitReader::Summary> HydrogenKitReader::summarise (const juce::File& drumkitXml)
+std::optional<HydrogenKitReader::Summary> HydrogenKitReader::summarise (const juce::File& drumkitXml, juce::String& whyNot)
 {
-    const auto root = SafeXmlParser::parse (drumkitFileFor (drumkitXml));
+    const auto file = drumkitFileFor (drumkitXml);
+    juce::String unreadable;
+    const auto root = SafeXmlParser::parse (file, &unreadable);
     if (root == nullptr || localName (*root) != "drumkit_info")
+    {
+        whyNot = unreadable.isNotEmpty() ? unreadable
+               : root == nullptr        ? file.getFullPathName() + ": not readable XML (damaged or truncated)"
+                                        : file.getFullPathName() + ": not a Hydrogen drum kit";
         return std::nullopt;
+    }
 
     Summary summary;
     summary.name = text (*root, "name");

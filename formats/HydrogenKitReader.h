@@ -24,8 +24,8 @@ public:
     static KitReadResult read (const juce::XmlElement& root, const juce::File& kitFolder,
                                const juce::String& sourceName, const KitReaderSupport::FileExists& exists);
 
-    // Null when the file is not a Hydrogen kit.
-    static std::optional<Summary> summarise (const juce::File& drumkitXml);
+    // Null when the file is not a Hydrogen kit, with `whyNot` naming the file and saying why.
+    static std::optional<Summary> summarise (const juce::File& drumkitXml, juce::String& whyNot);
 
     static juce::File drumkitFileFor (const juce::File& fileOrFolder);
 

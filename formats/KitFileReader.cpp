@@ -5,12 +5,14 @@
 #include "HydrogenKitReader.h"
 #include "SfzKitReader.h"
 
+#include "fileaccess/RegularFile.h"
+
 namespace
 {
     bool isHydrogenKit (const juce::File& file)
     {
         return file.getFileName().equalsIgnoreCase ("drumkit.xml")
-            || (file.isDirectory() && file.getChildFile ("drumkit.xml").existsAsFile());
+            || (RegularFile::isFolder (file) && file.getChildFile ("drumkit.xml").exists());
     }
 
     KitReadResult keepingTheProject (KitReadResult result, const KitDescription& current)

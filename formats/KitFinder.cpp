@@ -4,6 +4,9 @@
 #include "HydrogenKitReader.h"
 #include "SfzKitReader.h"
 
+#include "fileaccess/ReadCancellation.h"
+#include "fileaccess/RegularFile.h"
+
 #include <set>
 
 namespace
@@ -13,16 +16,14 @@ namespace
     class Search
     {
     public:
-        explicit Search (const std::atomic<bool>& stop) : cancel (stop) {}
-
         void folder (const juce::File& dir, int depth)
         {
-            if (cancel.load() || depth > KitFinder::maxDepth || full() || ! seen.insert (dir.getLinkedTarget().getFullPathName()).second)
+            if (ReadCancellation::stopRequested() || depth > KitFinder::maxDepth || full() || ! seen.insert (dir.getLinkedTarget().getFullPathName()).second)
                 return;
 
             // A Hydrogen kit folder is one kit: its own files are its samples.
             const auto hydrogen = dir.getChildFile ("drumkit.xml");
-            if (hydrogen.existsAsFile())
+            if (hydrogen.exists() && ! RegularFile::isFolder (hydrogen))
             {
                 add (hydrogen);
                 return;
@@ -32,9 +33,10 @@ namespace
             children.sort();
 
             // A folder of .sfz files is an SFZ kit folder: what lies below it is its parts.
+            // Whatever a kit's name is given to (a device, a FIFO, a folder) is listed with its problem.
             bool holdsSfz = false;
             for (const auto& child : children)
-                if (child.existsAsFile() && child.hasFileExtension ("drumkit;h2drumkit;sfz"))
+                if (child.hasFileExtension ("drumkit;h2drumkit;sfz"))
                 {
                     holdsSfz = holdsSfz || child.hasFileExtension ("sfz");
                     add (child);
@@ -42,7 +44,7 @@ namespace
 
             if (! holdsSfz)
                 for (const auto& child : children)
-                    if (child.isDirectory())
+                    if (RegularFile::isFolder (child))
                         folder (child, depth + 1);
         }
 
@@ -53,12 +55,14 @@ namespace
 
         void add (const juce::File& file)
         {
-            Listing listing;
-            if (! full() && KitFinder::describe (file, listing))
+            if (full())
+                return;
+
+            auto listing = KitFinder::describe (file);
+            if (! ReadCancellation::stopRequested())
                 found.push_back (std::move (listing));
         }
 
-        const std::atomic<bool>& cancel;
         std::set<juce::String> seen; // folders already searched (links may loop)
     };
 }
@@ -73,55 +77,57 @@ juce::Array<juce::File> KitFinder::standardFolders (const juce::File& home)
 
 std::vector<KitFinder::Listing> KitFinder::find (const juce::Array<juce::File>& folders, const std::atomic<bool>& cancel)
 {
-    Search search (cancel);
+    const ReadCancellation::Scope scope (&cancel);
+    Search search;
     for (const auto& folder : folders)
-        if (folder.isDirectory())
+        if (RegularFile::isFolder (folder))
             search.folder (folder, 0);
     return std::move (search.found);
 }
 
-bool KitFinder::describe (const juce::File& file, Listing& listing)
+KitFinder::Listing KitFinder::describe (const juce::File& file)
 {
-    listing = {};
+    const ReadCancellation::Scope bound (nullptr, maxSecondsPerKit);
+    Listing listing;
     listing.file = file;
     listing.name = file.getFileNameWithoutExtension();
 
     if (file.hasFileExtension ("drumkit"))
     {
-        const auto kit = DrumkitFile::read (file, {});
-        if (! kit.succeeded())
-            return false;
-
         listing.format = "Kovalto";
-        listing.instruments = kit.kit.numPads;
-        return true;
+        const auto kit = DrumkitFile::read (file, {});
+        listing.problem = kit.error;
+        listing.instruments = kit.succeeded() ? kit.kit.numPads : -1;
+        return listing;
     }
 
     if (file.hasFileExtension ("h2drumkit"))
     {
+        // Listed unopened: unpacking it is what opening it does.
         listing.format = "Hydrogen archive";
-        return true;
+        if (! RegularFile::isRegular (file))
+            listing.problem = RegularFile::open (file, RegularFile::Kind::archive).error;
+        return listing;
     }
 
     if (file.hasFileExtension ("sfz"))
     {
-        const auto kit = SfzKitReader::read (file);
-        if (! kit.succeeded())
-            return false;
-
         listing.format = "SFZ";
-        listing.instruments = kit.kit.numPads;
-        return true;
+        const auto kit = SfzKitReader::read (file);
+        listing.problem = kit.error;
+        listing.instruments = kit.succeeded() ? kit.kit.numPads : -1;
+        return listing;
     }
 
-    const auto summary = HydrogenKitReader::summarise (file);
-    if (! summary.has_value())
-        return false;
-
     listing.format = "Hydrogen";
-    listing.name = summary->name.isNotEmpty() ? summary->name : file.getParentDirectory().getFileName();
-    listing.instruments = summary->instruments;
-    listing.author = summary->author;
-    listing.licence = summary->licence;
-    return true;
+    listing.name = file.getParentDirectory().getFileName();
+    const auto summary = HydrogenKitReader::summarise (file, listing.problem);
+    if (summary.has_value())
+    {
+        listing.name = summary->name.isNotEmpty() ? summary->name : listing.name;
+        listing.instruments = summary->instruments;
+        listing.author = summary->author;
+        listing.licence = summary->licence;
+    }
+    return listing;
 }

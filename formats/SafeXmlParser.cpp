@@ -1,5 +1,7 @@
 #include "SafeXmlParser.h"
 
+#include "fileaccess/RegularFile.h"
+
 #include <cctype>
 #include <cstdint>
 #include <cstring>
@@ -209,15 +211,17 @@ std::unique_ptr<juce::XmlElement> SafeXmlParser::parseUtf8 (const char* data, si
     return parse (juce::String::fromUTF8 (data, (int) numBytes));
 }
 
-std::unique_ptr<juce::XmlElement> SafeXmlParser::parse (const juce::File& file)
+std::unique_ptr<juce::XmlElement> SafeXmlParser::parse (const juce::File& file, juce::String* whyUnreadable)
 {
-    if (! file.existsAsFile() || file.getSize() > maxFileBytes)
+    const auto contents = RegularFile::readWhole (file, RegularFile::Kind::kitDocument);
+    if (! contents.succeeded())
+    {
+        if (whyUnreadable != nullptr)
+            *whyUnreadable = contents.error;
         return nullptr;
+    }
 
-    juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes))
-        return nullptr;
-
+    const auto& bytes = contents.bytes;
     const auto* data = static_cast<const char*> (bytes.getData());
     auto size = bytes.getSize();
 

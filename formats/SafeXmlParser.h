@@ -19,10 +19,9 @@ public:
     // decoded into some other character.
     static std::unique_ptr<juce::XmlElement> parseUtf8 (const char* data, size_t numBytes);
 
-    // The same for a file (UTF-8, or UTF-16 with a byte order mark), refusing files larger than
-    // maxFileBytes (no kit comes near it).
-    static constexpr juce::int64 maxFileBytes = 16 * 1024 * 1024;
-    static std::unique_ptr<juce::XmlElement> parse (const juce::File& file);
+    // The same for a file (UTF-8, or UTF-16 with a byte order mark), opened as RegularFile opens
+    // a kit document; when it cannot be read at all, `whyUnreadable` (if given) says why.
+    static std::unique_ptr<juce::XmlElement> parse (const juce::File& file, juce::String* whyUnreadable = nullptr);
 
     // True when the text holds no declaration and nests no deeper than maxDepth.
     static bool isWithinLimits (const juce::String& text);

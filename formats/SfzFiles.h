@@ -11,11 +11,10 @@ class SfzFiles
 public:
     virtual ~SfzFiles() = default;
 
-    // The file's text, or nothing when it cannot be read (missing, too large, not text).
-    virtual std::optional<juce::String> readText (const juce::File& file) const = 0;
+    // The file's text, or nothing when it cannot be read (missing, not a regular file, too large),
+    // with `error` then saying why and naming the file.
+    virtual std::optional<juce::String> readText (const juce::File& file, juce::String& error) const = 0;
 
+    // Whether a sample file is there to be read: a regular file, once links are followed.
     virtual bool exists (const juce::File& file) const = 0;
-
-    // No SFZ file comes near this; larger ones are refused unread.
-    static constexpr juce::int64 maxFileBytes = 8 * 1024 * 1024;
 };

@@ -7,7 +7,10 @@
 
 #include "kit/NoteName.h"
 
+#include "fileaccess/ReadCancellation.h"
+
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <map>
 #include <set>
@@ -173,21 +176,43 @@ namespace
         {
             collectRegions (tokens);
 
-            std::map<int, std::vector<Placed>> byKey;
-            for (const auto& region : regions)
-            {
-                const int offset = noteOffset + 12 * octaveOffset;
-                for (int k = juce::jmax (0, region.lowKey + offset); k <= juce::jmin (127, region.highKey + offset); ++k)
-                    byKey[k].push_back ({ &region, k - offset });
-            }
+            // Which keys sound first, so that a region is placed on the pads' keys only: one
+            // reference per key, however wide its range.
+            const int offset = noteOffset + 12 * octaveOffset;
+            const auto keyRange = [offset] (const PlayedRegion& region) {
+                return std::make_pair (juce::jmax (0, region.lowKey + offset), juce::jmin (127, region.highKey + offset));
+            };
 
-            if (byKey.empty())
+            std::bitset<128> sounding;
+            for (const auto& region : regions)
+                for (auto [k, last] = keyRange (region); k <= last; ++k)
+                    sounding.set ((size_t) k);
+
+            if (sounding.none())
                 return KitReadResult::failure (name + ": the kit has no regions with a sample");
 
             KitReadResult result;
-            if ((int) byKey.size() > KitDescription::maxPads)
-                result.warnings.add (name + ": the kit plays " + juce::String ((int) byKey.size())
+            if ((int) sounding.count() > KitDescription::maxPads)
+                result.warnings.add (name + ": the kit plays " + juce::String ((int) sounding.count())
                                      + " keys; Kovalto plays the lowest " + juce::String (KitDescription::maxPads));
+
+            int highestPadKey = 0;
+            for (int k = 0, pads = 0; k < 128 && pads < KitDescription::maxPads; ++k)
+                if (sounding[(size_t) k])
+                {
+                    highestPadKey = k;
+                    ++pads;
+                }
+
+            std::map<int, std::vector<Placed>> byKey;
+            for (const auto& region : regions)
+            {
+                if (ReadCancellation::stopRequested())
+                    return KitReadResult::failure (name + ": " + ReadCancellation::reason());
+
+                for (auto [k, last] = keyRange (region); k <= juce::jmin (last, highestPadKey); ++k)
+                    byKey[k].push_back ({ &region, k - offset });
+            }
 
             const auto chokeGroups = chokeGroupsByGroup();
 
@@ -233,6 +258,9 @@ namespace
 
             for (const auto& token : tokens)
             {
+                if (token.isHeader && ReadCancellation::stopRequested())
+                    throw ReadError { token.where + ": " + ReadCancellation::reason() };
+
                 if (token.isHeader)
                 {
                     finishRegion();

@@ -3,6 +3,8 @@
 #include "KitReaderSupport.h"
 #include "WideText.h"
 
+#include "fileaccess/ReadCancellation.h"
+
 #include <map>
 
 namespace
@@ -27,12 +29,29 @@ namespace
             if (includeStack.contains (file.getFullPathName()))
                 return fail (includedFrom, "include loop: \"" + shownName + "\" includes itself");
 
-            const auto text = files.readText (file);
-            if (! text.has_value())
-                return fail (includedFrom, "cannot read \"" + shownName + "\"");
+            if (++filesExpanded > SfzPreprocessor::maxFilesExpanded)
+                return fail (includedFrom, "the kit includes more than " + juce::String (SfzPreprocessor::maxFilesExpanded) + " files");
+
+            // Each file is read once, however often it is included; its size counts once towards
+            // what the text may grow to.
+            auto read = texts.find (file.getFullPathName());
+            if (read == texts.end())
+            {
+                juce::String whyNot;
+                auto text = files.readText (file, whyNot);
+                if (! text.has_value())
+                {
+                    if (includedFrom.isEmpty())
+                        return fail ({}, whyNot);
+                    return fail (includedFrom, "cannot read \"" + shownName + "\" (" + whyNot + ")");
+                }
+
+                inputChars += text->length();
+                read = texts.emplace (file.getFullPathName(), std::move (*text)).first;
+            }
 
             includeStack.add (file.getFullPathName());
-            const bool ok = expandText (*text, shownName);
+            const bool ok = expandText (read->second, shownName);
             includeStack.removeString (file.getFullPathName());
             return ok;
         }
@@ -55,6 +74,9 @@ namespace
             for (int i = 0; i < rawLines.size(); ++i)
             {
                 const auto where = fileName + ":" + juce::String (i + 1);
+                if (ReadCancellation::stopRequested())
+                    return fail (where, ReadCancellation::reason());
+
                 const bool wasInComment = inBlockComment;
                 auto line = stripComments (rawLines[i], inBlockComment);
                 if (inBlockComment && ! wasInComment)
@@ -164,7 +186,10 @@ namespace
             if (! value.has_value())
                 return false;
 
-            defines[definition.substring (1, end)] = *value;
+            if (! produce (value->length(), where))
+                return false;
+
+            defines[definition.substring (1, end)] = { *value, value->length() };
             longestName = juce::jmax (longestName, end - 1);
             return true;
         }
@@ -179,9 +204,12 @@ namespace
             juce::String out;
             int copyFrom = 0;
 
+            juce::int64 outChars = 0;
+
             for (int i = text.indexOf (0, '$'); i >= 0; i = text.indexOf (copyFrom, '$'))
             {
                 out << text.substring (copyFrom, i);
+                outChars += i - copyFrom;
 
                 int end = i + 1;
                 while (end < text.length() && isNameCharacter (text[end]))
@@ -193,7 +221,11 @@ namespace
                     const auto definition = defines.find (text.substring (i + 1, i + 1 + length));
                     if (definition != defines.end())
                     {
-                        out << definition->second;
+                        // Checked before the text is built: a few nested definitions double it each.
+                        outChars += definition->second.length;
+                        if (! fitsTheCap (outChars, where))
+                            return std::nullopt;
+                        out << definition->second.text;
                         copyFrom = i + 1 + length;
                         found = true;
                     }
@@ -218,18 +250,46 @@ namespace
                 return fail (where, "the kit's text, with its includes, is longer than " + juce::String (SfzPreprocessor::maxLines) + " lines");
 
             const auto substituted = substitute (text, where);
-            if (! substituted.has_value())
+            if (! substituted.has_value() || ! produce (substituted->length(), where))
                 return false;
 
             result.lines.push_back ({ *substituted, fileName, number });
             return true;
         }
 
+        // The text kept so far (lines and definitions), against the cap on what the kit's own
+        // text may grow to.
+        bool produce (juce::int64 chars, const juce::String& where)
+        {
+            producedChars += chars;
+            return fitsTheCap (0, where);
+        }
+
+        bool fitsTheCap (juce::int64 pending, const juce::String& where)
+        {
+            const auto cap = juce::jmin (SfzPreprocessor::maxOutputChars, SfzPreprocessor::maxGrowth * juce::jmax ((juce::int64) 1, inputChars));
+            if (producedChars + pending <= cap)
+                return true;
+
+            return fail (where, "the kit's text grows past " + juce::String (cap) + " characters with its definitions and includes"
+                                " (at most " + juce::String (SfzPreprocessor::maxGrowth) + " times its own "
+                                + juce::String (inputChars) + ", and never past " + juce::String (SfzPreprocessor::maxOutputChars) + ")");
+        }
+
+        struct Definition
+        {
+            juce::String text;
+            int length = 0; // in characters
+        };
+
         const juce::File folder;
         const SfzFiles& files;
         juce::StringArray includeStack;
-        std::map<juce::String, juce::String> defines;
+        std::map<juce::String, Definition> defines;
+        std::map<juce::String, juce::String> texts; // by full path
+        int filesExpanded = 0;
         int longestName = 0;
+        juce::int64 inputChars = 0, producedChars = 0;
     };
 }
 

@@ -27,4 +27,13 @@ public:
 
     static constexpr int maxIncludeDepth = 16;
     static constexpr int maxLines = 1000000; // with includes: a file that includes itself twice a level would never end
+
+    // What the text may grow to with its definitions and includes: nested definitions double it
+    // with each line, so a few dozen lines would otherwise fill the memory.
+    static constexpr juce::int64 maxOutputChars = 64 * 1024 * 1024;
+    static constexpr juce::int64 maxGrowth = 64; // times the characters of the files read
+
+    // Files read, counting each include: empty files including each other a few times a level
+    // would otherwise keep it busy for ever without growing the text.
+    static constexpr int maxFilesExpanded = 100000;
 };

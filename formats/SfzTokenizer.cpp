@@ -2,6 +2,8 @@
 
 #include "WideText.h"
 
+#include "fileaccess/ReadCancellation.h"
+
 namespace
 {
     bool isNameCharacter (juce::juce_wchar c)
@@ -46,12 +48,19 @@ namespace
 SfzTokenizer::Result SfzTokenizer::run (const std::vector<SfzPreprocessor::Line>& lines)
 {
     Result result;
+    int regions = 0;
 
     for (const auto& line : lines)
     {
         const WideText text (line.text);
         const auto where = line.file + ":" + juce::String (line.number);
         int i = 0;
+
+        if (ReadCancellation::stopRequested())
+        {
+            result.error = where + ": " + ReadCancellation::reason();
+            return result;
+        }
 
         while (i < text.length())
         {
@@ -72,6 +81,12 @@ SfzTokenizer::Result SfzTokenizer::run (const std::vector<SfzPreprocessor::Line>
 
                 result.tokens.push_back ({ true, text.substring (i + 1, close).trim(), {}, where });
                 i = close + 1;
+
+                if (result.tokens.back().name == "region" && ++regions > maxRegions)
+                {
+                    result.error = where + ": the kit has more than " + juce::String (maxRegions) + " regions";
+                    return result;
+                }
                 continue;
             }
 

@@ -23,4 +23,8 @@ public:
     };
 
     static Result run (const std::vector<SfzPreprocessor::Line>& lines);
+
+    // The largest drum kits have a few thousand regions; past this many the kit is refused, at
+    // the line of the first region too many, before regions take up the memory.
+    static constexpr int maxRegions = 100000;
 };

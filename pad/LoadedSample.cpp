@@ -1,9 +1,12 @@
 #include "LoadedSample.h"
 
 #include "AudioFingerprint.h"
-#include "ChunkSizeCheck.h"
+#include "fileaccess/ChunkSizeCheck.h"
 #include "StreamingResampler.h"
-#include "VorbisHeaderCheck.h"
+
+#include "fileaccess/ReadCancellation.h"
+#include "fileaccess/RegularFile.h"
+#include "fileaccess/VorbisHeaderCheck.h"
 
 #include <cmath>
 #include <cstring>
@@ -26,6 +29,16 @@ namespace
     {
         const auto format = reader.getFormatName();
         return format.startsWithIgnoreCase ("WAV") || format.startsWithIgnoreCase ("AIFF");
+    }
+
+    // A sparse file reads its holes as zeros without storing them: one claiming gigabytes of
+    // audio while holding almost nothing would be decoded into gigabytes of silence. Real samples
+    // are stored whole; a compressing file system may keep one in fewer blocks, but not in an
+    // eighth of them when it is this large.
+    bool holdsFarLessThanItsLength (RegularFileStream& file)
+    {
+        constexpr juce::int64 sparseCheckFrom = 16 * 1024 * 1024;
+        return file.getTotalLength() > sparseCheckFrom && file.storedBytes() * 8 < file.getTotalLength();
     }
 
     // A damaged header may claim far more frames than the file can hold; believing it would
@@ -99,34 +112,42 @@ namespace
     }
 }
 
+LoadedSample::StreamOpener LoadedSample::openSample (const juce::File& file)
+{
+    return [file]() -> std::unique_ptr<juce::InputStream> { return RegularFile::open (file, RegularFile::Kind::sample).stream; };
+}
+
 LoadedSample::Ptr LoadedSample::decode (const juce::File& file, juce::AudioFormatManager& formatManager, double rate)
 {
     // Taken before reading: a file changed while it is read gets a newer stamp, so it is read again next time.
     const auto stampBeforeReading = FileStamp::of (file);
-    juce::FileInputStream in (file);
+    auto in = RegularFile::open (file, RegularFile::Kind::sample).stream;
 
-    if (! in.openedOk())
+    if (in == nullptr || holdsFarLessThanItsLength (*in))
         return nullptr;
 
-    juce::BufferedInputStream buffered (in, 64 * 1024);
-    auto sample = decodeChecked (buffered, [&file] { return file.createInputStream(); }, file, formatManager, rate);
+    juce::BufferedInputStream buffered (*in, 64 * 1024);
+    auto sample = decodeChecked (buffered, openSample (file), file, formatManager, rate);
 
-    if (sample != nullptr)
-        sample->stamp = stampBeforeReading;
+    // A cancelled read ends the file early: what came before it is not the sample.
+    if (sample == nullptr || ReadCancellation::stopRequested())
+        return nullptr;
 
+    sample->stamp = stampBeforeReading;
     return sample;
 }
 
 std::int64_t LoadedSample::bytesToDecode (const juce::File& file, juce::AudioFormatManager& formatManager, double rate)
 {
-    juce::FileInputStream in (file);
+    auto in = RegularFile::open (file, RegularFile::Kind::sample).stream;
 
-    if (! in.openedOk())
+    if (in == nullptr || holdsFarLessThanItsLength (*in))
         return 0;
 
     // The checks decoding makes before any reader sees the bytes, which guard the readers too.
-    const auto fileBytes = in.getTotalLength();
-    juce::BufferedInputStream buffered (in, 64 * 1024);
+    const auto fileBytes = in->getTotalLength();
+    juce::BufferedInputStream buffered (*in, 64 * 1024);
+    const auto open = openSample (file);
 
     if (! ChunkSizeCheck::chunksFitIn (buffered) || ! buffered.setPosition (0) || ! VorbisHeaderCheck::headersAreSound (buffered))
         return 0;
@@ -138,7 +159,7 @@ std::int64_t LoadedSample::bytesToDecode (const juce::File& file, juce::AudioFor
         if (! format->canHandleFile (file))
             continue;
 
-        auto stream = file.createInputStream();
+        auto stream = open();
         if (stream == nullptr)
             return 0;
 
@@ -147,7 +168,6 @@ std::int64_t LoadedSample::bytesToDecode (const juce::File& file, juce::AudioFor
     }
 
     // As decoding does: the reader the first bytes name, when the file's own has refused it.
-    const StreamOpener open = [&file] { return file.createInputStream(); };
     auto* format = formatNamedByMagic (open, formatManager);
 
     if (format == nullptr || format->canHandleFile (file))

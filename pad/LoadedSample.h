@@ -81,6 +81,9 @@ private:
 
     using StreamOpener = std::function<std::unique_ptr<juce::InputStream>()>;
 
+    // Opens `file` again as a sample, through the one door every file is read by.
+    static StreamOpener openSample (const juce::File& file);
+
     // The checks on `bytes` (the whole file, read from its start), then the readers on streams `open` makes.
     static Ptr decodeChecked (juce::InputStream& bytes, const StreamOpener& open, const juce::File& file,
                               juce::AudioFormatManager& formatManager, double rate);

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds Kovalto with its tests and runs them; runs the whole suite again
+# Sets up the machine, builds Kovalto with its tests and runs them; builds the Debian package from
+# that build and checks it as a user would get it; runs the whole suite again
 # under AddressSanitizer + UndefinedBehaviorSanitizer and the real-time tests under
 # ThreadSanitizer; then fuzzes the state, kit and sample readers. Each stage is a function; the
 # list at the bottom runs them in order and prints how long each took.
@@ -62,6 +63,31 @@ build_and_test() {
   ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs"
 }
 
+# The Debian package of the test build: its files against the install rules' list, the unpacked
+# renderer's version and a render through the unpacked factory kit (the same audio as the build's
+# renderer makes), and lintian with no error (its warnings are printed).
+package() {
+  local package_dir="$build_dir/package" unpacked
+  rm -rf "$package_dir"
+  (cd "$build_dir" && cpack -G DEB -B "$PWD/package" >/dev/null)
+  local deb
+  deb=$(ls "$package_dir"/kovalto_*.deb)
+  echo "package: $deb"
+  unpacked="$package_dir/unpacked"
+  dpkg-deb -x "$deb" "$unpacked"
+  "$build_dir/tools/kovalto-render" --midi "$build_dir/tools/demo-groove.mid" \
+    --kit "$build_dir/tools/FactoryKit/FactoryKit.drumkit" --out "$package_dir/reference.wav" --strict >/dev/null
+  cmake -DPREFIX="$unpacked/usr" -DBUILT_KIT="$build_dir/tools/FactoryKit" \
+    -DVERSION="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt")" -DARCH="$(uname -m)" \
+    -DMIDI="$build_dir/tools/demo-groove.mid" -DREFERENCE_WAV="$package_dir/reference.wav" -DSCRATCH="$package_dir/scratch" \
+    -P tests/install/CheckInstalledTree.cmake
+  local status=0
+  lintian --fail-on error --tag-display-limit 0 "$deb" >"$package_dir/lintian.txt" 2>&1 || status=$?
+  echo "lintian (exit $status):"
+  grep -v '^running with root privileges' "$package_dir/lintian.txt" || true
+  return $status
+}
+
 export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
@@ -96,7 +122,7 @@ fuzz() {
   KOVALTO_ASAN_BUILD_DIR="$asan_build_dir" KOVALTO_FUZZ_JOBS="$jobs" bash scripts/fuzz.sh "${KOVALTO_FUZZ_SECONDS:-60}"
 }
 
-for stage in ${KOVALTO_TEST_STAGES:-setup build_and_test address_sanitizer thread_sanitizer fuzz}; do
+for stage in ${KOVALTO_TEST_STAGES:-setup build_and_test package address_sanitizer thread_sanitizer fuzz}; do
   start=$SECONDS
   "$stage"
   echo "== $stage: $((SECONDS - start)) s"

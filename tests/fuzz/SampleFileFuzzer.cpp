@@ -3,7 +3,7 @@
 #include "FuzzSupport.h"
 #include "pad/SampleRateConverter.h"
 #include "pad/SampleSetLoader.h"
-#include "pad/VorbisHeaderCheck.h"
+#include "fileaccess/VorbisHeaderCheck.h"
 
 #include <algorithm>
 #include <array>

@@ -2,6 +2,12 @@
 
 #include <cstdlib>
 
+namespace juce
+{
+    // JUCE's own one-step message dispatch (what its modal loops use); modal loops are off here.
+    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
 namespace host
 {
     const char* const lv2Uri = "https://kovalto.audio/plugins/kovalto";
@@ -262,5 +268,13 @@ namespace host
         for (int i = 0; i < audio.getNumSamples(); ++i)
             count += std::abs (audio.getSample (channel, i)) > level ? 1 : 0;
         return count;
+    }
+
+    void runMessageLoopFor (int milliseconds)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+        while (juce::Time::getMillisecondCounter() < end)
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (2);
     }
 }

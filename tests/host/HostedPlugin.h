@@ -92,6 +92,10 @@ namespace host
     // cannot load samples itself).
     juce::MemoryBlock vst3HostState (const juce::XmlElement& pluginState);
 
+    // Runs the message loop (timers, async updates) on this thread for a while, as a host's
+    // message thread does between calls.
+    void runMessageLoopFor (int milliseconds);
+
     // A layout with every output bus stereo, to be changed bus by bus.
     juce::AudioProcessor::BusesLayout allStereo (const juce::AudioProcessor& plugin);
 }

@@ -8,12 +8,6 @@
 #include <atomic>
 #include <thread>
 
-namespace juce
-{
-    // JUCE's own one-step message dispatch (what its modal loops use); modal loops are off here.
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 namespace
 {
     // Xlib's default error handler exits the process on errors that are harmless without a window
@@ -28,14 +22,6 @@ namespace
         if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL))
             if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
                 set (ignoreXError);
-    }
-
-    void runMessageLoopFor (int milliseconds)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-        while (juce::Time::getMillisecondCounter() < end)
-            if (! juce::dispatchNextMessageOnSystemQueue (true))
-                juce::Thread::sleep (2);
     }
 
     size_t heapInUse()
@@ -114,12 +100,12 @@ TEST (Vst3HostEditor, OpensAndClosesTwentyTimesWhileAudioRuns)
         installLenientXErrorHandler(); // in case the plug-in's own windowing put Xlib's back
 
         // A few of the window's refresh ticks.
-        runMessageLoopFor (150);
+        host::runMessageLoopFor (150);
 
         // Closed while still showing, as hosts do.
         plugin.editorBeingDeleted (editor.get());
         editor.reset();
-        runMessageLoopFor (20);
+        host::runMessageLoopFor (20);
 
         if (round == warmUpRounds - 1)
             heapAfterWarmUp = heapInUse();

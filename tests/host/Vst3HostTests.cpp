@@ -27,10 +27,10 @@ TEST (Vst3Host, ShowsTheProductIdentity)
     const auto& description = hosted->description();
     EXPECT_EQ (description.name, "Kovalto");
     EXPECT_EQ (description.manufacturerName, "Kovalto");
-    EXPECT_EQ (description.version, "1.1.0");
+    EXPECT_EQ (description.version, KOVALTO_PROJECT_VERSION);
     EXPECT_TRUE (description.isInstrument);
-    EXPECT_TRUE (description.category.contains ("Instrument")) << description.category;
-    EXPECT_TRUE (description.category.contains ("Synth")) << description.category;
+    // Hosts file the plug-in by its sub-categories: under instruments, among the drums.
+    EXPECT_EQ (description.category, "Instrument|Drum");
     EXPECT_TRUE (hosted->plugin().acceptsMidi());
     EXPECT_TRUE (hosted->plugin().producesMidi());
 }

@@ -43,4 +43,59 @@ foreach(mailbox IN LISTS mailboxes)
         message(FATAL_ERROR "the maintainer's mailbox is no e-mail address: ${mailbox}")
     endif()
 endforeach()
+# Nothing a host shows may be empty: no empty literal, no empty IRI, in any of the bundle's files.
+file(GLOB ttl_files "${LV2_DIR}/Kovalto.lv2/*.ttl")
+foreach(ttl IN LISTS ttl_files)
+    file(READ "${ttl}" content)
+    if(content MATCHES "\"\"|<>")
+        message(FATAL_ERROR "${ttl} holds an empty value (\"\" or <>)")
+    endif()
+endforeach()
 message(STATUS "LV2 bundle OK: ${uri}, ${num_audio_ports} audio outputs, MIDI in and out")
+
+# lv2_validate (lv2-dev) checks every statement against the LV2 schemas. What it reports of
+# JUCE 7.0.5's generator is let through; any other error is one of Kovalto's own metadata:
+# - every parameter carries pg:group, and the discrete ones lv2:portProperty, which the schema
+#   allows on ports only;
+# - the UI declares ui:noUserResize as extension data and opts:interface as an optional feature;
+# - the default preset stores its program under a property with no definition and no label.
+find_program(LV2_VALIDATE lv2_validate)
+if(LV2_VALIDATE)
+    file(GLOB ttl_files "${LV2_DIR}/Kovalto.lv2/*.ttl")
+    execute_process(COMMAND ${LV2_VALIDATE} ${ttl_files} OUTPUT_VARIABLE report ERROR_VARIABLE report_errors)
+    string(APPEND report "\n${report_errors}")
+    string(REPLACE ";" "," report "${report}")
+    string(REGEX REPLACE "\nFound [0-9]+ errors[^\n]*" "" report "${report}")
+    string(REGEX REPLACE "[ \t\n]+" " " report "${report}")
+    string(REPLACE " error: " ";error: " report "${report}")
+    string(REPLACE " warning: " ";warning: " report "${report}")
+    set(plugin "${uri}")
+    set(juce_made
+        "^error: Subject not in domain <http://lv2plug.in/ns/lv2core#Port> ${plugin}:[A-Za-z0-9_]+ http://lv2plug.in/ns/(ext/port-groups#group|lv2core#portProperty) [^ ]+ ?$"
+        "^error: Object not in range <http://lv2plug.in/ns/lv2core#ExtensionData> ${plugin}:UI http://lv2plug.in/ns/lv2core#extensionData http://lv2plug.in/ns/extensions/ui#noUserResize ?$"
+        "^error: Object not in range <http://lv2plug.in/ns/lv2core#Feature> ${plugin}:UI http://lv2plug.in/ns/lv2core#optionalFeature http://lv2plug.in/ns/ext/options#interface ?$"
+        "^error: Use of undefined property [^ ]+ ${plugin}:Program 0 ?$"
+        "^error: Property <${plugin}:Program> has no label [^ ]+ ${plugin}:Program 0 ?$")
+    set(own_errors)
+    foreach(entry IN LISTS report)
+        if(NOT entry MATCHES "^(error|warning): ")
+            continue()
+        endif()
+        set(known FALSE)
+        foreach(pattern IN LISTS juce_made)
+            if(entry MATCHES "${pattern}")
+                set(known TRUE)
+                break()
+            endif()
+        endforeach()
+        if(NOT known)
+            list(APPEND own_errors "${entry}")
+        endif()
+    endforeach()
+    if(own_errors)
+        list(JOIN own_errors "\n" own_errors)
+        message(FATAL_ERROR "lv2_validate reports errors of Kovalto's own metadata:\n${own_errors}")
+    endif()
+else()
+    message(WARNING "lv2_validate (lv2-dev) not found: the metadata is not validated")
+endif()

@@ -1,10 +1,13 @@
 #include "SfzMemoryFiles.h"
 
-std::optional<juce::String> SfzMemoryFiles::readText (const juce::File& file) const
+std::optional<juce::String> SfzMemoryFiles::readText (const juce::File& file, juce::String& error) const
 {
     const auto found = texts.find (file.getFullPathName());
     if (found == texts.end())
+    {
+        error = file.getFullPathName() + ": no such file";
         return std::nullopt;
+    }
     return found->second;
 }
 

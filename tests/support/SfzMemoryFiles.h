@@ -12,7 +12,7 @@ public:
     void add (const juce::File& file, const juce::String& text) { texts[file.getFullPathName()] = text; }
     void addSample (const juce::File& file) { samples.insert (file.getFullPathName()); }
 
-    std::optional<juce::String> readText (const juce::File& file) const override;
+    std::optional<juce::String> readText (const juce::File& file, juce::String& error) const override;
     bool exists (const juce::File& file) const override;
 
 private:

@@ -92,7 +92,10 @@ TEST (EditorLayout, DefaultSizeGivesTheListedRectangles)
     EXPECT_NEAR (editor->subtitleLabel.getFont().getHeight(), 14.0f, 1.0e-4);
 
     EXPECT_EQ (editor->titleLabel.getText(), "KOVALTO");
-    EXPECT_EQ (editor->versionLabel.getText(), "v1.1");
+    // The corner shows the release's whole version, as the project's build sets it, uncut.
+    EXPECT_EQ (editor->versionLabel.getText(), juce::String ("v") + JucePlugin_VersionString);
+    EXPECT_LE (editor->versionLabel.getFont().getStringWidthFloat (editor->versionLabel.getText()),
+               (float) editor->versionLabel.getWidth());
     EXPECT_EQ (editor->subtitleLabel.getText(), "DRUM SAMPLER");
     EXPECT_EQ (editor->loadSampleButton.getButtonText(), "LOAD SAMPLE");
     EXPECT_EQ (editor->loadFolderButton.getButtonText(), "LOAD FOLDER");

@@ -130,7 +130,8 @@ TEST (HydrogenKitReader, TheKitFolderReadsLikeItsDrumkitFile)
     ASSERT_TRUE (result.succeeded()) << result.error;
     EXPECT_EQ (result.kit.numPads, 1);
 
-    const auto summary = HydrogenKitReader::summarise (folder.path());
+    juce::String whyNot;
+    const auto summary = HydrogenKitReader::summarise (folder.path(), whyNot);
     ASSERT_TRUE (summary.has_value());
     EXPECT_EQ (summary->name, "Test Kit");
     EXPECT_EQ (summary->author, "Someone");

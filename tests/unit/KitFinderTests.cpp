@@ -10,7 +10,7 @@ namespace
     juce::String describe (const KitFinder::Listing& l, const juce::File& root)
     {
         return l.file.getRelativePathFrom (root) + " | " + l.name + " | " + l.format + " | " + juce::String (l.instruments)
-             + " | " + l.author + " | " + l.licence;
+             + " | " + l.author + " | " + l.licence + (l.problem.isNotEmpty() ? " | " + l.problem : juce::String());
     }
 }
 
@@ -44,7 +44,10 @@ TEST (KitFinder, ListsEveryKindOfKitWithWhatItSaysAboutItself)
                "Kovalto/Downloads/Jazz.h2drumkit | Jazz | Hydrogen archive | -1 |  | \n"
                "Kovalto/FactoryKit/FactoryKit.drumkit | FactoryKit | Kovalto | 12 |  | \n"
                "Kovalto/Kits/Rock/drumkit.xml | Rock Kit | Hydrogen | 2 | Ann | CC-BY\n"
-               "Sfz/kit.sfz | kit | SFZ | 2 |  | ");
+               "Sfz/broken.sfz | broken | SFZ | -1 |  |  | broken.sfz:1: unknown header <regoin>\n"
+               "Sfz/kit.sfz | kit | SFZ | 2 |  | \n"
+               "Other/not-a-kit.drumkit | not-a-kit | Kovalto | -1 |  |  | " + root.file ("Other/not-a-kit.drumkit").getFullPathName()
+                   + " is not a Kovalto kit (its root element is \"KovaltoState\").");
 
     cancel = true;
     EXPECT_TRUE (KitFinder::find ({ root.file ("Kovalto") }, cancel).empty());

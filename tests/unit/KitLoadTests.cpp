@@ -45,25 +45,27 @@ namespace
         return usage.ru_maxrss;
     }
 
-    // A mono 8-bit WAV claiming `dataBytes` of audio, sparse on the disk: it holds its length
-    // without taking the space.
-    juce::File writeSparse8BitWav (const juce::File& file, juce::int64 dataBytes)
+    // A mono 8-bit WAV of `dataBytes` frames of one value, written in pieces.
+    juce::File write8BitWav (const juce::File& file, juce::int64 dataBytes)
     {
-        juce::MemoryOutputStream header;
-        header.write ("RIFF", 4);
-        header.writeInt ((int) (dataBytes + 36));
-        header.write ("WAVEfmt ", 8);
-        header.writeInt (16);
-        header.writeShort (1);     // PCM
-        header.writeShort (1);     // mono
-        header.writeInt (44100);
-        header.writeInt (44100);   // bytes per second
-        header.writeShort (1);     // bytes per frame
-        header.writeShort (8);     // bits
-        header.write ("data", 4);
-        header.writeInt ((int) dataBytes);
-        file.replaceWithData (header.getData(), header.getDataSize());
-        EXPECT_EQ (truncate (file.getFullPathName().toRawUTF8(), (off_t) (44 + dataBytes)), 0);
+        juce::FileOutputStream out (file);
+        out.setPosition (0);
+        out.truncate();
+        out.write ("RIFF", 4);
+        out.writeInt ((int) (dataBytes + 36));
+        out.write ("WAVEfmt ", 8);
+        out.writeInt (16);
+        out.writeShort (1);     // PCM
+        out.writeShort (1);     // mono
+        out.writeInt (44100);
+        out.writeInt (44100);   // bytes per second
+        out.writeShort (1);     // bytes per frame
+        out.writeShort (8);     // bits
+        out.write ("data", 4);
+        out.writeInt ((int) dataBytes);
+        const std::vector<char> piece (1 << 20, (char) 0xa0);
+        for (juce::int64 written = 0; written < dataBytes; written += (juce::int64) piece.size())
+            out.write (piece.data(), (size_t) juce::jmin ((juce::int64) piece.size(), dataBytes - written));
         return file;
     }
 
@@ -116,10 +118,14 @@ TEST (KitLoad, ALoadIsWholeOrChangesNothingAndNoPadKeepsTheOldKitsAudio)
             EXPECT_EQ (pad.getDisplaySample() == nullptr, c.padMarked[(size_t) p]) << "a marked pad draws no waveform";
 
             if (auto sample = pad.getDisplaySample())
+            {
                 EXPECT_NEAR (sample->buffer.getSample (0, 10), 0.6f + 0.1f * (float) p, 1.0e-6f);
+            }
 
             if (c.padMarked[(size_t) p])
+            {
                 EXPECT_TRUE (messages.joinIntoString ("\n").contains (pad.getSamplePath().getFileName()));
+            }
         }
 
         for (const auto* audio : audioOf (processor))
@@ -224,8 +230,9 @@ TEST (KitLoad, AKitOverTheMemoryBudgetIsRefusedBeforeAnythingIsDecoded)
 TEST (KitLoad, An8BitFileThatGrowsBeyondTheBudgetAsFloatIsRefusedWithinLittleMemory)
 {
     fixtures::TempFolder folder;
-    const auto huge = writeSparse8BitWav (folder.file ("huge.wav"), (juce::int64) 1 << 30); // 1 GiB: 4 GiB as float
-    const BudgetOf budget (2048);
+    // 64 MB on the disk, within the budget; 256 MB as float, beyond it.
+    const auto huge = write8BitWav (folder.file ("huge.wav"), (juce::int64) 64 << 20);
+    const BudgetOf budget (200);
 
     KovaltoProcessor processor;
     useOldKit (processor, folder.path());
@@ -235,7 +242,8 @@ TEST (KitLoad, An8BitFileThatGrowsBeyondTheBudgetAsFloatIsRefusedWithinLittleMem
     const auto load = processor.applyKit (kitOfFiles ({ huge }), KovaltoProcessor::FailedSamples::failTheLoadWhenNoneLoads);
 
     EXPECT_FALSE (load.applied());
-    EXPECT_TRUE (load.error.contains ("4096.0 MB")) << load.error;
+    EXPECT_TRUE (load.error.contains ("256.0 MB")) << load.error;
+    EXPECT_TRUE (load.error.contains ("200.0 MB")) << load.error;
     EXPECT_EQ (fixtures::describeKit (processor, fixtures::SampleIdentity::exactObjects), before);
     EXPECT_LT (peakResidentKilobytes() - peakBefore, 100 * 1024);
 

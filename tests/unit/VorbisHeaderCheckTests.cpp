@@ -2,7 +2,7 @@
 // the pad as it was; files written by a real encoder still load.
 
 #include "pad/DrumPad.h"
-#include "pad/VorbisHeaderCheck.h"
+#include "fileaccess/VorbisHeaderCheck.h"
 #include "support/AudioFileBytes.h"
 #include "support/WavFixtures.h"
 

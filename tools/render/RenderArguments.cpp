@@ -52,7 +52,14 @@ juce::String RenderArguments::help()
            "                        30 s after the last note), so a final crash or reverb rings out\n"
            "  --bit-depth 16|24|32  integer 16 or 24 bits, or 32-bit float (default 24)\n"
            "  --strict              fail (exit status 1) on any warning: a sample that could not be\n"
-           "                        loaded, a note that reached no pad, a file without notes";
+           "                        loaded, a note that reached no pad, a file without notes\n"
+           "  --help                print this help and exit\n"
+           "  --version             print the version and exit";
+}
+
+juce::String RenderArguments::version()
+{
+    return "kovalto-render " JucePlugin_VersionString;
 }
 
 RenderArguments::Parsed RenderArguments::parse (const juce::StringArray& arguments, const juce::File& workingDirectory)
@@ -72,6 +79,12 @@ RenderArguments::Parsed RenderArguments::parse (const juce::StringArray& argumen
         if (option == "--help" || option == "-h")
         {
             parsed.helpRequested = true;
+            return parsed;
+        }
+
+        if (option == "--version")
+        {
+            parsed.versionRequested = true;
             return parsed;
         }
 

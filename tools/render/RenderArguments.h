@@ -11,12 +11,14 @@ public:
         RenderSettings settings;
         juce::String error;      // empty when the line is valid
         bool helpRequested = false;
+        bool versionRequested = false;
     };
 
     static Parsed parse (const juce::StringArray& arguments, const juce::File& workingDirectory);
 
     static juce::String usage();
     static juce::String help(); // usage, then what each option does
+    static juce::String version(); // the program's name and version, as GNU tools print them
 
     static constexpr double minSampleRate = 8000.0, maxSampleRate = 384000.0;
     static constexpr int maxBlockSize = 65536;

@@ -70,6 +70,12 @@ int RenderCommand::run (const juce::StringArray& arguments, const juce::File& wo
         return success;
     }
 
+    if (parsed.versionRequested)
+    {
+        out << RenderArguments::version() << std::endl;
+        return success;
+    }
+
     if (parsed.error.isNotEmpty())
         return fail (err, parsed.error + " (" + RenderArguments::usage() + ")", usageError);
 

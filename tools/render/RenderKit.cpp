@@ -21,13 +21,6 @@ namespace
         if (! kit.exists())
             return failed ("kit file not found: " + kit.getFullPathName());
 
-        if (kit.existsAsFile())
-        {
-            juce::FileInputStream stream (kit);
-            if (! stream.openedOk())
-                return failed ("cannot read kit file " + kit.getFullPathName() + ": " + stream.getStatus().getErrorMessage());
-        }
-
         const auto read = KitFileReader::read (kit, processor.describeKit(), HydrogenArchive::defaultKitsFolder());
         if (! read.succeeded())
             return failed (kit.hasFileExtension ("drumkit") ? "not a Kovalto kit file: " + kit.getFullPathName() : read.error);
@@ -62,8 +55,11 @@ namespace
 
 juce::Array<juce::File> RenderKit::factoryKitCandidates (const juce::File& executable)
 {
+    // Beside the program in the build tree, then where the install rules put it (share/kovalto
+    // beside bin/), then where scripts/run.sh copies it for one user.
     return {
         executable.getParentDirectory().getChildFile (factoryFolderName).getChildFile (factoryKitFileName),
+        executable.getParentDirectory().getSiblingFile ("share/kovalto").getChildFile (factoryFolderName).getChildFile (factoryKitFileName),
         juce::File::getSpecialLocation (juce::File::userHomeDirectory)
             .getChildFile (".local/share/Kovalto").getChildFile (factoryFolderName).getChildFile (factoryKitFileName),
     };
@@ -91,6 +87,8 @@ RenderKit::Loaded RenderKit::load (KovaltoProcessor& processor, const RenderSett
         if (candidate.existsAsFile())
             return loadKitFile (processor, candidate);
 
-    return failed ("factory kit not found (looked for " + candidates.getFirst().getFullPathName() + " and "
-                   + candidates.getLast().getFullPathName() + "); pass --kit or --folder");
+    juce::StringArray looked;
+    for (const auto& candidate : candidates)
+        looked.add (candidate.getFullPathName());
+    return failed ("factory kit not found (looked for " + looked.joinIntoString (", ") + "); pass --kit or --folder");
 }
