@@ -197,6 +197,22 @@ KitSampleDecoder::Decoded KitSampleDecoder::decodeKit (const std::vector<KitSamp
             }
     };
 
+    // After each round on the threads: true when the decode was called off (and stops the reads
+    // still running); the files that did not answer in time are left out.
+    const auto calledOff = [&] (const DecodingThreads::Outcome& outcome) {
+        if (outcome.cancelled || isCancelled())
+        {
+            work->stop = true;
+            decoded.cancelled = true;
+            return true;
+        }
+
+        if (outcome.stalled)
+            markStalled();
+
+        return false;
+    };
+
     if (options.budgetBytes >= 0 && toRead > 0)
     {
         // From the headers alone, before any buffer is made: a kit over the budget decodes nothing.
@@ -209,15 +225,8 @@ KitSampleDecoder::Decoded KitSampleDecoder::decodeKit (const std::vector<KitSamp
         });
         const auto outcome = threads->run ((int) toRead, measure, cancelled, options.stallSeconds, nullptr, options.maxThreads);
 
-        if (outcome.cancelled || isCancelled())
-        {
-            work->stop = true;
-            decoded.cancelled = true;
+        if (calledOff (outcome))
             return decoded;
-        }
-
-        if (outcome.stalled)
-            markStalled();
 
         std::vector<std::pair<std::int64_t, juce::File>> sizes;
         std::int64_t total = 0;
@@ -264,15 +273,8 @@ KitSampleDecoder::Decoded KitSampleDecoder::decodeKit (const std::vector<KitSamp
     std::atomic<float>* fraction = options.progress != nullptr ? &options.progress->fraction : nullptr;
     const auto outcome = threads->run ((int) pending.size(), pendingJob, cancelled, options.stallSeconds, fraction, options.maxThreads);
 
-    if (outcome.cancelled || isCancelled())
-    {
-        work->stop = true;
-        decoded.cancelled = true;
+    if (calledOff (outcome))
         return decoded;
-    }
-
-    if (outcome.stalled)
-        markStalled();
 
     if (options.progress != nullptr)
         options.progress->fraction = 1.0f;

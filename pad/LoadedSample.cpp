@@ -144,40 +144,10 @@ std::int64_t LoadedSample::bytesToDecode (const juce::File& file, juce::AudioFor
     if (in == nullptr || holdsFarLessThanItsLength (*in))
         return 0;
 
-    // The checks decoding makes before any reader sees the bytes, which guard the readers too.
     const auto fileBytes = in->getTotalLength();
     juce::BufferedInputStream buffered (*in, 64 * 1024);
-    const auto open = openSample (file);
-
-    if (! ChunkSizeCheck::chunksFitIn (buffered) || ! buffered.setPosition (0) || ! VorbisHeaderCheck::headersAreSound (buffered))
-        return 0;
-
-    for (int i = 0; i < formatManager.getNumKnownFormats(); ++i)
-    {
-        auto* format = formatManager.getKnownFormat (i);
-
-        if (! format->canHandleFile (file))
-            continue;
-
-        auto stream = open();
-        if (stream == nullptr)
-            return 0;
-
-        if (std::unique_ptr<juce::AudioFormatReader> reader { format->createReaderFor (stream.release(), true) })
-            return bytesOfDecoded (*reader, fileBytes, rate);
-    }
-
-    // As decoding does: the reader the first bytes name, when the file's own has refused it.
-    auto* format = formatNamedByMagic (open, formatManager);
-
-    if (format == nullptr || format->canHandleFile (file))
-        return 0;
-
-    if (auto stream = open())
-        if (std::unique_ptr<juce::AudioFormatReader> reader { format->createReaderFor (stream.release(), true) })
-            return bytesOfDecoded (*reader, fileBytes, rate);
-
-    return 0;
+    const auto reader = openChecked (buffered, openSample (file), file, formatManager);
+    return reader != nullptr ? bytesOfDecoded (*reader, fileBytes, rate) : 0;
 }
 
 std::int64_t LoadedSample::bytesOfDecoded (const juce::AudioFormatReader& reader, juce::int64 fileBytes, double rate)
@@ -230,7 +200,13 @@ LoadedSample::Ptr LoadedSample::decodeChecked (juce::InputStream& bytes, const S
                                                juce::AudioFormatManager& formatManager, double rate)
 {
     const auto fileBytes = bytes.getTotalLength();
+    const auto reader = openChecked (bytes, open, file, formatManager);
+    return reader != nullptr ? decodeWhole (*reader, file, fileBytes, rate) : nullptr;
+}
 
+std::unique_ptr<juce::AudioFormatReader> LoadedSample::openChecked (juce::InputStream& bytes, const StreamOpener& open,
+                                                                    const juce::File& file, juce::AudioFormatManager& formatManager)
+{
     // Both look at the bytes, not the file name: a file may carry any extension.
     if (! ChunkSizeCheck::chunksFitIn (bytes) || ! bytes.setPosition (0) || ! VorbisHeaderCheck::headersAreSound (bytes))
         return nullptr;
@@ -248,7 +224,7 @@ LoadedSample::Ptr LoadedSample::decodeChecked (juce::InputStream& bytes, const S
             return nullptr;
 
         if (std::unique_ptr<juce::AudioFormatReader> reader { format->createReaderFor (stream.release(), true) })
-            return decodeWhole (*reader, file, fileBytes, rate);
+            return reader;
     }
 
     // A file whose name does not tell its format (kits ship AIFF files named .wav): the reader its
@@ -259,8 +235,7 @@ LoadedSample::Ptr LoadedSample::decodeChecked (juce::InputStream& bytes, const S
         return nullptr; // the file's own reader has refused it already
 
     if (auto stream = open())
-        if (std::unique_ptr<juce::AudioFormatReader> reader { format->createReaderFor (stream.release(), true) })
-            return decodeWhole (*reader, file, fileBytes, rate);
+        return std::unique_ptr<juce::AudioFormatReader> (format->createReaderFor (stream.release(), true));
 
     return nullptr;
 }

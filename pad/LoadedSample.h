@@ -88,6 +88,11 @@ private:
     static Ptr decodeChecked (juce::InputStream& bytes, const StreamOpener& open, const juce::File& file,
                               juce::AudioFormatManager& formatManager, double rate);
 
+    // The reader for `file` once the checks on `bytes` (the whole file, read from its start) have
+    // passed: the reader its name picks, or the one its first bytes name; null when none opens it.
+    static std::unique_ptr<juce::AudioFormatReader> openChecked (juce::InputStream& bytes, const StreamOpener& open,
+                                                                 const juce::File& file, juce::AudioFormatManager& formatManager);
+
     // The format whose signature the bytes begin with, if any.
     static juce::AudioFormat* formatNamedByMagic (const StreamOpener& open, juce::AudioFormatManager& formatManager);
 
