@@ -34,6 +34,9 @@ public:
     bool isLoading (int padIndex) const;
     float progressOf (int padIndex) const;
 
+    // Message thread: whether any load has not finished (or not been collected).
+    bool isBusy() const noexcept { return ! unfinished.empty(); }
+
     // Message thread: the targets whose loads finished since the last call, in finishing order.
     std::vector<int> collectFinished();
 

@@ -2,6 +2,8 @@
 
 #include "Palette.h"
 #include "engine/ActivePads.h"
+#include "engine/PadDescription.h"
+#include "engine/PadEdits.h"
 #include "engine/KovaltoProcessor.h"
 #include "formats/KitFileReader.h"
 #include "formats/KitFolderList.h"
@@ -102,6 +104,8 @@ KovaltoEditor::KovaltoEditor (KovaltoProcessor& processorToEdit)
                              &KovaltoEditor::loadKitChosen, kitChooserStartFolder());
           } },
         { &kitsButton, [this] { showKitBrowser (! kitBrowser.isVisible()); } },
+        { &undoButton, [this] { undo(); } },
+        { &redoButton, [this] { redo(); } },
         { &loadFolderButton, [this] {
               launchChooser ("Select Sample Folder", {},
                              juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
@@ -130,11 +134,18 @@ KovaltoEditor::KovaltoEditor (KovaltoProcessor& processorToEdit)
 
     padSettingsStrip.onLearnStarted = [this] { learnStartSequence = processorRef.lastNoteOn.read().sequence; };
     padSettingsStrip.onNameChanged = [this] {
+        editRecorder.touched();
         sampleEditorPanel.refreshFromPad();
         if (auto* tile = tileForPad (selectedPad))
             tile->repaint();
     };
     addAndMakeVisible (padSettingsStrip);
+
+    // Edits that can arrive without a press in the window: a typed value, a choice from a list.
+    for (auto* typed : { &padSettingsStrip.noteSlider, &padSettingsStrip.voicesSlider })
+        touchedOnChange (typed->onValueChange);
+    for (auto* box : { &padSettingsStrip.outputBox, &padSettingsStrip.chokeBox })
+        touchedOnChange (box->onChange);
 
     addAndMakeVisible (sampleEditorPanel);
     addAndMakeVisible (fxPanel);
@@ -143,6 +154,8 @@ KovaltoEditor::KovaltoEditor (KovaltoProcessor& processorToEdit)
     connectMasterControls();
     connectPadSettingBars();
     showProcessorMasterSettings();
+    showHistoryButtons();
+    addMouseListener (this, true);
     rebuildPadGrid();
     selectPad (0);
 
@@ -238,6 +251,8 @@ void KovaltoEditor::resized()
     saveKitButton.setBounds (hdr.removeFromRight (bs).reduced (2));
     loadSampleButton.setBounds (hdr.removeFromRight (bw).reduced (2));
     kitsButton.setBounds (hdr.removeFromRight ((int) ((float) bs * 0.75f)).reduced (2));
+    redoButton.setBounds (hdr.removeFromRight ((int) ((float) bs * 0.75f)).reduced (2));
+    undoButton.setBounds (hdr.removeFromRight ((int) ((float) bs * 0.75f)).reduced (2));
 
     masterPanel.setBounds (area.removeFromBottom (bottomHeightFor (s)).reduced (4, 2));
 
@@ -293,6 +308,9 @@ void KovaltoEditor::rebuildPadGrid()
                                        [this] (int padIndex, const juce::File& file) { padFileDropped (padIndex, file); },
                                        i);
         tile->onSelect = [this] (int padIndex) { selectPad (padIndex); };
+        tile->onHit = [this] (int padIndex) { processorRef.hitPad (padIndex, 1.0f); };
+        tile->onRelease = [this] (int padIndex) { processorRef.releasePad (padIndex); };
+        tile->onMenuRequested = [this] (int padIndex) { showPadMenu (padIndex); };
         tile->isSelected = (i == selectedPad);
         addAndMakeVisible (tile);
         padComponents.add (tile);
@@ -354,6 +372,7 @@ PadComponent* KovaltoEditor::tileForPad (int padIndex) const
 
 void KovaltoEditor::addPad()
 {
+    editRecorder.touched();
     if (! ActivePads::add (processorRef))
         return;
 
@@ -363,11 +382,165 @@ void KovaltoEditor::addPad()
 
 void KovaltoEditor::removePad()
 {
-    if (! ActivePads::remove (processorRef))
+    // The pads after it move down, samples and all: a load still writing one of them finishes first.
+    const int padToRemove = selectedPad;
+    if (loader.isBusy())
+    {
+        loader.waitUntilIdle();
+        showFinishedLoads();
+    }
+
+    editRecorder.touched();
+    if (! ActivePads::remove (processorRef, padToRemove))
         return;
 
     rebuildPadGrid();
-    selectPad (juce::jmin (selectedPad, processorRef.getNumPads() - 1));
+    selectPad (juce::jmin (padToRemove, processorRef.getNumPads() - 1));
+}
+
+void KovaltoEditor::undo()
+{
+    if (! loader.isBusy())
+        applyFromHistory (editRecorder.takeUndo());
+}
+
+void KovaltoEditor::redo()
+{
+    if (! loader.isBusy())
+        applyFromHistory (editRecorder.takeRedo());
+}
+
+juce::PopupMenu KovaltoEditor::padMenu (int padIndex)
+{
+    juce::PopupMenu menu;
+    const bool hasSample = ! processorRef.pads[(size_t) padIndex].getSampleSource().isEmpty();
+
+    menu.addItem ("Load Sample...", [this] { loadSampleButton.triggerClick(); });
+    menu.addItem ("Clear Sample", hasSample, false, [this, padIndex] {
+        padMenuEdit ([this, padIndex] { PadEdits::clearSample (processorRef, padIndex); });
+    });
+    menu.addItem ("Rename", [this] { padSettingsStrip.nameLabel.showEditor(); });
+    menu.addItem ("Duplicate", processorRef.getNumPads() < KovaltoProcessor::maxPads, false, [this, padIndex] {
+        padMenuEdit ([this, padIndex] {
+            if (ActivePads::duplicate (processorRef, padIndex))
+            {
+                rebuildPadGrid();
+                selectPad (padIndex + 1);
+            }
+        });
+    });
+    menu.addSeparator();
+    menu.addItem ("Copy Settings", [this, padIndex] {
+        copiedPadSettings = PadDescription::of (processorRef.pads[(size_t) padIndex]);
+    });
+    menu.addItem ("Paste Settings", copiedPadSettings.has_value(), false, [this, padIndex] {
+        if (copiedPadSettings.has_value())
+            padMenuEdit ([this, padIndex] { PadEdits::pasteSettings (processorRef, padIndex, *copiedPadSettings); });
+    });
+
+    return menu;
+}
+
+void KovaltoEditor::showPadMenu (int padIndex)
+{
+    if (padIndex < 0 || padIndex >= processorRef.getNumPads())
+        return;
+
+    selectPad (padIndex);
+    juce::PopupMenu::Options options;
+    if (auto* tile = tileForPad (padIndex))
+        options = options.withTargetComponent (tile);
+    padMenu (padIndex).showMenuAsync (options);
+}
+
+void KovaltoEditor::padMenuEdit (std::function<void()> edit)
+{
+    // The pad's samples may be changing on the worker: that load finishes first.
+    if (loader.isBusy())
+    {
+        loader.waitUntilIdle();
+        showFinishedLoads();
+    }
+
+    editRecorder.touched();
+    edit();
+    showKitChangedElsewhere();
+}
+
+void KovaltoEditor::applyFromHistory (std::optional<KitDescription> kit)
+{
+    if (! kit.has_value())
+        return;
+
+    bool samplesChange = false;
+    for (size_t i = 0; i < kit->pads.size() && i < processorRef.pads.size(); ++i)
+        samplesChange = samplesChange || kit->pads[i].sample != processorRef.pads[i].getSampleSource();
+
+    if (! samplesChange)
+    {
+        processorRef.applyKit (*kit, KovaltoProcessor::FailedSamples::keepTheirPaths);
+        historyApplied();
+        return;
+    }
+
+    historyApplyRunning = true;
+    auto& kovalto = processorRef;
+    loader.start (BackgroundLoader::wholeKit, [&kovalto, kit = std::move (*kit)] (LoadProgress& progress) {
+        kovalto.applyKit (kit, KovaltoProcessor::FailedSamples::keepTheirPaths, &progress);
+    });
+
+    for (auto* tile : padComponents)
+    {
+        tile->isLoading = true;
+        tile->repaint();
+    }
+}
+
+void KovaltoEditor::historyApplied()
+{
+    processorRef.hostParameters.notifyHostOfChanges();
+    editRecorder.applied();
+    showKitChangedElsewhere();
+    showHistoryButtons();
+}
+
+bool KovaltoEditor::editGestureGoingOn() const
+{
+    constexpr juce::uint32 wheelPauseMs = 400;
+    return juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown()
+        || juce::Time::getMillisecondCounter() - lastWheelTime < wheelPauseMs
+        || loader.isBusy();
+}
+
+void KovaltoEditor::showHistoryButtons()
+{
+    undoButton.setEnabled (editRecorder.canUndo());
+    redoButton.setEnabled (editRecorder.canRedo());
+}
+
+void KovaltoEditor::touchedOnChange (std::function<void()>& callback)
+{
+    callback = [this, inner = std::move (callback)] {
+        if (inner)
+            inner();
+        editRecorder.touched();
+    };
+}
+
+void KovaltoEditor::mouseDown (const juce::MouseEvent&)
+{
+    editRecorder.touched();
+}
+
+void KovaltoEditor::mouseUp (const juce::MouseEvent&)
+{
+    editRecorder.touched();
+}
+
+void KovaltoEditor::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&)
+{
+    editRecorder.touched();
+    lastWheelTime = juce::Time::getMillisecondCounter();
 }
 
 void KovaltoEditor::moveSelection (int step)
@@ -380,6 +553,16 @@ void KovaltoEditor::moveSelection (int step)
 bool KovaltoEditor::keyPressed (const juce::KeyPress& key)
 {
     const int code = key.getKeyCode();
+    const auto modifiers = key.getModifiers();
+
+    if (modifiers.isCommandDown() && (code == 'Z' || code == 'z' || code == 'Y' || code == 'y'))
+    {
+        if (code == 'Y' || code == 'y' || modifiers.isShiftDown())
+            redo();
+        else
+            undo();
+        return true;
+    }
 
     if (code == juce::KeyPress::leftKey || code == juce::KeyPress::rightKey)
     {
@@ -399,7 +582,7 @@ bool KovaltoEditor::keyPressed (const juce::KeyPress& key)
         if (! spaceHeld && selectedPad >= 0 && selectedPad < processorRef.getNumPads())
         {
             spaceHeld = true;
-            processorRef.pads[(size_t) selectedPad].requestTrigger (1.0f);
+            processorRef.hitPad (selectedPad, 1.0f);
         }
         return true;
     }
@@ -412,9 +595,7 @@ bool KovaltoEditor::keyStateChanged (bool)
     if (spaceHeld && ! juce::KeyPress::isKeyCurrentlyDown (juce::KeyPress::spaceKey))
     {
         spaceHeld = false;
-        if (selectedPad >= 0 && selectedPad < processorRef.getNumPads()
-            && ! processorRef.pads[(size_t) selectedPad].oneShot.load())
-            processorRef.pads[(size_t) selectedPad].requestStop();
+        processorRef.releasePad (selectedPad);
     }
 
     return false;
@@ -433,6 +614,7 @@ void KovaltoEditor::loadInBackground (int padIndex, const juce::File& file)
     if (padIndex < 0 || padIndex >= processorRef.getNumPads())
         return;
 
+    editRecorder.touched();
     auto& kovalto = processorRef;
     loader.start (padIndex, [&kovalto, padIndex, file] (LoadProgress& progress) {
         kovalto.loadSampleIntoPad (padIndex, file, &progress);
@@ -449,7 +631,12 @@ void KovaltoEditor::showFinishedLoads()
 {
     for (const int target : loader.collectFinished())
     {
-        if (target == BackgroundLoader::wholeKit)
+        if (target == BackgroundLoader::wholeKit && historyApplyRunning)
+        {
+            historyApplyRunning = false;
+            historyApplied();
+        }
+        else if (target == BackgroundLoader::wholeKit)
         {
             rebuildPadGrid();
             selectPad (0);
@@ -508,6 +695,7 @@ void KovaltoEditor::loadKitChosen (const juce::File& file)
 
     // The kit's samples decode on the worker; the grid is rebuilt once they have.
     kitLoading = true;
+    editRecorder.touched();
     auto& kovalto = processorRef;
     loader.start (BackgroundLoader::wholeKit, [&kovalto, file, this] (LoadProgress& progress) {
         kitLoadSucceeded = kovalto.loadKit (file, &progress, &kitLoadMessages);
@@ -538,6 +726,7 @@ void KovaltoEditor::loadFolderChosen (const juce::File& folder)
     rememberChooserFolder (folder);
 
     // The import decodes a whole folder: the grid is rebuilt once it has finished.
+    editRecorder.touched();
     auto& kovalto = processorRef;
     loader.start (BackgroundLoader::wholeKit, [&kovalto, folder] (LoadProgress& progress) {
         kovalto.loadKitFromFolder (folder, &progress);
@@ -720,7 +909,10 @@ void KovaltoEditor::checkMidiLearn()
 
     const auto last = processorRef.lastNoteOn.read();
     if (last.sequence != learnStartSequence)
+    {
+        editRecorder.touched();
         padSettingsStrip.noteLearned (last.note);
+    }
 }
 
 void KovaltoEditor::showMissingSamples()
@@ -768,6 +960,8 @@ void KovaltoEditor::timerCallback()
     followProcessorMasterSettings();
     sampleEditorPanel.followPad();
     padSettingsStrip.followPad();
+    editRecorder.look (editGestureGoingOn());
+    showHistoryButtons();
 
     // Settings a control wrote into a pad itself reach the host here.
     processorRef.hostParameters.notifyHostOfChanges();

@@ -2,6 +2,7 @@
 
 #include "BackgroundLoader.h"
 #include "KitBrowser.h"
+#include "KitEditRecorder.h"
 #include "FxPanel.h"
 #include "KovaltoLookAndFeel.h"
 #include "MasterPanel.h"
@@ -15,6 +16,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class KovaltoProcessor;
@@ -38,6 +40,11 @@ public:
     bool keyPressed (const juce::KeyPress& key) override;
     bool keyStateChanged (bool isKeyDown) override;
 
+    // Any press or wheel turn in the window may be an edit (see KitEditRecorder).
+    void mouseDown (const juce::MouseEvent& event) override;
+    void mouseUp (const juce::MouseEvent& event) override;
+    void mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
+
     // Rebuilds the tiles of the shown bank (after the number of pads changed).
     void rebuildPadGrid();
     // Selects the pad; an active pad of another bank shows that bank.
@@ -46,9 +53,18 @@ public:
     void showBank (int bank);
     int getShownBank() const noexcept { return shownBank; }
 
-    // ADD PAD / REMOVE PAD.
+    // ADD PAD / REMOVE PAD (the selected pad).
     void addPad();
     void removePad();
+
+    // UNDO / REDO (Ctrl+Z, Ctrl+Shift+Z) of the window's edits. An edit that changes samples is
+    // applied on the window's worker, as a kit load is; nothing is undone while a load runs.
+    void undo();
+    void redo();
+
+    // The pad's right-click menu: Load Sample..., Clear Sample, Rename, Duplicate, Copy Settings,
+    // Paste Settings. Public, so that tests and tools can run its items.
+    juce::PopupMenu padMenu (int padIndex);
 
     // Whether a load started from the window has not finished for this pad.
     bool isLoading (int padIndex) const { return loader.isLoading (padIndex); }
@@ -75,6 +91,9 @@ private:
     KovaltoProcessor& processorRef;
 
 public:
+    // Records the window's edits into the processor's history.
+    KitEditRecorder editRecorder { processorRef };
+
     // The children, public so that tests and tools can inspect them.
     KovaltoLookAndFeel editorLookAndFeel;
     juce::OwnedArray<PadComponent> padComponents; // the shown bank's active pads, in pad order
@@ -88,6 +107,8 @@ public:
     juce::TextButton loadKitButton { "LOAD KIT" };
     juce::TextButton loadFolderButton { "LOAD FOLDER" };
     juce::TextButton kitsButton { "KITS" }; // shows and hides kitBrowser
+    juce::TextButton undoButton { "UNDO" };
+    juce::TextButton redoButton { "REDO" };
     KitBrowser kitBrowser;
     double kitLoadFraction = 0.0;
     juce::ProgressBar kitLoadBar { kitLoadFraction }; // over the bank bar while a kit loads
@@ -126,6 +147,13 @@ private:
     void showProcessorMasterSettings();
     void followProcessorMasterSettings();
     void storeChangedMasterSettings();
+    void applyFromHistory (std::optional<KitDescription> kit);
+    void historyApplied();
+    bool editGestureGoingOn() const;
+    void showHistoryButtons();
+    void touchedOnChange (std::function<void()>& callback);
+    void showPadMenu (int padIndex);
+    void padMenuEdit (std::function<void()> edit);
 
     int selectedPad = 0;
     int shownBank = 0;
@@ -137,6 +165,9 @@ private:
     bool kitLoading = false;
     bool kitLoadSucceeded = false; // written by the kit load, read once it has finished
     BackgroundLoader loader; // a closing window waits for the load that is running
+    bool historyApplyRunning = false; // an undo or redo is being applied on the worker
+    juce::uint32 lastWheelTime = 0;   // a wheel turn is one gesture until it pauses
+    std::optional<KitPadDescription> copiedPadSettings; // the pad menu's Copy Settings
     juce::TooltipWindow tooltipWindow { this, 700 };
     std::unique_ptr<juce::FileChooser> fileChooser;
     juce::ComponentBoundsConstrainer sizeConstrainer;

@@ -284,7 +284,11 @@ void PadComponent::drawMiniWaveform (juce::Graphics& g, juce::Rectangle<float> a
 void PadComponent::mouseDown (const juce::MouseEvent& event)
 {
     if (event.mods.isRightButtonDown())
+    {
+        if (onMenuRequested)
+            onMenuRequested (padIndex);
         return;
+    }
 
     juce::Component::SafePointer<PadComponent> self (this);
     if (onSelect)
@@ -293,7 +297,8 @@ void PadComponent::mouseDown (const juce::MouseEvent& event)
         return;
 
     pressed = true;
-    pad.requestTrigger (1.0f);
+    if (onHit)
+        onHit (padIndex);
     repaint();
 }
 
@@ -303,8 +308,8 @@ void PadComponent::mouseUp (const juce::MouseEvent& event)
         return;
 
     pressed = false;
-    if (! pad.oneShot.load())
-        pad.requestStop();
+    if (onRelease)
+        onRelease (padIndex);
     repaint();
 }
 

@@ -9,7 +9,7 @@
 class DrumPad;
 
 // One tile of the pad grid: shows a pad's colour, number, name, sample outline and playing flash,
-// plays the pad while a (non-right) mouse button is held on it, and takes audio files or folders
+// plays the pad while a (non-right) mouse button is held on it, asks for its menu on a right press, and takes audio files or folders
 // dropped from the desktop. Every paint reads the pad; what stays the same between the timer's
 // repaints is kept as an image, with and without the playing flash, and redrawn only when a thing
 // it shows changes. A pad whose sample files are missing shows a mark, and its tooltip names the
@@ -25,6 +25,13 @@ public:
 
     // Called with the pad index when the tile is pressed.
     std::function<void (int)> onSelect;
+
+    // Called with the pad index when a (non-right) press should play the pad and when it lets
+    // go; the editor plays it as a MIDI hit plays it (chokes included).
+    std::function<void (int)> onHit, onRelease;
+
+    // Called with the pad index on a right-button press: the editor shows the pad's menu.
+    std::function<void (int)> onMenuRequested;
 
     // Set by the editor for the pad it has selected; the tile only draws it.
     bool isSelected = false;

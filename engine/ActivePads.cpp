@@ -21,13 +21,35 @@ bool ActivePads::add (KovaltoProcessor& processor)
     return true;
 }
 
-bool ActivePads::remove (KovaltoProcessor& processor)
+bool ActivePads::remove (KovaltoProcessor& processor, int padIndex)
 {
     const int count = processor.getNumPads();
-    if (count <= minimum)
+    if (count <= minimum || padIndex < 0 || padIndex >= count)
         return false;
 
-    processor.setNumPads (count - 1);
+    auto kit = processor.describeKit();
+    kit.pads.erase (kit.pads.begin() + padIndex);
+    kit.pads.emplace_back();
+    kit.numPads = count - 1;
+    processor.applyKit (kit, KovaltoProcessor::FailedSamples::keepTheirPaths);
+    processor.hostParameters.notifyHostOfChanges();
+    return true;
+}
+
+bool ActivePads::duplicate (KovaltoProcessor& processor, int padIndex)
+{
+    const int count = processor.getNumPads();
+    if (count >= KovaltoProcessor::maxPads || padIndex < 0 || padIndex >= count)
+        return false;
+
+    auto kit = processor.describeKit();
+    auto copy = kit.pads[(size_t) padIndex];
+    copy.midiNote = nextFreeDrumNote (processor);
+    kit.pads.insert (kit.pads.begin() + padIndex + 1, copy);
+    kit.pads.pop_back();
+    kit.numPads = count + 1;
+    processor.applyKit (kit, KovaltoProcessor::FailedSamples::keepTheirPaths);
+    processor.hostParameters.notifyHostOfChanges();
     return true;
 }
 

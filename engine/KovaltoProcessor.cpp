@@ -114,7 +114,10 @@ bool KovaltoProcessor::loadRead (const KitReadResult& read, const juce::File& fi
         if (result.error.isNotEmpty())
             messages->add (file.getFullPathName() + ": " + result.error);
         else if (result.applied())
+        {
+            messages->addArray (read.notices);
             messages->addArray (read.warnings);
+        }
         if (! result.cancelled)
             messages->addArray (result.warnings);
     }
@@ -145,13 +148,14 @@ void KovaltoProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
 
     applyKit (read.kit, FailedSamples::keepTheirPaths);
+    editHistory.requestClear(); // the window's edits were made to another kit
     notifyKitChanged();
 }
 
 KitDescription KovaltoProcessor::describeKit() const
 {
     KitDescription kit;
-    kit.master = { masterVolume.load(), masterPan.load(), masterTune.load(), limiterEnabled.load() };
+    kit.master = { masterVolume.load(), masterPan.load(), masterTune.load(), limiterEnabled.load(), masterVolumeOnEveryBus.load() };
     kit.multiOut = multiOut.load();
     kit.numPads = getNumPads();
 
@@ -201,36 +205,73 @@ KovaltoProcessor::KitApplyResult KovaltoProcessor::applyKit (const KitDescriptio
     kit.holdToRanges();
 
     // A pad keeps its samples only when they are what it would load now: the same source, all
-    // loaded, their files unchanged on the disk. The others are decoded, taking any file some
-    // pad holds unchanged from that pad.
+    // loaded, their files unchanged on the disk.
     const auto count = juce::jmin (kit.pads.size(), pads.size());
+    std::vector<KitSampleSource> held;
+    std::vector<SampleSet::Ptr> heldSets;
+    std::vector<bool> unchanged;
+    for (size_t i = 0; i < count; ++i)
+    {
+        held.push_back (pads[i].getSampleSource());
+        heldSets.push_back (pads[i].getSampleSet());
+        unchanged.push_back (stillOnTheDisk (heldSets.back().get()));
+    }
+
     std::vector<size_t> padsToLoad;
     std::vector<KitSampleSource> sources;
-    KitSampleDecoder::Options options;
 
     for (size_t i = 0; i < count; ++i)
     {
-        const auto current = pads[i].getSampleSource();
-        const auto set = pads[i].getSampleSet();
-
-        if (kit.pads[i].sample != current || current.missing || ! stillOnTheDisk (set.get()))
+        if (kit.pads[i].sample != held[i] || held[i].missing || ! unchanged[i])
         {
             padsToLoad.push_back (i);
             sources.push_back (kit.pads[i].sample);
         }
+    }
 
+    // Samples another pad holds unchanged are shared, not decoded again: removing a pad from the
+    // middle of the kit, or undoing that, moves every later pad's samples by one. A restore takes
+    // what of them was missing along too; a load, and a pad that could not load its own samples,
+    // try them again.
+    std::vector<KitSampleDecoder::Result> decodedFor (sources.size());
+    std::vector<KitSampleSource> sourcesToDecode;
+    std::vector<size_t> toDecode;
+
+    for (size_t k = 0; k < sources.size(); ++k)
+    {
+        size_t holder = 0;
+        while (holder < count
+               && (sources[k].isEmpty() || held[holder] != sources[k] || ! unchanged[holder]
+                   || (held[holder].missing && (holder == padsToLoad[k] || failed == FailedSamples::failTheLoadWhenNoneLoads))))
+            ++holder;
+
+        if (holder < count)
+        {
+            const auto& set = heldSets[holder];
+            decodedFor[k] = { set != nullptr ? set->copySharingSamples() : nullptr, held[holder].missing };
+        }
+        else
+        {
+            sourcesToDecode.push_back (sources[k]);
+            toDecode.push_back (k);
+        }
+    }
+
+    // Every other file some pad holds unchanged is taken from there too.
+    KitSampleDecoder::Options options;
+    for (const auto& set : heldSets)
         if (set != nullptr)
             for (auto* layer : set->layers)
                 for (auto* sample : layer->samples)
                     options.held.push_back (sample);
-    }
 
     options.progress = progress;
     options.rate = conversionRate.load();
     options.budgetBytes = memoryBudget.availableForLoad();
     options.stallSeconds = unansweredFileSeconds.load();
-    auto decoded = KitSampleDecoder::decodeKit (sources, formatManager, options);
+    auto decoded = KitSampleDecoder::decodeKit (sourcesToDecode, formatManager, options);
     options.held.clear();
+    heldSets.clear();
 
     KitApplyResult result;
     result.warnings = decoded.failures;
@@ -251,11 +292,12 @@ KovaltoProcessor::KitApplyResult KovaltoProcessor::applyKit (const KitDescriptio
 
         // A project is restored whole, its samples named and marked, so that its next save keeps them.
         result.warnings.add (decoded.refusal);
-        decoded.results.assign (sources.size(), {});
-        for (size_t k = 0; k < sources.size(); ++k)
-            decoded.results[k].someMissing = ! sources[k].isEmpty();
+        decoded.results.assign (sourcesToDecode.size(), {});
+        for (size_t d = 0; d < sourcesToDecode.size(); ++d)
+            decoded.results[d].someMissing = ! sourcesToDecode[d].isEmpty();
     }
-    else if (failed == FailedSamples::failTheLoadWhenNoneLoads && decoded.filesNamed > 0 && decoded.filesLoaded == 0)
+    else if (failed == FailedSamples::failTheLoadWhenNoneLoads && decoded.filesNamed > 0 && decoded.filesLoaded == 0
+             && toDecode.size() == sources.size())
     {
         result.error = "not one of its samples could be loaded ("
                      + juce::String (decoded.failures.size() == 1 ? decoded.failures[0]
@@ -264,6 +306,10 @@ KovaltoProcessor::KitApplyResult KovaltoProcessor::applyKit (const KitDescriptio
                      + ")";
         return result;
     }
+
+    for (size_t d = 0; d < toDecode.size() && d < decoded.results.size(); ++d)
+        decodedFor[toDecode[d]] = std::move (decoded.results[d]);
+    decoded.results.clear();
 
     {
         // Settings and samples appear together: the state writer takes this lock too.
@@ -274,6 +320,7 @@ KovaltoProcessor::KitApplyResult KovaltoProcessor::applyKit (const KitDescriptio
         masterPan = kit.master.pan;
         masterTune = kit.master.tune;
         limiterEnabled = kit.master.limiterEnabled;
+        masterVolumeOnEveryBus = kit.master.volumeOnEveryBus;
         multiOut = kit.multiOut;
 
         for (size_t i = 0; i < count; ++i)
@@ -281,7 +328,7 @@ KovaltoProcessor::KitApplyResult KovaltoProcessor::applyKit (const KitDescriptio
 
         for (size_t k = 0; k < padsToLoad.size(); ++k)
         {
-            const auto& samples = decoded.results[k];
+            const auto& samples = decodedFor[k];
             // A pad whose samples did not load plays silence, never the kit's before.
             pads[padsToLoad[k]].setSamples (samples.set, sources[k], samples.someMissing, false);
             result.padsLoaded += samples.set != nullptr ? 1 : 0;
@@ -289,7 +336,7 @@ KovaltoProcessor::KitApplyResult KovaltoProcessor::applyKit (const KitDescriptio
         }
     }
 
-    decoded.results.clear();
+    decodedFor.clear();
     for (const auto k : padsToLoad)
         pads[k].freeReplacedSamples();
 
@@ -337,6 +384,7 @@ void KovaltoProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
         returnFreedMemoryToTheSystem (memoryBudget.held()); // the samples at the old rate, let go
     }
 
+    masterSection.prepare (sampleRate);
     preparedBlockSize.store (juce::jmax (1, maximumExpectedSamplesPerBlock), std::memory_order_relaxed);
     busMap.update (*this);
 }
@@ -397,6 +445,29 @@ bool KovaltoProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 void KovaltoProcessor::processorLayoutsChanged()
 {
     busMap.update (*this);
+}
+
+void KovaltoProcessor::hitPad (int padIndex, float velocity)
+{
+    const int activePads = getNumPads();
+    if (padIndex < 0 || padIndex >= activePads)
+        return;
+
+    auto& pad = pads[(size_t) padIndex];
+
+    // The stops are queued before the hit, so the audio thread applies them in the same block.
+    if (const int group = pad.chokeGroup.load(); group >= 0)
+        for (int j = 0; j < activePads; ++j)
+            if (j != padIndex && pads[(size_t) j].chokeGroup.load() == group)
+                pads[(size_t) j].requestStop();
+
+    pad.requestTrigger (velocity);
+}
+
+void KovaltoProcessor::releasePad (int padIndex)
+{
+    if (padIndex >= 0 && padIndex < getNumPads() && ! pads[(size_t) padIndex].oneShot.load())
+        pads[(size_t) padIndex].requestStop();
 }
 
 int KovaltoProcessor::findPadForNote (int note, int activePads) const noexcept
@@ -554,9 +625,10 @@ void KovaltoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     }
     renderPads (buffer, rendered, numSamples - rendered, padsToRender, tune);
 
-    juce::AudioBuffer<float> mainPair (buffer.getArrayOfWritePointers(), juce::jmin (buffer.getNumChannels(), 2), numSamples);
-    const MasterSection::Settings master { masterVolume.load(), masterPan.load(), limiterEnabled.load() };
-    const auto levels = MasterSection::process (mainPair, master);
+    // Without separate outputs the auxiliary pairs are silent: no need to scale them.
+    const MasterSection::Settings master { masterVolume.load(), masterPan.load(), limiterEnabled.load(),
+                                           masterVolumeOnEveryBus.load() && multiOut.load() };
+    const auto levels = masterSection.process (buffer, master);
     levelLeft.store (levels.left);
     levelRight.store (levels.right);
 }

@@ -4,11 +4,13 @@
 #include "HostParameters.h"
 #include "KitSampleDecoder.h"
 #include "LastNoteOn.h"
+#include "MasterSection.h"
 #include "MemoryBudget.h"
 #include "OutputBusMap.h"
 #include "pad/DrumPad.h"
 
 #include "kit/KitDescription.h"
+#include "kit/KitEditHistory.h"
 #include "kit/KitReadResult.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -34,6 +36,7 @@ public:
     std::atomic<float> masterPan { PadSettingRanges::masterPan.defaultValue };
     std::atomic<float> masterTune { PadSettingRanges::masterTune.defaultValue }; // semitones, added to every pad's pitch
     std::atomic<bool> limiterEnabled { true };
+    std::atomic<bool> masterVolumeOnEveryBus { KitMasterDescription().volumeOnEveryBus }; // else the main pair alone
     std::atomic<bool> multiOut { false }; // off: every pad plays through the main pair and the master
     std::atomic<float> levelLeft { 0.0f };
     std::atomic<float> levelRight { 0.0f };
@@ -45,6 +48,9 @@ public:
     // The master settings and each pad's main settings as host parameters: views of the atomics
     // above, which stay what the engine reads.
     HostParameters hostParameters { *this };
+
+    // The window's edits, kept while the window is closed; a state restore clears it.
+    KitEditHistory editHistory;
 
     int getNumPads() const noexcept { return numPads.load(); }
     void setNumPads (int newNumPads) noexcept; // kept within 0..maxPads
@@ -134,6 +140,11 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
     void processorLayoutsChanged() override;
 
+    // A hit from the window (mouse or keyboard; message thread), which stops the other pads of
+    // its choke group as a MIDI hit does; a release lets a gated pad go.
+    void hitPad (int padIndex, float velocity);
+    void releasePad (int padIndex);
+
     // The first of the first `activePads` pads whose note is `note`, or -1.
     int findPadForNote (int note, int activePads) const noexcept;
 
@@ -166,6 +177,7 @@ private:
     std::atomic<int> preparedBlockSize { 0 }; // 0 until prepareToPlay
     std::atomic<double> conversionRate { 0.0 }; // the rate loads bring samples to: the host's (0 until prepareToPlay)
     std::atomic<bool> silenceRequested { false };
+    MasterSection masterSection; // audio thread
     double reportedTailSeconds = 0.0; // message thread
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KovaltoProcessor)

@@ -1,6 +1,9 @@
 #include "HydrogenArchive.h"
 
 #include "HydrogenKitReader.h"
+#include "KitInstaller.h"
+
+#include "pad/LoadedSample.h"
 
 #include "fileaccess/ReadCancellation.h"
 #include "fileaccess/RegularFile.h"
@@ -8,8 +11,12 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 
 namespace
 {
@@ -152,16 +159,24 @@ namespace
             return writeFile (reader, target, parts.joinIntoString ("/"));
         }
 
+        // Written plainly, without a flush per file: the whole kit is flushed once before it
+        // moves into place (see KitInstaller).
         juce::String writeFile (archive* reader, const juce::File& target, const juce::String& name)
         {
             // A folder entry may come after its files, or not at all.
             if (! target.getParentDirectory().createDirectory() || target.isDirectory())
                 return "cannot write \"" + name + "\"";
 
-            juce::FileOutputStream out (target);
-            if (! out.openedOk() || ! out.setPosition (0) || ! out.truncate().wasOk())
+            const int fd = ::open (target.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+            if (fd < 0)
                 return "cannot write \"" + name + "\"";
 
+            const auto error = copyData (reader, fd, name);
+            return ::close (fd) == 0 || error.isNotEmpty() ? error : "cannot write \"" + name + "\" (disk full?)";
+        }
+
+        juce::String copyData (archive* reader, int fd, const juce::String& name)
+        {
             char buffer[65536];
             for (;;)
             {
@@ -170,7 +185,7 @@ namespace
 
                 const auto got = archive_read_data (reader, buffer, sizeof (buffer));
                 if (got == 0)
-                    break;
+                    return {};
                 if (got < 0)
                     return "the archive is damaged inside \"" + name + "\"";
 
@@ -178,12 +193,16 @@ namespace
                 if (written > byteLimit)
                     return "the archive unpacks to more than " + juce::File::descriptionOfSizeInBytes (byteLimit);
 
-                if (! out.write (buffer, (size_t) got))
-                    return "cannot write \"" + name + "\" (disk full?)";
+                for (la_ssize_t done = 0; done < got;)
+                {
+                    const auto put = ::write (fd, buffer + done, (size_t) (got - done));
+                    if (put < 0 && errno == EINTR)
+                        continue;
+                    if (put <= 0)
+                        return "cannot write \"" + name + "\" (disk full?)";
+                    done += put;
+                }
             }
-
-            out.flush();
-            return out.getStatus().wasOk() ? juce::String() : "cannot write \"" + name + "\"";
         }
 
         const juce::File staging;
@@ -209,11 +228,66 @@ namespace
 
     HydrogenArchive::Unpacked refuse (const juce::String& sourceName, const juce::String& why)
     {
-        return { {}, sourceName + ": " + why };
+        return { {}, sourceName + ": " + why, {} };
     }
 
-    // Unpacks into a hidden folder beside the kits and moves the kit into place only once all of
-    // it is out, so a refused or damaged archive leaves nothing behind.
+    // The samples a kit names, smallest file first.
+    juce::Array<juce::File> samplesOf (const KitDescription& kit)
+    {
+        juce::Array<juce::File> files;
+        for (int i = 0; i < juce::jmin (kit.numPads, (int) kit.pads.size()); ++i)
+        {
+            const auto& source = kit.pads[(size_t) i].sample;
+            files.addIfNotAlreadyThere (source.path);
+            for (const auto& layer : source.layers)
+                for (const auto& sample : layer.samples)
+                    files.addIfNotAlreadyThere (sample.path);
+        }
+        files.removeAllInstancesOf (juce::File());
+
+        std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b) { return a.getSize() < b.getSize(); });
+        return files;
+    }
+
+    // A staged kit is installed only when its drumkit.xml reads and some sample of it decodes.
+    // A few of the smallest samples are decoded, enough to tell a kit from a box of damaged
+    // files without decoding the kit twice; the load then marks any other that fails.
+    juce::String checkStagedKit (const juce::File& kitFolder, const juce::String& archiveName)
+    {
+        const auto inArchive = [&] (const juce::String& text) {
+            return text.replace (kitFolder.getParentDirectory().getFullPathName() + "/", "");
+        };
+
+        const auto read = HydrogenKitReader::read (kitFolder.getChildFile ("drumkit.xml"));
+        if (! read.succeeded())
+            return inArchive (read.error);
+
+        const auto samples = samplesOf (read.kit);
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        constexpr int maxTried = 8;
+        juce::StringArray tried;
+
+        for (const auto& sample : samples)
+        {
+            if (! sample.existsAsFile() || ! sample.isAChildOf (kitFolder))
+                continue;
+            if (LoadedSample::decode (sample, formats) != nullptr)
+                return {};
+            tried.add ("\"" + inArchive (sample.getFullPathName()) + "\"");
+            if (tried.size() == maxTried)
+                break;
+        }
+
+        if (tried.isEmpty())
+            return "no sample that " + archiveName + "/drumkit.xml names is in the archive";
+
+        return "its samples do not decode (tried " + tried.joinIntoString (", ") + "), so the kit is not installed";
+    }
+
+    // Unpacks into a hidden staging folder beside the kits, checks the kit there and only then
+    // moves it into place, under a free name if its own is taken: a refused or damaged archive
+    // leaves the folder of kits as it was, and an installed kit is never touched.
     HydrogenArchive::Unpacked unpackFrom (archive* reader, int openStatus, const juce::File& kitsFolder,
                                           const juce::String& sourceName, juce::int64 byteLimit)
     {
@@ -221,24 +295,25 @@ namespace
             return refuse (sourceName, "damaged, or not a kit archive (a compressed tar file)");
 
         const bool hadKitsFolder = kitsFolder.isDirectory();
-        const auto staging = kitsFolder.getNonexistentChildFile (".unpacking", "", false);
+        const auto staging = KitInstaller::makeStagingFolder (kitsFolder);
 
-        if (! staging.createDirectory())
+        if (staging == juce::File())
             return refuse (sourceName, "cannot write to " + kitsFolder.getFullPathName());
 
         Unpacker unpacker (staging, byteLimit);
         auto error = unpacker.unpackAll (reader);
-        juce::File kitFolder;
+        KitInstaller::Installed installed;
 
         if (error.isEmpty())
         {
-            kitFolder = childOf (kitsFolder, { unpacker.topFolder });
-            const auto previous = childOf (staging, { ".previous" });
+            const auto stagedKit = childOf (staging, { unpacker.topFolder });
+            error = checkStagedKit (stagedKit, unpacker.topFolder);
 
-            if (kitFolder.exists() && ! kitFolder.moveFileTo (previous))
-                error = "cannot replace " + kitFolder.getFullPathName();
-            else if (! childOf (staging, { unpacker.topFolder }).moveFileTo (kitFolder))
-                error = "cannot move the kit into " + kitsFolder.getFullPathName();
+            if (error.isEmpty())
+            {
+                installed = KitInstaller::install (stagedKit, kitsFolder, unpacker.topFolder);
+                error = installed.error;
+            }
         }
 
         staging.deleteRecursively();
@@ -249,7 +324,7 @@ namespace
             return refuse (sourceName, error);
         }
 
-        return { kitFolder, {} };
+        return { installed.kitFolder, {}, installed.notice };
     }
 }
 
@@ -263,7 +338,7 @@ HydrogenArchive::Unpacked HydrogenArchive::unpack (const juce::File& archiveFile
     const auto name = archiveFile.getFullPathName();
     auto opened = RegularFile::open (archiveFile, RegularFile::Kind::archive);
     if (opened.stream == nullptr)
-        return { {}, opened.error };
+        return { {}, opened.error, {} };
 
     auto reader = openReader();
     if (reader == nullptr)
@@ -296,5 +371,8 @@ KitReadResult HydrogenArchive::read (const juce::File& archiveFile, const juce::
     if (! unpacked.succeeded())
         return KitReadResult::failure (unpacked.error);
 
-    return HydrogenKitReader::read (unpacked.kitFolder.getChildFile ("drumkit.xml"));
+    auto result = HydrogenKitReader::read (unpacked.kitFolder.getChildFile ("drumkit.xml"));
+    if (unpacked.notice.isNotEmpty())
+        result.notices.add (unpacked.notice);
+    return result;
 }

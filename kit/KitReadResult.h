@@ -9,6 +9,7 @@ struct KitReadResult
     KitDescription kit;
     juce::String error;        // empty on success
     juce::StringArray warnings; // one line each, e.g. the opcodes a kit uses that Kovalto ignores
+    juce::StringArray notices;  // what the user should know that is no fault, e.g. where an archive was installed
 
     bool succeeded() const noexcept { return error.isEmpty(); }
 

@@ -58,3 +58,13 @@ void SampleSet::sortLayersByVelocity()
     std::stable_sort (layers.begin(), layers.end(),
                       [] (const SampleLayer* a, const SampleLayer* b) { return a->velocityLow < b->velocityLow; });
 }
+
+SampleSet::Ptr SampleSet::copySharingSamples() const
+{
+    Ptr copy = new SampleSet();
+
+    for (const auto* layer : layers)
+        copy->layers.add (new SampleLayer (layer->velocityLow, layer->velocityHigh))->samples = layer->samples;
+
+    return copy;
+}

@@ -29,4 +29,8 @@ public:
     bool holds (const LoadedSample* sample) const noexcept;
 
     void sortLayersByVelocity();
+
+    // A new set of the same layers holding the same decoded samples, with its own playing state
+    // (round robin, generation), for another pad to play.
+    Ptr copySharingSamples() const;
 };

@@ -73,3 +73,44 @@ TEST (MidiEventList, HandsEachBlockItsEventsAtTheirOffsets)
     EXPECT_EQ ((*block.begin()).samplePosition, 10);
     EXPECT_TRUE ((*block.begin()).getMessage().isNoteOff());
 }
+
+TEST (MidiEventList, HandsOverAHundredThousandNotesOnOneTickInTheirOrder)
+{
+    std::vector<Note> notes;
+    for (int i = 0; i < 100000; ++i)
+        notes.push_back ({ 1, 0, 36 + i % 12, 1 + i % 127 });
+    const auto list = MidiEventList::fromMidiFile (makeMidi (notes, { { 0, 120.0 } }), 48000.0);
+
+    // Every note-on on the tick, in the file's order, then their note-offs (60 ticks later).
+    juce::MidiBuffer block;
+    size_t cursor = 0;
+    list.fillBlock (block, 0, 3000, cursor);
+    ASSERT_EQ (block.getNumEvents(), 100000);
+
+    int index = 0;
+    for (const auto metadata : block)
+    {
+        const auto message = metadata.getMessage();
+        ASSERT_EQ (metadata.samplePosition, 0);
+        ASSERT_TRUE (message.isNoteOn());
+        ASSERT_EQ (message.getNoteNumber(), 36 + index % 12) << index;
+        ASSERT_EQ (message.getVelocity(), 1 + index % 127) << index;
+        ++index;
+    }
+
+    block.clear();
+    list.fillBlock (block, 3000, 512, cursor);
+    EXPECT_EQ (block.getNumEvents(), 100000);
+    EXPECT_EQ (cursor, list.getEvents().size());
+
+    // A block that already holds events takes the new ones in time order among them.
+    juce::MidiBuffer mixed;
+    mixed.addEvent (juce::MidiMessage::controllerEvent (1, 7, 100), 100);
+    cursor = 0;
+    const auto two = MidiEventList::fromMidiFile (makeMidi ({ { 1, 0, 36 }, { 1, 4, 38 } }, { { 0, 120.0 } }), 48000.0);
+    two.fillBlock (mixed, 0, 512, cursor);
+    std::vector<int> positions;
+    for (const auto metadata : mixed)
+        positions.push_back (metadata.samplePosition);
+    EXPECT_EQ (positions, (std::vector<int> { 0, 100, 200 }));
+}

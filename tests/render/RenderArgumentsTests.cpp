@@ -15,7 +15,7 @@ namespace
 TEST (RenderArguments, ReadsEveryOptionAndResolvesRelativePaths)
 {
     const auto parsed = parse ("--midi in.mid --out /abs/out.wav --kit kits/a.drumkit --rate 44100 --block 64 "
-                               "--stems --tail 0.5 --bit-depth 16 --strict");
+                               "--stems --tail 0.5 --bit-depth 16 --strict --install --max-length 36000");
     ASSERT_TRUE (parsed.error.isEmpty()) << parsed.error;
     const auto& s = parsed.settings;
     EXPECT_EQ (s.midiFile, cwd.getChildFile ("in.mid"));
@@ -28,6 +28,8 @@ TEST (RenderArguments, ReadsEveryOptionAndResolvesRelativePaths)
     EXPECT_EQ (s.tailSeconds, 0.5);
     EXPECT_EQ (s.bitDepth, 16);
     EXPECT_TRUE (s.strict);
+    EXPECT_TRUE (s.install);
+    EXPECT_EQ (s.maxLengthSeconds, 36000.0);
 }
 
 TEST (RenderArguments, DefaultsToTheFactoryKitAtFortyEightKilohertz)
@@ -42,6 +44,8 @@ TEST (RenderArguments, DefaultsToTheFactoryKitAtFortyEightKilohertz)
     EXPECT_EQ (parsed.settings.bitDepth, 24);
     EXPECT_FALSE (parsed.settings.stems);
     EXPECT_FALSE (parsed.settings.strict);
+    EXPECT_FALSE (parsed.settings.install) << "installs nothing unless asked";
+    EXPECT_EQ (parsed.settings.maxLengthSeconds, 3600.0);
 }
 
 TEST (RenderArguments, RejectsBadLinesWithAMessageNamingTheProblem)
@@ -66,6 +70,10 @@ TEST (RenderArguments, RejectsBadLinesWithAMessageNamingTheProblem)
         { "--midi a.mid --out b.wav --block 9999999999", "--block" },
         { "--midi a.mid --out b.wav --tail -1", "--tail" },
         { "--midi a.mid --out b.wav --bit-depth 20", "--bit-depth must be 16, 24 or 32" },
+        { "--midi a.mid --out b.wav --max-length 0", "--max-length must be from 1 to 604800 seconds" },
+        { "--midi a.mid --out b.wav --max-length 1e7", "--max-length must be from 1 to 604800 seconds" },
+        { "--midi a.mid --out b.wav --max-length long", "'long'" },
+        { "--midi a.mid --out b.wav --max-length", "--max-length needs a value" },
     };
 
     for (const auto& c : cases)

@@ -22,14 +22,15 @@ namespace renderfixtures
 
         for (int t = 1; t < tracks; ++t)
         {
+            // Note-ons, then note-offs, each in time order as far as the notes are, so that most
+            // events go at the end (the sequence searches back from there for each event's place).
             juce::MidiMessageSequence track;
-            for (const auto& note : notes)
-            {
-                if (note.track != t)
-                    continue;
-                track.addEvent (juce::MidiMessage::noteOn (10, note.note, (juce::uint8) note.velocity), note.tick);
-                track.addEvent (juce::MidiMessage::noteOff (10, note.note), note.tick + 60);
-            }
+            for (const bool on : { true, false })
+                for (const auto& note : notes)
+                    if (note.track == t)
+                        track.addEvent (on ? juce::MidiMessage::noteOn (10, note.note, (juce::uint8) note.velocity)
+                                           : juce::MidiMessage::noteOff (10, note.note),
+                                        note.tick + (on ? 0 : 60));
             track.sort();
             midi.addTrack (track);
         }

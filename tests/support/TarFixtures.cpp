@@ -3,7 +3,9 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <functional>
 #include <memory>
+#include <string_view>
 
 namespace fixtures
 {
@@ -16,7 +18,7 @@ namespace fixtures
             // more than a little framing. Left unfilled: the fuzzer packs an archive per input.
             size_t capacity = 64 * 1024;
             for (const auto& e : entries)
-                capacity += e.content.getNumBytesAsUTF8() + 2 * e.path.getNumBytesAsUTF8() + 2048;
+                capacity += e.content.getNumBytesAsUTF8() + e.bytes.getSize() + 2 * e.path.getNumBytesAsUTF8() + 2048;
 
             std::unique_ptr<char[]> buffer (new char[capacity]);
             size_t used = 0;
@@ -37,7 +39,7 @@ namespace fixtures
                 {
                     case TarEntry::Type::file:
                         archive_entry_set_filetype (entry, AE_IFREG);
-                        archive_entry_set_size (entry, (la_int64_t) e.content.getNumBytesAsUTF8());
+                        archive_entry_set_size (entry, (la_int64_t) (e.bytes.isEmpty() ? e.content.getNumBytesAsUTF8() : e.bytes.getSize()));
                         break;
                     case TarEntry::Type::folder:
                         archive_entry_set_filetype (entry, AE_IFDIR);
@@ -54,7 +56,9 @@ namespace fixtures
                 }
 
                 archive_write_header (writer, entry);
-                if (e.type == TarEntry::Type::file)
+                if (e.type == TarEntry::Type::file && ! e.bytes.isEmpty())
+                    archive_write_data (writer, e.bytes.getData(), e.bytes.getSize());
+                else if (e.type == TarEntry::Type::file)
                     archive_write_data (writer, e.content.toRawUTF8(), e.content.getNumBytesAsUTF8());
                 archive_entry_free (entry);
             }
@@ -75,5 +79,32 @@ namespace fixtures
             paths.add (entry.getFile().getRelativePathFrom (folder));
         paths.sort (false);
         return paths;
+    }
+
+    juce::StringArray listTreeWithHashes (const juce::File& folder)
+    {
+        juce::StringArray lines;
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories,
+                                                                juce::File::FollowSymlinks::no))
+        {
+            const auto file = entry.getFile();
+            auto line = file.getRelativePathFrom (folder);
+
+            if (file.isSymbolicLink())
+                line << " -> " << file.getLinkedTarget().getFullPathName();
+            else if (file.existsAsFile())
+            {
+                juce::MemoryBlock bytes;
+                file.loadFileAsData (bytes);
+                line << " " << juce::String::toHexString ((juce::int64) std::hash<std::string_view>() (
+                                   std::string_view (static_cast<const char*> (bytes.getData()), bytes.getSize())));
+            }
+            else
+                line << "/";
+
+            lines.add (line);
+        }
+        lines.sort (false);
+        return lines;
     }
 }

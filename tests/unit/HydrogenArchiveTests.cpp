@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace
 {
     using fixtures::TarEntry;
@@ -20,30 +22,106 @@ namespace
         file.replaceWithData (data.getData(), data.getSize());
         return file;
     }
+
+    juce::MemoryBlock wavBytes (float level)
+    {
+        fixtures::TempFolder folder;
+        const auto file = fixtures::writeWav (folder.file ("sample.wav"), fixtures::constant (1, 64, level));
+        juce::MemoryBlock bytes;
+        file.loadFileAsData (bytes);
+        return bytes;
+    }
+
+    // A kit of the archive's name that the user has installed, with samples projects point at.
+    void installKit (const juce::File& kits, const juce::String& name)
+    {
+        const auto kit = kits.getChildFile (name);
+        kit.getChildFile ("notes").createDirectory();
+        kit.getChildFile ("drumkit.xml").replaceWithText (drumkitXml);
+        const auto bytes = wavBytes (0.25f);
+        kit.getChildFile ("kick.wav").replaceWithData (bytes.getData(), bytes.getSize());
+        kit.getChildFile ("notes/README").replaceWithText ("mine");
+    }
+
+    std::vector<TarEntry> goodKit (const juce::String& name, float level)
+    {
+        return { { name + "/drumkit.xml", drumkitXml }, { name + "/kick.wav", {}, Type::file, wavBytes (level) } };
+    }
 }
 
 TEST (HydrogenArchive, UnpacksTheKitFolderAndReadsItsDrumkit)
 {
     fixtures::TempFolder folder;
     const auto kits = folder.file ("Kits");
+    const auto kick = wavBytes (0.5f);
     const auto archive = writeArchive (folder, { { "Packed Kit", {}, Type::folder },
                                                  { "Packed Kit/drumkit.xml", drumkitXml },
-                                                 { "Packed Kit/kick.wav", "sample bytes" },
+                                                 { "Packed Kit/kick.wav", {}, Type::file, kick },
                                                  { "Packed Kit/sub/./notes.txt", "hello" } });
 
     const auto result = HydrogenArchive::read (archive, kits);
     ASSERT_TRUE (result.succeeded()) << result.error;
+    EXPECT_TRUE (result.notices.isEmpty()) << result.notices.joinIntoString ("; ");
     EXPECT_EQ (result.kit.numPads, 1);
     EXPECT_EQ (result.kit.pads[0].sample.layers[0].samples[0].path, kits.getChildFile ("Packed Kit/kick.wav"));
-    EXPECT_EQ (kits.getChildFile ("Packed Kit/kick.wav").loadFileAsString(), "sample bytes");
+    juce::MemoryBlock unpacked;
+    kits.getChildFile ("Packed Kit/kick.wav").loadFileAsData (unpacked);
+    EXPECT_EQ (unpacked, kick);
     EXPECT_EQ (fixtures::listTree (kits).joinIntoString (","),
                "Packed Kit,Packed Kit/drumkit.xml,Packed Kit/kick.wav,Packed Kit/sub,Packed Kit/sub/notes.txt");
+}
 
-    // Unpacking the kit again replaces it whole: nothing of the earlier copy stays.
-    const auto newer = writeArchive (folder, { { "Packed Kit/drumkit.xml", drumkitXml }, { "Packed Kit/kick.wav", "newer" } });
-    ASSERT_TRUE (HydrogenArchive::read (newer, kits).succeeded());
-    EXPECT_EQ (fixtures::listTree (kits).joinIntoString (","), "Packed Kit,Packed Kit/drumkit.xml,Packed Kit/kick.wav");
-    EXPECT_EQ (kits.getChildFile ("Packed Kit/kick.wav").loadFileAsString(), "newer");
+TEST (HydrogenArchive, NeverTouchesAnInstalledKitOfTheSameName)
+{
+    fixtures::TempFolder folder;
+    const auto kits = folder.file ("Kits");
+    installKit (kits, "Kit");
+    const auto installed = fixtures::listTreeWithHashes (kits);
+
+    // Another kit of a taken name goes beside it, under the first free name.
+    const auto other = HydrogenArchive::read (writeArchive (folder, goodKit ("Kit", 0.5f)), kits);
+    ASSERT_TRUE (other.succeeded()) << other.error;
+    EXPECT_EQ (other.kit.pads[0].sample.layers[0].samples[0].path, kits.getChildFile ("Kit 2/kick.wav"));
+    ASSERT_EQ (other.notices.size(), 1);
+    EXPECT_TRUE (other.notices[0].contains ("\"Kit 2\"")) << other.notices[0];
+
+    // An identical archive is the kit it installed before: nothing new is written.
+    const auto afterFirst = fixtures::listTreeWithHashes (kits);
+    const auto again = HydrogenArchive::read (writeArchive (folder, goodKit ("Kit", 0.5f)), kits);
+    ASSERT_TRUE (again.succeeded()) << again.error;
+    EXPECT_EQ (again.kit.pads[0].sample.layers[0].samples[0].path, kits.getChildFile ("Kit 2/kick.wav"));
+    EXPECT_TRUE (again.notices.joinIntoString ("").contains ("used as it is")) << again.notices.joinIntoString ("; ");
+    EXPECT_EQ (fixtures::listTreeWithHashes (kits), afterFirst);
+
+    // A third kit takes the next free name; a taken name that is only a link counts as taken.
+    juce::File ("/nonexistent/kovalto").createSymbolicLink (kits.getChildFile ("Kit 3"), true);
+    const auto third = HydrogenArchive::read (writeArchive (folder, goodKit ("Kit", 0.75f)), kits);
+    ASSERT_TRUE (third.succeeded()) << third.error;
+    EXPECT_EQ (third.kit.pads[0].sample.layers[0].samples[0].path, kits.getChildFile ("Kit 4/kick.wav"));
+
+    // The installed kit is as the user left it, byte for byte.
+    const auto ofTheInstalledKit = [] (const juce::StringArray& listing) {
+        juce::StringArray lines;
+        for (const auto& line : listing)
+            if (line.startsWith ("Kit/"))
+                lines.add (line);
+        return lines;
+    };
+    EXPECT_EQ (ofTheInstalledKit (fixtures::listTreeWithHashes (kits)), ofTheInstalledKit (installed));
+}
+
+TEST (HydrogenArchive, AStagingFolderOfAKilledImportGoesAtTheNextImport)
+{
+    fixtures::TempFolder folder;
+    const auto kits = folder.file ("Kits");
+    for (const auto* name : { ".unpacking", ".unpacking2", ".unpacking-999999999-1a2b" })
+        kits.getChildFile (name).getChildFile ("Kit/kick.wav").create();
+    // One of a process still running may be an import going on now.
+    kits.getChildFile (".unpacking-1-0").getChildFile ("Kit/kick.wav").create();
+
+    ASSERT_TRUE (HydrogenArchive::unpack (writeArchive (folder, goodKit ("Kit", 0.5f)), kits).succeeded());
+    EXPECT_EQ (fixtures::listTree (kits).joinIntoString (","),
+               ".unpacking-1-0,.unpacking-1-0/Kit,.unpacking-1-0/Kit/kick.wav,Kit,Kit/drumkit.xml,Kit/kick.wav");
 }
 
 TEST (HydrogenArchive, RefusesAnyEntryThatCouldLandOutsideAndWritesNothing)
@@ -71,6 +149,14 @@ TEST (HydrogenArchive, RefusesAnyEntryThatCouldLandOutsideAndWritesNothing)
         { "a file beside the kit folder", { { "Kit/drumkit.xml", drumkitXml }, { "README", "x" } }, "outside a kit folder" },
         { "no drumkit.xml", { { "Kit/kick.wav", "x" } }, "no drumkit.xml" },
         { "nothing in it", {}, "empty" },
+        { "a damaged drumkit.xml", { { "Kit/drumkit.xml", drumkitXml.dropLastCharacters (30) }, { "Kit/kick.wav", {}, Type::file, wavBytes (0.5f) } },
+          "Kit/drumkit.xml: not readable XML" },
+        { "an empty drumkit.xml", { { "Kit/drumkit.xml", "" }, { "Kit/kick.wav", {}, Type::file, wavBytes (0.5f) } }, "Kit/drumkit.xml" },
+        { "a kit without instruments", { { "Kit/drumkit.xml", "<drumkit_info><name>Kit</name><instrumentList/></drumkit_info>" } },
+          "no instruments" },
+        { "samples that do not decode", { { "Kit/drumkit.xml", drumkitXml }, { "Kit/kick.wav", "RIFF this is no sound" } },
+          "do not decode (tried \"Kit/kick.wav\")" },
+        { "samples that are not in it", { { "Kit/drumkit.xml", drumkitXml } }, "none of the kit's 1 samples exist" },
     };
 
     for (const auto& c : cases)
@@ -78,16 +164,16 @@ TEST (HydrogenArchive, RefusesAnyEntryThatCouldLandOutsideAndWritesNothing)
         SCOPED_TRACE (c.what);
         fixtures::TempFolder folder;
         const auto kits = folder.file ("Kits");
-        kits.getChildFile ("Earlier Kit/drumkit.xml").create();
+        installKit (kits, "Kit");
 
         const auto archive = writeArchive (folder, c.entries);
-        const auto afterWriting = fixtures::listTree (folder.path());
-        const auto result = HydrogenArchive::unpack (archive, kits);
+        const auto afterWriting = fixtures::listTreeWithHashes (folder.path());
+        const auto result = HydrogenArchive::read (archive, kits);
 
         EXPECT_FALSE (result.succeeded());
         EXPECT_TRUE (result.error.contains (archive.getFullPathName())) << result.error;
         EXPECT_TRUE (result.error.contains (c.expected)) << result.error;
-        EXPECT_EQ (fixtures::listTree (folder.path()), afterWriting) << "the refused archive wrote something";
+        EXPECT_EQ (fixtures::listTreeWithHashes (folder.path()), afterWriting) << "the refused archive changed something";
         EXPECT_FALSE (juce::File ("/tmp/kovalto-escaped.txt").exists());
     }
 }

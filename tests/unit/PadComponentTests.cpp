@@ -26,6 +26,11 @@ namespace
             pad.name = "Snare";
 
             tile.onSelect = [this] (int index) { selected.push_back (index); };
+            tile.onHit = [this] (int) { pad.requestTrigger (1.0f); };
+            tile.onRelease = [this] (int) {
+                if (! pad.oneShot.load())
+                    pad.requestStop();
+            };
             tile.setSize (121, 155);
         }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 MidiEventList MidiEventList::fromMidiFile (const juce::MidiFile& source, double sampleRate)
 {
@@ -19,6 +20,7 @@ MidiEventList MidiEventList::fromMidiFile (const juce::MidiFile& source, double 
                 continue;
 
             const auto seconds = std::max (0.0, message.getTimeStamp());
+            list.lastEventSeconds = std::max (list.lastEventSeconds, seconds);
             const auto sample = (juce::int64) std::llround (seconds * sampleRate);
             list.events.push_back ({ sample, message });
 
@@ -58,11 +60,33 @@ juce::Result MidiEventList::load (const juce::File& file, double sampleRate, Mid
 void MidiEventList::fillBlock (juce::MidiBuffer& block, juce::int64 blockStart, int numSamples, size_t& cursor) const
 {
     const auto blockEnd = blockStart + numSamples;
+    const bool appendAtTheEnd = block.isEmpty();
 
     while (cursor < events.size() && events[cursor].sample < blockEnd)
     {
         const auto& event = events[cursor];
-        block.addEvent (event.message, (int) std::max<juce::int64> (0, event.sample - blockStart));
+        const auto offset = (juce::int32) std::max<juce::int64> (0, event.sample - blockStart);
+
+        if (appendAtTheEnd)
+            appendEvent (block, event.message, offset);
+        else
+            block.addEvent (event.message, offset);
+
         ++cursor;
     }
+}
+
+void MidiEventList::appendEvent (juce::MidiBuffer& block, const juce::MidiMessage& message, juce::int32 offset)
+{
+    // The framework's addEvent searches the buffer from its start for each event's place, so a
+    // block's events cost the square of their number (100,000 notes on one tick took half a
+    // minute). Ours come in time order and belong at the end: they are appended in the buffer's
+    // layout (time, size, bytes), which the framework keeps as its public raw data.
+    const auto size = (juce::uint16) message.getRawDataSize();
+    juce::uint8 header[sizeof (juce::int32) + sizeof (juce::uint16)];
+    std::memcpy (header, &offset, sizeof (offset));
+    std::memcpy (header + sizeof (offset), &size, sizeof (size));
+
+    block.data.addArray (static_cast<const juce::uint8*> (header), (int) sizeof (header));
+    block.data.addArray (message.getRawData(), (int) size);
 }

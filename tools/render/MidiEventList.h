@@ -26,15 +26,22 @@ public:
 
     int getNumNotes() const noexcept { return numNotes; }
 
+    // When the last event of any kind is due, in seconds; 0 without events.
+    double getLastEventSeconds() const noexcept { return lastEventSeconds; }
+
     // The sample of the last note-on or note-off, or -1 without notes.
     juce::int64 getLastNoteSample() const noexcept { return lastNoteSample; }
 
     // Adds the events in [blockStart, blockStart + numSamples) to `block` at their offsets,
-    // starting the search at `cursor` and moving it past them.
+    // starting the search at `cursor` and moving it past them. Linear in the events when `block`
+    // starts empty.
     void fillBlock (juce::MidiBuffer& block, juce::int64 blockStart, int numSamples, size_t& cursor) const;
 
 private:
+    static void appendEvent (juce::MidiBuffer& block, const juce::MidiMessage& message, juce::int32 offset);
+
     std::vector<Event> events;
     int numNotes = 0;
     juce::int64 lastNoteSample = -1;
+    double lastEventSeconds = 0.0;
 };

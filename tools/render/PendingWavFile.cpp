@@ -1,5 +1,7 @@
 #include "PendingWavFile.h"
 
+#include "InterruptCleanup.h"
+
 #include <limits>
 #include <utility>
 
@@ -18,6 +20,7 @@ PendingWavFile::PendingWavFile (const juce::File& targetFile, double sampleRate,
         return;
     }
 
+    InterruptCleanup::add (temporary.getFile());
     auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
     if (! stream->openedOk())
     {
@@ -54,6 +57,8 @@ PendingWavFile::~PendingWavFile()
     }
 
     writer.reset(); // close before the temporary file is deleted
+    temporary.deleteTemporaryFile();
+    InterruptCleanup::forget (temporary.getFile());
 }
 
 bool PendingWavFile::write (const juce::AudioBuffer<float>& buffer, int firstChannel, int start, int numSamples)

@@ -26,7 +26,8 @@ namespace
 juce::String RenderArguments::usage()
 {
     return "usage: kovalto-render --midi FILE.mid --out FILE.wav [--kit KIT | --folder DIR] "
-           "[--rate HZ] [--block N] [--stems] [--tail SECONDS] [--bit-depth 16|24|32] [--strict]";
+           "[--rate HZ] [--block N] [--stems] [--tail SECONDS] [--bit-depth 16|24|32] [--max-length SECONDS] "
+           "[--install] [--strict]";
 }
 
 juce::String RenderArguments::help()
@@ -51,6 +52,11 @@ juce::String RenderArguments::help()
            "                        goes on until the output has stayed below -90 dBFS for 0.5 s (at most\n"
            "                        30 s after the last note), so a final crash or reverb rings out\n"
            "  --bit-depth 16|24|32  integer 16 or 24 bits, or 32-bit float (default 24)\n"
+           "  --max-length SECONDS  refuse a MIDI file whose events run past this time (1 to 604800;\n"
+           "                        default 3600, an hour)\n"
+           "  --install             install a .h2drumkit given to --kit into ~/.local/share/Kovalto/Kits, as\n"
+           "                        LOAD KIT does (beside any installed kit of its name); without it the\n"
+           "                        archive is unpacked into a temporary folder removed when the run ends\n"
            "  --strict              fail (exit status 1) on any warning: a sample that could not be\n"
            "                        loaded, a note that reached no pad, a file without notes\n"
            "  --help                print this help and exit\n"
@@ -88,13 +94,14 @@ RenderArguments::Parsed RenderArguments::parse (const juce::StringArray& argumen
             return parsed;
         }
 
-        if (option == "--stems" || option == "--strict")
+        if (option == "--stems" || option == "--strict" || option == "--install")
         {
-            (option == "--stems" ? s.stems : s.strict) = true;
+            (option == "--stems" ? s.stems : option == "--strict" ? s.strict : s.install) = true;
             continue;
         }
 
-        static const juce::StringArray withValue { "--midi", "--out", "--kit", "--folder", "--rate", "--block", "--tail", "--bit-depth" };
+        static const juce::StringArray withValue { "--midi", "--out", "--kit", "--folder", "--rate", "--block", "--tail", "--bit-depth",
+                                                   "--max-length" };
         if (! withValue.contains (option))
             return fail ("unknown option '" + option + "'");
 
@@ -127,6 +134,11 @@ RenderArguments::Parsed RenderArguments::parse (const juce::StringArray& argumen
             if (! parseNumber (value, seconds) || seconds < 0.0 || seconds > maxTailSeconds)
                 return fail ("--tail must be from 0 to 600 seconds, not '" + value + "'");
             s.tailSeconds = seconds;
+        }
+        else if (option == "--max-length")
+        {
+            if (! parseNumber (value, s.maxLengthSeconds) || s.maxLengthSeconds < 1.0 || s.maxLengthSeconds > maxLengthLimitSeconds)
+                return fail ("--max-length must be from 1 to 604800 seconds, not '" + value + "'");
         }
         else if (option == "--bit-depth")
         {

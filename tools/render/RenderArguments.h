@@ -23,4 +23,5 @@ public:
     static constexpr double minSampleRate = 8000.0, maxSampleRate = 384000.0;
     static constexpr int maxBlockSize = 65536;
     static constexpr double maxTailSeconds = 600.0;
+    static constexpr double maxLengthLimitSeconds = 7 * 24 * 3600.0;
 };

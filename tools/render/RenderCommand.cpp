@@ -6,13 +6,16 @@
 #include "RenderArguments.h"
 #include "RenderKit.h"
 #include "RenderWarnings.h"
+#include "ScratchFolder.h"
 #include "StemFolder.h"
 #include "StemMixer.h"
 #include "TerminalProgress.h"
 #include "engine/DefaultKit.h"
 #include "engine/KovaltoProcessor.h"
+#include "formats/HydrogenArchive.h"
 
 #include <array>
+#include <cmath>
 #include <ctime>
 #include <memory>
 #include <vector>
@@ -44,6 +47,14 @@ namespace
         }
 
         return used;
+    }
+
+    // "10:00:00.0 (36000 s)"
+    juce::String clockTime (double seconds)
+    {
+        const auto whole = (juce::int64) seconds;
+        return juce::String (whole / 3600) + ":" + juce::String ((whole / 60) % 60).paddedLeft ('0', 2) + ":"
+               + juce::String (std::fmod (seconds, 60.0), 1).paddedLeft ('0', 4) + " (" + juce::String (seconds, 1) + " s)";
     }
 
     // One output file and the channels of the rendered block it takes.
@@ -85,15 +96,36 @@ int RenderCommand::run (const juce::StringArray& arguments, const juce::File& wo
     if (const auto loaded = MidiEventList::load (settings.midiFile, settings.sampleRate, events); loaded.failed())
         return fail (err, loaded.getErrorMessage(), failure);
 
+    // A few bytes of MIDI can place a note days away: the render would fill the disk.
+    if (events.getLastEventSeconds() > settings.maxLengthSeconds)
+        return fail (err, "the last event of " + settings.midiFile.getFullPathName() + " is at "
+                              + clockTime (events.getLastEventSeconds()) + ", past --max-length "
+                              + juce::String (settings.maxLengthSeconds) + " s; pass a larger --max-length to render it",
+                     failure);
+
     std::vector<Output> outputs;
     outputs.push_back ({ std::make_unique<PendingWavFile> (settings.outputFile, settings.sampleRate, settings.bitDepth), 0 });
     if (const auto opened = outputs.back().file->getOpenResult(); opened.failed())
         return fail (err, opened.getErrorMessage(), failure);
 
+    // An archive is installed only when asked; else it is unpacked for this run alone.
+    std::unique_ptr<ScratchFolder> scratch;
+    auto kitsFolder = HydrogenArchive::defaultKitsFolder();
+    if (! settings.install && settings.kitFile.hasFileExtension ("h2drumkit"))
+    {
+        scratch = std::make_unique<ScratchFolder>();
+        if (scratch->path() == juce::File())
+            return fail (err, "cannot make a temporary folder to unpack " + settings.kitFile.getFullPathName() + " into", failure);
+        kitsFolder = scratch->path();
+    }
+
     KovaltoProcessor processor;
-    const auto kit = RenderKit::load (processor, settings, executable);
+    const auto kit = RenderKit::load (processor, settings, executable, kitsFolder);
     if (kit.result.failed())
         return fail (err, kit.result.getErrorMessage(), failure);
+
+    for (const auto& notice : kit.notices)
+        err << programName << ": note: " << notice << std::endl;
 
     juce::StringArray warnings = RenderWarnings::missingSamples (processor);
     if (kit.warning.isNotEmpty())

@@ -1,7 +1,6 @@
 #include "RenderKit.h"
 
 #include "engine/KovaltoProcessor.h"
-#include "formats/HydrogenArchive.h"
 #include "formats/KitFileReader.h"
 
 namespace
@@ -16,12 +15,12 @@ namespace
         return loaded;
     }
 
-    RenderKit::Loaded loadKitFile (KovaltoProcessor& processor, const juce::File& kit)
+    RenderKit::Loaded loadKitFile (KovaltoProcessor& processor, const juce::File& kit, const juce::File& kitsFolder)
     {
         if (! kit.exists())
             return failed ("kit file not found: " + kit.getFullPathName());
 
-        const auto read = KitFileReader::read (kit, processor.describeKit(), HydrogenArchive::defaultKitsFolder());
+        const auto read = KitFileReader::read (kit, processor.describeKit(), kitsFolder);
         if (! read.succeeded())
             return failed (kit.hasFileExtension ("drumkit") ? "not a Kovalto kit file: " + kit.getFullPathName() : read.error);
 
@@ -31,6 +30,7 @@ namespace
 
         RenderKit::Loaded loaded;
         loaded.source = kit;
+        loaded.notices = read.notices;
         auto warnings = read.warnings;
         warnings.addArray (applied.warnings);
         loaded.warning = warnings.joinIntoString ("; ");
@@ -74,10 +74,11 @@ int RenderKit::countPadsWithSamples (const KovaltoProcessor& processor)
     return count;
 }
 
-RenderKit::Loaded RenderKit::load (KovaltoProcessor& processor, const RenderSettings& settings, const juce::File& executable)
+RenderKit::Loaded RenderKit::load (KovaltoProcessor& processor, const RenderSettings& settings, const juce::File& executable,
+                                   const juce::File& kitsFolder)
 {
     if (settings.kitFile != juce::File())
-        return loadKitFile (processor, settings.kitFile);
+        return loadKitFile (processor, settings.kitFile, kitsFolder);
 
     if (settings.kitFolder != juce::File())
         return loadFolder (processor, settings.kitFolder);
@@ -85,7 +86,7 @@ RenderKit::Loaded RenderKit::load (KovaltoProcessor& processor, const RenderSett
     const auto candidates = factoryKitCandidates (executable);
     for (const auto& candidate : candidates)
         if (candidate.existsAsFile())
-            return loadKitFile (processor, candidate);
+            return loadKitFile (processor, candidate, kitsFolder);
 
     juce::StringArray looked;
     for (const auto& candidate : candidates)

@@ -13,10 +13,13 @@ public:
     {
         juce::Result result = juce::Result::ok();
         juce::String warning;   // e.g. a kit whose samples are all missing
+        juce::StringArray notices; // no fault, e.g. where an archive was installed
         juce::File source;      // the kit file or folder used
     };
 
-    static Loaded load (KovaltoProcessor& processor, const RenderSettings& settings, const juce::File& executable);
+    // A .h2drumkit is unpacked into `kitsFolder`.
+    static Loaded load (KovaltoProcessor& processor, const RenderSettings& settings, const juce::File& executable,
+                        const juce::File& kitsFolder);
 
     // Where the factory kit file is looked for, in order.
     static juce::Array<juce::File> factoryKitCandidates (const juce::File& executable);

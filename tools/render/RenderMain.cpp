@@ -1,3 +1,4 @@
+#include "InterruptCleanup.h"
 #include "RenderCommand.h"
 
 #include <juce_events/juce_events.h>
@@ -6,6 +7,7 @@
 
 int main (int argc, char** argv)
 {
+    InterruptCleanup::install();
     juce::ScopedJuceInitialiser_GUI juce;
 
     juce::StringArray arguments;

@@ -1,5 +1,7 @@
 #include "StemFolder.h"
 
+#include "InterruptCleanup.h"
+
 StemFolder::StemFolder (const juce::File& output)
     : target (locationFor (output)), partial (target.getSiblingFile (target.getFileName() + ".partial"))
 {
@@ -9,6 +11,7 @@ StemFolder::~StemFolder()
 {
     if (! committed)
         partial.deleteRecursively();
+    InterruptCleanup::forget (partial);
 }
 
 juce::File StemFolder::locationFor (const juce::File& output)
@@ -19,6 +22,7 @@ juce::File StemFolder::locationFor (const juce::File& output)
 juce::Result StemFolder::open()
 {
     partial.deleteRecursively();
+    InterruptCleanup::add (partial);
 
     if (! partial.createDirectory())
         return juce::Result::fail ("cannot create the stem folder " + partial.getFullPathName());

@@ -1,0 +1,195 @@
+#include "KitInstaller.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+    // The free names tried after the kit's own; a folder of kits never holds this many copies.
+    constexpr int maxNameNumber = 1000;
+
+    juce::String stagingPrefixForThisProcess()
+    {
+        return juce::String (KitInstaller::stagingPrefix) + "-" + juce::String ((int) ::getpid()) + "-";
+    }
+
+    // A staging folder is abandoned when the process that made it is gone. Names without a
+    // process number are what earlier versions left.
+    bool isAbandoned (const juce::String& name)
+    {
+        const auto rest = name.fromFirstOccurrenceOf (KitInstaller::stagingPrefix, false, false);
+        if (! rest.startsWithChar ('-'))
+            return rest.containsOnly ("0123456789");
+
+        const auto pid = rest.substring (1).upToFirstOccurrenceOf ("-", false, false);
+        if (pid.isEmpty() || ! pid.containsOnly ("0123456789") || pid.length() > 9)
+            return false;
+
+        return ::kill ((pid_t) pid.getIntValue(), 0) != 0 && errno == ESRCH;
+    }
+
+    void removeAbandonedStaging (const juce::File& kitsFolder)
+    {
+        for (const auto& child : kitsFolder.findChildFiles (juce::File::findDirectories, false,
+                                                            juce::String (KitInstaller::stagingPrefix) + "*",
+                                                            juce::File::FollowSymlinks::no))
+            if (! child.isSymbolicLink() && isAbandoned (child.getFileName()))
+                child.deleteRecursively();
+    }
+
+    bool isLink (const juce::File& file)
+    {
+        struct stat info {};
+        return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISLNK (info.st_mode);
+    }
+
+    bool existsOrIsLink (const juce::File& file)
+    {
+        struct stat info {};
+        return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 || errno != ENOENT;
+    }
+
+    // One flush of the whole file system the staged kit is on: a kit of thousands of samples
+    // would take seconds with a flush per file.
+    bool flushToDisk (const juce::File& folder)
+    {
+        const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        const bool flushed = ::syncfs (fd) == 0;
+        ::close (fd);
+        return flushed;
+    }
+
+    // Renames only onto a name that is free: the folder of kits may change under an import.
+    int renameWithoutReplacing (const juce::File& from, const juce::File& to)
+    {
+        if (::renameat2 (AT_FDCWD, from.getFullPathName().toRawUTF8(), AT_FDCWD, to.getFullPathName().toRawUTF8(), RENAME_NOREPLACE) == 0)
+            return 0;
+        return errno;
+    }
+
+    juce::File childNamed (const juce::File& folder, const juce::String& name)
+    {
+        return juce::File (folder.getFullPathName() + "/" + name);
+    }
+
+    juce::StringArray sortedTree (const juce::File& folder, bool& hasLinks)
+    {
+        juce::StringArray paths;
+        for (const auto& child : folder.findChildFiles (juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::no))
+        {
+            hasLinks = hasLinks || isLink (child);
+            paths.add (child.getRelativePathFrom (folder));
+        }
+        paths.sort (false);
+        return paths;
+    }
+
+    bool sameBytes (const juce::File& a, const juce::File& b)
+    {
+        if (a.getSize() != b.getSize())
+            return false;
+
+        juce::FileInputStream inA (a), inB (b);
+        if (! inA.openedOk() || ! inB.openedOk())
+            return false;
+
+        juce::HeapBlock<char> bufferA (65536), bufferB (65536);
+        for (;;)
+        {
+            const int gotA = inA.read (bufferA, 65536);
+            const int gotB = inB.read (bufferB, 65536);
+            if (gotA != gotB || gotA < 0)
+                return false;
+            if (gotA == 0)
+                return inA.isExhausted() && inB.isExhausted();
+            if (std::memcmp (bufferA, bufferB, (size_t) gotA) != 0)
+                return false;
+        }
+    }
+}
+
+juce::File KitInstaller::makeStagingFolder (const juce::File& kitsFolder)
+{
+    if (! kitsFolder.createDirectory())
+        return {};
+
+    removeAbandonedStaging (kitsFolder);
+
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        const auto staging = childNamed (kitsFolder, stagingPrefixForThisProcess() + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()));
+        if (::mkdir (staging.getFullPathName().toRawUTF8(), 0755) == 0)
+            return staging;
+        if (errno != EEXIST)
+            return {};
+    }
+
+    return {};
+}
+
+KitInstaller::Installed KitInstaller::install (const juce::File& stagedKit, const juce::File& kitsFolder, const juce::String& name)
+{
+    if (! flushToDisk (stagedKit))
+        return { {}, "cannot write the kit to " + kitsFolder.getFullPathName(), {} };
+
+    for (int number = 1; number <= maxNameNumber; ++number)
+    {
+        const auto candidateName = number == 1 ? name : name + " " + juce::String (number);
+        const auto candidate = childNamed (kitsFolder, candidateName);
+
+        if (existsOrIsLink (candidate))
+        {
+            if (holdTheSame (stagedKit, candidate))
+                return { candidate, {}, "the kit \"" + candidateName + "\" is already installed in " + kitsFolder.getFullPathName()
+                                            + " with the same files; it is used as it is" };
+            continue;
+        }
+
+        const int error = renameWithoutReplacing (stagedKit, candidate);
+        if (error == EEXIST || error == ENOTEMPTY)
+            continue;
+        if (error != 0)
+            return { {}, "cannot move the kit into " + kitsFolder.getFullPathName() + " (" + juce::String (std::strerror (error)) + ")", {} };
+
+        flushToDisk (kitsFolder);
+
+        if (number == 1)
+            return { candidate, {}, {} };
+
+        return { candidate, {}, "a kit named \"" + name + "\" is already installed in " + kitsFolder.getFullPathName()
+                                    + "; this one is installed beside it as \"" + candidateName + "\"" };
+    }
+
+    return { {}, "every name from \"" + name + "\" to \"" + name + " " + juce::String (maxNameNumber) + "\" is taken in "
+                     + kitsFolder.getFullPathName(), {} };
+}
+
+bool KitInstaller::holdTheSame (const juce::File& a, const juce::File& b)
+{
+    if (isLink (a) || isLink (b) || ! a.isDirectory() || ! b.isDirectory())
+        return false;
+
+    bool hasLinks = false;
+    const auto treeA = sortedTree (a, hasLinks);
+    const auto treeB = sortedTree (b, hasLinks);
+    if (hasLinks || treeA != treeB)
+        return false;
+
+    for (const auto& path : treeA)
+    {
+        const auto fileA = childNamed (a, path), fileB = childNamed (b, path);
+        if (fileA.isDirectory() != fileB.isDirectory())
+            return false;
+        if (! fileA.isDirectory() && ! sameBytes (fileA, fileB))
+            return false;
+    }
+
+    return true;
+}

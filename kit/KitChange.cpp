@@ -1,0 +1,101 @@
+#include "KitChange.h"
+
+#include "PadSettingFields.h"
+
+namespace
+{
+    template <typename Value>
+    void takeIfChanged (Value& value, const Value& from, const Value& to)
+    {
+        if (from != to)
+            value = to;
+    }
+}
+
+KitDescription KitChange::withoutPads (const KitDescription& kit)
+{
+    auto whole = kit;
+    whole.pads.clear();
+    return whole;
+}
+
+KitChange KitChange::between (const KitDescription& before, const KitDescription& after)
+{
+    KitChange change;
+    change.wholeBefore = withoutPads (before);
+    change.wholeAfter = withoutPads (after);
+
+    const KitPadDescription absent;
+    const auto count = juce::jmax (before.pads.size(), after.pads.size());
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        const auto& was = i < before.pads.size() ? before.pads[i] : absent;
+        const auto& is = i < after.pads.size() ? after.pads[i] : absent;
+
+        if (was != is)
+            change.pads.push_back ({ i, was, is });
+    }
+
+    return change;
+}
+
+void KitChange::takeChanged (KitPadDescription& pad, const KitPadDescription& from, const KitPadDescription& to)
+{
+    PadSettingFields::forEach ([&] (const char*, auto field, const auto&) { takeIfChanged (pad.*field, from.*field, to.*field); });
+    takeIfChanged (pad.sample, from.sample, to.sample);
+
+    // A setting the list above does not name: the whole pad as the edit had it.
+    auto known = from;
+    PadSettingFields::forEach ([&] (const char*, auto field, const auto&) { known.*field = to.*field; });
+    known.sample = to.sample;
+    if (known != to)
+        pad = to;
+}
+
+void KitChange::takeChanged (KitDescription& kit, const KitDescription& from, const KitDescription& to)
+{
+    takeIfChanged (kit.numPads, from.numPads, to.numPads);
+    takeIfChanged (kit.multiOut, from.multiOut, to.multiOut);
+    takeIfChanged (kit.master.volume, from.master.volume, to.master.volume);
+    takeIfChanged (kit.master.pan, from.master.pan, to.master.pan);
+    takeIfChanged (kit.master.tune, from.master.tune, to.master.tune);
+    takeIfChanged (kit.master.limiterEnabled, from.master.limiterEnabled, to.master.limiterEnabled);
+
+    // A kit-wide setting the list above does not name: all of them as the edit had them.
+    auto known = from;
+    known.numPads = to.numPads;
+    known.multiOut = to.multiOut;
+    known.master = to.master;
+    if (known != to)
+    {
+        auto keptPads = std::move (kit.pads);
+        kit = to;
+        kit.pads = std::move (keptPads);
+    }
+}
+
+KitDescription KitChange::moved (KitDescription kit, bool backwards) const
+{
+    takeChanged (kit, backwards ? wholeAfter : wholeBefore, backwards ? wholeBefore : wholeAfter);
+
+    for (const auto& pad : pads)
+    {
+        if (pad.index >= kit.pads.size())
+            kit.pads.resize (pad.index + 1);
+
+        takeChanged (kit.pads[pad.index], backwards ? pad.after : pad.before, backwards ? pad.before : pad.after);
+    }
+
+    return kit;
+}
+
+KitDescription KitChange::undoneOn (KitDescription kit) const
+{
+    return moved (std::move (kit), true);
+}
+
+KitDescription KitChange::redoneOn (KitDescription kit) const
+{
+    return moved (std::move (kit), false);
+}
