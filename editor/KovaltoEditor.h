@@ -10,6 +10,7 @@
 #include "PadComponent.h"
 #include "PadSettingsStrip.h"
 #include "SampleEditorPanel.h"
+#include "ValueEntry.h"
 #include "pad/LoadedSample.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -117,6 +118,9 @@ public:
     juce::Label subtitleLabel { {}, "DRUM SAMPLER" };
     juce::Label missingSamplesLabel; // "2 SAMPLES MISSING"; empty when none is
 
+    // The value readout and typed entry of every knob and bar, after the panels they point into.
+    std::vector<std::unique_ptr<ValueEntry>> valueEntries;
+
 private:
     using Completion = void (KovaltoEditor::*) (const juce::File&);
 
@@ -152,6 +156,7 @@ private:
     bool editGestureGoingOn() const;
     void showHistoryButtons();
     void touchedOnChange (std::function<void()>& callback);
+    void addValueEntries();
     void showPadMenu (int padIndex);
     void padMenuEdit (std::function<void()> edit);
 
