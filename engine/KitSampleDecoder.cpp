@@ -54,6 +54,24 @@ namespace
         return nullptr;
     }
 
+    // The audio a file decoded to, played as `sample` says; the audio itself when it says nothing
+    // of its own.
+    LoadedSample::Ptr playedAs (LoadedSample& audio, const KitSampleDescription& sample)
+    {
+        if (sample.gainDb == 0.0f && sample.pitchSemitones == 0.0f && sample.startFrame == 0 && sample.endFrame == 0
+            && sample.sequenceLength == 1 && sample.sequencePosition == 1)
+            return &audio;
+
+        auto played = audio.sharingAudio();
+        played->gain = juce::Decibels::decibelsToGain (sample.gainDb, -144.0f);
+        played->pitchOffset = sample.pitchSemitones;
+        played->startFrame = sample.startFrame;
+        played->endFrame = sample.endFrame;
+        played->sequenceLength = sample.sequenceLength;
+        played->sequencePosition = sample.sequencePosition;
+        return played;
+    }
+
     juce::String whyNotLoaded (const juce::File& file)
     {
         if (! file.exists())
@@ -295,8 +313,8 @@ KitSampleDecoder::Decoded KitSampleDecoder::decodeKit (const std::vector<KitSamp
             decoded.failures.add (whyNotLoaded (files[f]));
     }
 
-    // One sample object for each file at each level and tuning, however many layers name it.
-    std::map<std::tuple<size_t, float, float>, LoadedSample::Ptr> played;
+    // One sample object for each file played one way, however many layers name it.
+    std::map<std::tuple<size_t, float, float, int, int, int, int>, LoadedSample::Ptr> played;
 
     for (size_t s = 0; s < sources.size(); ++s)
     {
@@ -308,9 +326,10 @@ KitSampleDecoder::Decoded KitSampleDecoder::decodeKit (const std::vector<KitSamp
             for (const auto& sample : layer.samples)
             {
                 const auto f = fileIndex.at (sample.path.getFullPathName());
-                auto& atLevel = played[{ f, sample.gainDb, sample.pitchSemitones }];
+                auto& atLevel = played[{ f, sample.gainDb, sample.pitchSemitones, sample.startFrame, sample.endFrame,
+                                         sample.sequenceLength, sample.sequencePosition }];
                 if (atLevel == nullptr && audio[f] != nullptr)
-                    atLevel = audio[f]->withLevel (juce::Decibels::decibelsToGain (sample.gainDb, -144.0f), sample.pitchSemitones);
+                    atLevel = playedAs (*audio[f], sample);
                 samples.add (atLevel);
                 someMissing = someMissing || atLevel == nullptr;
             }

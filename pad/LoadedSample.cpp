@@ -8,6 +8,7 @@
 #include "fileaccess/RegularFile.h"
 #include "fileaccess/VorbisHeaderCheck.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -162,23 +163,19 @@ std::int64_t LoadedSample::bytesOfDecoded (const juce::AudioFormatReader& reader
     return (std::int64_t) frames * (std::int64_t) reader.numChannels * (std::int64_t) sizeof (float);
 }
 
-LoadedSample::Ptr LoadedSample::withLevel (float newGain, float newPitchOffset)
+LoadedSample::Ptr LoadedSample::sharingAudio()
 {
-    if (newGain == gain && newPitchOffset == pitchOffset)
-        return this;
-
     auto& owner = audioOwner();
-    Ptr view (new LoadedSample());
-    view->buffer.setDataToReferTo (owner.buffer.getArrayOfWritePointers(), owner.buffer.getNumChannels(),
-                                   owner.buffer.getNumSamples());
-    view->sampleRate = owner.sampleRate;
-    view->file = owner.file;
-    view->stamp = owner.stamp;
-    view->convertedFrom = owner.convertedFrom;
-    view->gain = newGain;
-    view->pitchOffset = newPitchOffset;
-    view->sharedAudio = &owner;
-    return view;
+    Ptr shared (new LoadedSample());
+    shared->buffer.setDataToReferTo (owner.buffer.getArrayOfWritePointers(), owner.buffer.getNumChannels(),
+                                     owner.buffer.getNumSamples());
+    shared->sampleRate = owner.sampleRate;
+    shared->file = owner.file;
+    shared->stamp = owner.stamp;
+    shared->convertedFrom = owner.convertedFrom;
+    shared->takePlayingFrom (*this);
+    shared->sharedAudio = &owner;
+    return shared;
 }
 
 std::int64_t LoadedSample::bytesHeld() const noexcept
@@ -361,4 +358,35 @@ LoadedSample::DecodedFile LoadedSample::decodedFile() const
         return convertedFrom;
 
     return { sampleRate, buffer.getNumChannels(), getNumFrames(), AudioFingerprint::of (buffer) };
+}
+
+namespace
+{
+    double bufferFramesPerFileFrame (const LoadedSample& sample) noexcept
+    {
+        return sample.isConverted() ? sample.sampleRate / sample.convertedFrom.sampleRate : 1.0;
+    }
+}
+
+double LoadedSample::playStart() const noexcept
+{
+    return std::min ((double) getNumFrames(), std::floor (startFrame * bufferFramesPerFileFrame (*this)));
+}
+
+int LoadedSample::playEnd() const noexcept
+{
+    if (endFrame <= 0)
+        return getNumFrames();
+
+    return (int) std::min ((double) getNumFrames(), std::ceil (endFrame * bufferFramesPerFileFrame (*this)));
+}
+
+void LoadedSample::takePlayingFrom (const LoadedSample& other) noexcept
+{
+    gain = other.gain;
+    pitchOffset = other.pitchOffset;
+    startFrame = other.startFrame;
+    endFrame = other.endFrame;
+    sequenceLength = other.sequenceLength;
+    sequencePosition = other.sequencePosition;
 }

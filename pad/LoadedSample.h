@@ -19,13 +19,23 @@ public:
     FileStamp stamp;          // the file as it was when it was read (unknown for audio made in memory)
     float gain = 1.0f;        // linear: the kit's own level for this sample
     float pitchOffset = 0.0f; // semitones: the kit's own tuning for this sample
+    int startFrame = 0;       // the kit's playing range, in frames of the file; endFrame 0: its end
+    int endFrame = 0;
+    int sequenceLength = 1, sequencePosition = 1; // the hits it sounds on with per-hit round robin
 
-    // This sample's audio at another level and tuning: the same memory, which `buffer` of the
-    // result refers to (kept alive by it). Itself when both are already this sample's. Regions,
-    // layers and pads that play one file at different levels hold its audio once.
-    Ptr withLevel (float newGain, float newPitchOffset);
+    // The playing range in frames of `buffer` (which may be at another rate than the file).
+    double playStart() const noexcept;
+    int playEnd() const noexcept;
 
-    // The sample that holds the audio this one plays: itself, or the one it was made from by withLevel.
+    // Copies the kit's gain, tuning, range and sequence step from `other`.
+    void takePlayingFrom (const LoadedSample& other) noexcept;
+
+    // A new sample playing this one's audio, the same memory, which `buffer` of the result
+    // refers to (kept alive by it), with this one's way of playing it until the caller sets its
+    // own. Regions, layers and pads that play one file in different ways hold its audio once.
+    Ptr sharingAudio();
+
+    // The sample that holds the audio this one plays: itself, or the one it was made from by sharingAudio.
     LoadedSample& audioOwner() noexcept { return sharedAudio != nullptr ? *sharedAudio : *this; }
     const LoadedSample& audioOwner() const noexcept { return sharedAudio != nullptr ? *sharedAudio : *this; }
 
@@ -77,7 +87,7 @@ public:
     int getNumFrames() const noexcept { return buffer.getNumSamples(); }
 
 private:
-    Ptr sharedAudio; // set on a sample made by withLevel
+    Ptr sharedAudio; // set on a sample made by sharingAudio
 
     using StreamOpener = std::function<std::unique_ptr<juce::InputStream>()>;
 

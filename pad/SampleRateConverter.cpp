@@ -49,7 +49,15 @@ SampleSet::Ptr SampleRateConverter::toRate (SampleSet::Ptr set, double rate, Con
                     }
                     ownerAtRate = toRate (owner, rate, *formats);
                 }
-                atRate = ownerAtRate->withLevel (sample->gain, sample->pitchOffset);
+                if (sample == &owner)
+                {
+                    atRate = ownerAtRate;
+                }
+                else
+                {
+                    atRate = ownerAtRate->sharingAudio();
+                    atRate->takePlayingFrom (*sample);
+                }
             }
             copy->samples.add (atRate);
         }
@@ -85,8 +93,7 @@ LoadedSample::Ptr SampleRateConverter::convertedCopy (const LoadedSample& source
         converted->buffer = convert (source.buffer, source.sampleRate, rate);
         converted->sampleRate = rate;
         converted->file = source.file;
-        converted->gain = source.gain;
-        converted->pitchOffset = source.pitchOffset;
+        converted->takePlayingFrom (source);
         converted->convertedFrom = source.decodedFile();
         return converted;
     }
@@ -106,8 +113,7 @@ LoadedSample::Ptr SampleRateConverter::decodeAgain (const LoadedSample& sample, 
     if (decoded == nullptr || decoded->decodedFile() != sample.convertedFrom)
         return nullptr;
 
-    decoded->gain = sample.gain;
-    decoded->pitchOffset = sample.pitchOffset;
+    decoded->takePlayingFrom (sample);
     return decoded;
 }
 
