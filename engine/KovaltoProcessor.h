@@ -161,6 +161,7 @@ private:
     void handleMidiEvent (const juce::uint8* data, int numBytes, int activePads) noexcept;
     static bool changesPlayback (const juce::uint8* data, int numBytes) noexcept;
     int updateActivePads (int activePads) noexcept;
+    void tellHostTheParameters();
     void notifyKitChanged();
     bool loadRead (const KitReadResult& read, const juce::File& file, LoadProgress* progress, juce::StringArray* messages);
     std::vector<SampleSet::Ptr> currentSampleSets() const;
