@@ -82,7 +82,7 @@ void KovaltoProcessor::loadKitFromFolder (const juce::File& folder, LoadProgress
         notifyKitChanged();
 }
 
-bool KovaltoProcessor::saveKit (const juce::File& file)
+juce::Result KovaltoProcessor::saveKit (const juce::File& file)
 {
     return DrumkitFile::write (describeKit(), file);
 }

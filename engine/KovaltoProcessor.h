@@ -78,7 +78,8 @@ public:
     // was. `progress` (may be null) tells how far the decoding has come and can call it off.
     void loadSampleIntoPad (int padIndex, const juce::File& file, LoadProgress* progress = nullptr);
     void loadKitFromFolder (const juce::File& folder, LoadProgress* progress = nullptr);
-    bool saveKit (const juce::File& file);
+    // Writes the kit whole, or leaves the file as it was and says why.
+    juce::Result saveKit (const juce::File& file);
     // A kit of any format KitFileReader opens (.drumkit, Hydrogen, .h2drumkit, SFZ); false when
     // it cannot be read, which changes nothing. `messages` receives why, or what the reader
     // passed over.
