@@ -1,6 +1,8 @@
 #include "BenchSupport.h"
 
 #include <cmath>
+#include <fstream>
+#include <string>
 #include <ctime>
 
 namespace benchsupport
@@ -101,5 +103,20 @@ namespace benchsupport
         timespec t {};
         clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
         return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+    }
+
+    double statusKilobytes (const char* field)
+    {
+        std::ifstream status ("/proc/self/status");
+        std::string line;
+        while (std::getline (status, line))
+            if (line.rfind (field, 0) == 0)
+                return std::stod (line.substr (std::string (field).size()));
+        return 0.0;
+    }
+
+    void restartPeakMemory()
+    {
+        std::ofstream ("/proc/self/clear_refs") << "5";
     }
 }

@@ -34,4 +34,10 @@ namespace benchsupport
 
     // CPU seconds this thread has used: for timing several things side by side in one loop.
     double threadSeconds();
+
+    // A field of /proc/self/status in kilobytes: "VmRSS:" (resident) or "VmHWM:" (peak resident).
+    double statusKilobytes (const char* field);
+
+    // Starts the peak resident memory ("VmHWM:") again from what is resident now.
+    void restartPeakMemory();
 }

@@ -14,6 +14,8 @@
 // converted by the thread that reads it, as it reads it (what a load does), against the files
 // decoded on the same pool and then converted one set after another on the calling thread.
 
+#include "BenchSupport.h"
+
 #include "engine/KitSampleDecoder.h"
 #include "engine/KovaltoProcessor.h"
 #include "formats/HydrogenKitReader.h"
@@ -23,8 +25,6 @@
 
 #include <chrono>
 #include <malloc.h>
-#include <fstream>
-#include <string>
 
 namespace
 {
@@ -73,23 +73,12 @@ namespace
         return bytes;
     }
 
-    // Resident and peak resident memory from the kernel; writing "5" to clear_refs restarts the peak.
-    double statusKilobytes (const char* field)
-    {
-        std::ifstream status ("/proc/self/status");
-        std::string line;
-        while (std::getline (status, line))
-            if (line.rfind (field, 0) == 0)
-                return std::stod (line.substr (std::string (field).size()));
-        return 0.0;
-    }
-
     // Freed sample memory goes back to the system first, so the next load cannot reuse pages
     // that are already resident and look cheaper than it is.
     void restartPeakMemory()
     {
         malloc_trim (0);
-        std::ofstream ("/proc/self/clear_refs") << "5";
+        benchsupport::restartPeakMemory();
     }
 
     void warmPageCache (const std::vector<KitSampleSource>& sources)
@@ -116,10 +105,10 @@ namespace
     Load load (const std::vector<KitSampleSource>& sources, juce::AudioFormatManager& formats, int threads)
     {
         restartPeakMemory();
-        const double residentBefore = statusKilobytes ("VmRSS:") * 1024.0;
+        const double residentBefore = benchsupport::statusKilobytes ("VmRSS:") * 1024.0;
         std::vector<KitSampleDecoder::Result> results;
         const auto seconds = secondsFor ([&] { results = KitSampleDecoder::decode (sources, formats, nullptr, threads); });
-        return { seconds, decodedBytes (results), statusKilobytes ("VmHWM:") * 1024.0 - residentBefore };
+        return { seconds, decodedBytes (results), benchsupport::statusKilobytes ("VmHWM:") * 1024.0 - residentBefore };
     }
 }
 

@@ -1,5 +1,7 @@
 #include "BackgroundLoader.h"
 
+#include "fileaccess/ReadCancellation.h"
+
 BackgroundLoader::BackgroundLoader() = default;
 
 BackgroundLoader::~BackgroundLoader()
@@ -17,8 +19,12 @@ void BackgroundLoader::start (int target, Load load)
     unfinished[target].push_back (progress);
 
     worker.addJob ([this, target, progress, load = std::move (load)] {
-        if (! progress->cancelled.load())
-            load (*progress);
+        {
+            // Calling the load off stops its reading and parsing too, not only its decoding.
+            const ReadCancellation::Scope scope (&progress->cancelled);
+            if (! progress->cancelled.load())
+                load (*progress);
+        }
 
         const juce::ScopedLock lock (finishedLock);
         finished.push_back (target);

@@ -4,6 +4,8 @@
 
 #include "formats/KitFolderList.h"
 
+#include <algorithm>
+
 namespace
 {
     const juce::Colour problemColour (0xffe8875a);
@@ -123,7 +125,13 @@ void KitBrowser::showStatus()
     if (isSearching())
         statusLabel.setText ("Searching " + juce::String (searchedFolders().size()) + " folders...", juce::dontSendNotification);
     else
-        statusLabel.setText (juce::String ((int) listings.size()) + (listings.size() == 1 ? " kit" : " kits"), juce::dontSendNotification);
+    {
+        const auto unreadable = std::count_if (listings.begin(), listings.end(), [] (const auto& kit) { return kit.problem.isNotEmpty(); });
+        const auto readable = (int) listings.size() - (int) unreadable;
+        statusLabel.setText (juce::String (readable) + (readable == 1 ? " kit" : " kits")
+                                 + (unreadable > 0 ? ", " + juce::String ((int) unreadable) + " unreadable" : juce::String()),
+                             juce::dontSendNotification);
+    }
 }
 
 void KitBrowser::showMessage (const juce::String& message)

@@ -156,6 +156,7 @@ KovaltoEditor::KovaltoEditor (KovaltoProcessor& processorToEdit)
     connectPadSettingBars();
     showProcessorMasterSettings();
     showHistoryButtons();
+    addValueEntries();
     addMouseListener (this, true);
     rebuildPadGrid();
     selectPad (0);
@@ -518,6 +519,52 @@ void KovaltoEditor::showHistoryButtons()
 {
     undoButton.setEnabled (editRecorder.canUndo());
     redoButton.setEnabled (editRecorder.canRedo());
+}
+
+void KovaltoEditor::addValueEntries()
+{
+    // Controls of host parameters read and show text as the parameter does (every pad's
+    // parameters have the same text); the others by their unit.
+    const auto& parameters = processorRef.hostParameters;
+    const auto& padParameters = parameters.forPad (0);
+    auto& panel = sampleEditorPanel;
+
+    const auto padText = [&padParameters] (HostParameters::PadSetting setting) {
+        return ValueEntry::of (*padParameters[(size_t) setting]);
+    };
+    const auto decibels = ValueEntry::of (ValueUnit::decibels), percent = ValueEntry::of (ValueUnit::percent);
+
+    const std::pair<juce::Slider*, ValueEntry::Text> controls[] {
+        { &panel.attackSlider, padText (HostParameters::attack) },   { &panel.decaySlider, padText (HostParameters::decay) },
+        { &panel.sustainSlider, padText (HostParameters::sustain) }, { &panel.releaseSlider, padText (HostParameters::release) },
+        { &panel.pitchSlider, padText (HostParameters::pitch) },     { &panel.panSlider, padText (HostParameters::pan) },
+        { &panel.cutoffSlider, padText (HostParameters::cutoff) },   { &panel.resoSlider, padText (HostParameters::resonance) },
+        { &padSettingsStrip.velocitySlider, padText (HostParameters::velocityTracking) },
+        { &masterPanel.masterVolumeSlider, ValueEntry::of (parameters.masterVolume()) },
+        { &masterPanel.masterTuneSlider, ValueEntry::of (parameters.masterTune()) },
+        { &masterPanel.masterPanSlider, ValueEntry::of (parameters.masterPan()) },
+        { &fxPanel.thresholdSlider, decibels }, { &fxPanel.ratioSlider, ValueEntry::of (ValueUnit::factor) },
+        { &fxPanel.eqLowSlider, decibels },     { &fxPanel.eqMidSlider, decibels },
+        { &fxPanel.eqHighSlider, decibels },    { &fxPanel.driveSlider, percent },
+        { &fxPanel.mixSlider, percent },        { &fxPanel.reverbSizeSlider, percent },
+        { &fxPanel.reverbDecaySlider, percent },
+    };
+    for (const auto& [slider, text] : controls)
+        valueEntries.push_back (std::make_unique<ValueEntry> (*slider, text, this));
+
+    // The volume bar moves in dB; its parameter holds a gain.
+    const auto volumeText = ValueEntry::of (*padParameters[(size_t) HostParameters::volume]);
+    auto& volumeBar = padSettingsStrip.volumeSlider;
+    valueEntries.push_back (std::make_unique<ValueEntry> (
+        volumeBar,
+        ValueEntry::Text { [&volumeBar] (double db) { return volumeBar.getTextFromValue (db); },
+                           [volumeText] (const juce::String& typed) {
+                               return PadSettingsStrip::dbForGain ((float) volumeText.parse (typed));
+                           } },
+        this));
+
+    for (auto& entry : valueEntries)
+        entry->onEntered = [this] { editRecorder.touched(); };
 }
 
 void KovaltoEditor::touchedOnChange (std::function<void()>& callback)

@@ -11,6 +11,7 @@
 #include "PadComponent.h"
 #include "PadSettingsStrip.h"
 #include "SampleEditorPanel.h"
+#include "ValueEntry.h"
 #include "pad/LoadedSample.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -119,6 +120,9 @@ public:
     juce::Label missingSamplesLabel; // "2 SAMPLES MISSING"; empty when none is
     NoticeBanner noticeBanner;       // what the user asked for that did not happen
 
+    // The value readout and typed entry of every knob and bar, after the panels they point into.
+    std::vector<std::unique_ptr<ValueEntry>> valueEntries;
+
 private:
     using Completion = void (KovaltoEditor::*) (const juce::File&);
 
@@ -154,6 +158,7 @@ private:
     bool editGestureGoingOn() const;
     void showHistoryButtons();
     void touchedOnChange (std::function<void()>& callback);
+    void addValueEntries();
     void showPadMenu (int padIndex);
     void padMenuEdit (std::function<void()> edit);
 

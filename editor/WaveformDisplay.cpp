@@ -2,6 +2,7 @@
 
 #include "Palette.h"
 #include "WaveformColumns.h"
+#include "engine/ParameterText.h"
 
 #include <cmath>
 
@@ -108,4 +109,44 @@ void WaveformDisplay::drawEnvelope (juce::Graphics& g, juce::Rectangle<float> b,
 
     g.setColour (Palette::accentGreen.withAlpha (0.7f));
     g.strokePath (envelope, juce::PathStrokeType (2.0f));
+
+    drawTimeAxis (g, b, (double) total * (double) seconds);
+}
+
+double WaveformDisplay::timeMarkSpacing (double totalSeconds, int maxMarks)
+{
+    for (double decade = 0.001; decade < 1.0e4; decade *= 10.0)
+        for (const double step : { 1.0, 2.0, 5.0 })
+            if (totalSeconds / (step * decade) <= (double) juce::jmax (1, maxMarks))
+                return step * decade;
+
+    return totalSeconds;
+}
+
+void WaveformDisplay::drawTimeAxis (juce::Graphics& g, juce::Rectangle<float> b, double totalSeconds) const
+{
+    if (! (totalSeconds > 0.0) || b.getWidth() < 40.0f)
+        return;
+
+    const float textHeight = juce::jlimit (9.0f, 13.0f, b.getHeight() * 0.09f);
+    const float labelWidth = textHeight * 4.5f;
+    const double spacing = timeMarkSpacing (totalSeconds, juce::jmax (1, (int) (b.getWidth() / (labelWidth * 1.4f))));
+    const float bottom = b.getBottom();
+
+    g.setFont (juce::Font (textHeight));
+    for (int mark = 0; mark * spacing <= totalSeconds; ++mark)
+    {
+        const double t = mark * spacing;
+        const float markX = b.getX() + (float) (t / totalSeconds) * b.getWidth();
+
+        g.setColour (Palette::textDim.withAlpha (0.8f));
+        g.drawVerticalLine ((int) markX, bottom - textHeight * 0.5f, bottom);
+
+        if (mark == 0 || markX + labelWidth * 0.5f > b.getRight())
+            continue; // the hit itself, and a label the edge would cut
+        g.setColour (Palette::text.withAlpha (0.85f));
+        g.drawText (ParameterText::format (ValueUnit::seconds, (float) t),
+                    juce::Rectangle<float> (markX - labelWidth * 0.5f, bottom - textHeight * 1.6f, labelWidth, textHeight),
+                    juce::Justification::centred, false);
+    }
 }

@@ -5,7 +5,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // A sample drawn as a filled outline of its signed extremes over a dark grid, optionally with an
-// attack-decay-sustain-release envelope on top. The owner writes the fields and repaints.
+// attack-decay-sustain-release envelope on top, with time marks from the hit along the bottom
+// (the sustain drawn as 0.4 sample lengths, until the release). The owner writes the fields and repaints.
 //
 // The display holds a reference to the sample it draws, so a pad that loads new audio never
 // frees what is on screen; it shows the old sample until it is given the new one.
@@ -20,6 +21,10 @@ public:
 
     void paint (juce::Graphics& g) override;
 
+    // The spacing of the envelope's time marks for a drawing `totalSeconds` long: the first of
+    // 1, 2, 5 ms, 10, 20, 50 ms ... that leaves at most `maxMarks` marks.
+    static double timeMarkSpacing (double totalSeconds, int maxMarks);
+
     double sampleRate = 44100.0;
     juce::Colour waveColour { 0xffff8844 };
     float viewStart = 0.0f; // drawn range, as fractions of the sample
@@ -33,6 +38,7 @@ public:
 private:
     void drawOutline (juce::Graphics& g, juce::Rectangle<float> bounds, const juce::AudioBuffer<float>& buffer) const;
     void drawEnvelope (juce::Graphics& g, juce::Rectangle<float> bounds, int numSamples) const;
+    void drawTimeAxis (juce::Graphics& g, juce::Rectangle<float> bounds, double totalSeconds) const;
 
     LoadedSample::Ptr displaySample;
 

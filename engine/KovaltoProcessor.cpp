@@ -127,7 +127,7 @@ void KovaltoProcessor::setStateInformation (const void* data, int sizeInBytes)
 KitDescription KovaltoProcessor::describeKit() const
 {
     KitDescription kit;
-    kit.master = { masterVolume.load(), masterPan.load(), masterTune.load(), limiterEnabled.load() };
+    kit.master = { masterVolume.load(), masterPan.load(), masterTune.load(), limiterEnabled.load(), masterVolumeOnEveryBus.load() };
     kit.multiOut = multiOut.load();
     kit.numPads = getNumPads();
 
@@ -212,6 +212,7 @@ KovaltoProcessor::KitApplyResult KovaltoProcessor::applyKit (const KitDescriptio
     masterPan = kit.master.pan;
     masterTune = kit.master.tune;
     limiterEnabled = kit.master.limiterEnabled;
+    masterVolumeOnEveryBus = kit.master.volumeOnEveryBus;
     multiOut = kit.multiOut;
 
     for (size_t i = 0; i < count; ++i)
@@ -283,6 +284,7 @@ void KovaltoProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
         returnFreedMemoryToTheSystem();
     }
 
+    masterSection.prepare (sampleRate);
     preparedBlockSize.store (juce::jmax (1, maximumExpectedSamplesPerBlock), std::memory_order_relaxed);
     busMap.update (*this);
 }
@@ -523,9 +525,10 @@ void KovaltoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     }
     renderPads (buffer, rendered, numSamples - rendered, padsToRender, tune);
 
-    juce::AudioBuffer<float> mainPair (buffer.getArrayOfWritePointers(), juce::jmin (buffer.getNumChannels(), 2), numSamples);
-    const MasterSection::Settings master { masterVolume.load(), masterPan.load(), limiterEnabled.load() };
-    const auto levels = MasterSection::process (mainPair, master);
+    // Without separate outputs the auxiliary pairs are silent: no need to scale them.
+    const MasterSection::Settings master { masterVolume.load(), masterPan.load(), limiterEnabled.load(),
+                                           masterVolumeOnEveryBus.load() && multiOut.load() };
+    const auto levels = masterSection.process (buffer, master);
     levelLeft.store (levels.left);
     levelRight.store (levels.right);
 }

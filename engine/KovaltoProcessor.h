@@ -3,6 +3,7 @@
 #include "HostParameters.h"
 #include "KitSampleDecoder.h"
 #include "LastNoteOn.h"
+#include "MasterSection.h"
 #include "OutputBusMap.h"
 #include "pad/DrumPad.h"
 
@@ -32,6 +33,7 @@ public:
     std::atomic<float> masterPan { PadSettingRanges::masterPan.defaultValue };
     std::atomic<float> masterTune { PadSettingRanges::masterTune.defaultValue }; // semitones, added to every pad's pitch
     std::atomic<bool> limiterEnabled { true };
+    std::atomic<bool> masterVolumeOnEveryBus { KitMasterDescription().volumeOnEveryBus }; // else the main pair alone
     std::atomic<bool> multiOut { false }; // off: every pad plays through the main pair and the master
     std::atomic<float> levelLeft { 0.0f };
     std::atomic<float> levelRight { 0.0f };
@@ -150,6 +152,7 @@ private:
     std::atomic<int> preparedBlockSize { 0 }; // 0 until prepareToPlay
     std::atomic<double> conversionRate { 0.0 }; // the rate loads bring samples to: the host's (0 until prepareToPlay)
     std::atomic<bool> silenceRequested { false };
+    MasterSection masterSection; // audio thread
     double reportedTailSeconds = 0.0; // message thread
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KovaltoProcessor)

@@ -2,7 +2,10 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-// The main pair's last stage: volume, constant-power pan, optional clip to +-1, peak metering.
+// The master strip's last stage: volume and constant-power pan on the main pair, an optional clip
+// to +-1 and peak metering there, and, with volumeOnEveryBus, the volume on the auxiliary pairs
+// too. Changes of volume and pan ramp over SettingRamp::seconds from the block they arrive in;
+// the first block after construction or prepare() starts on its settings.
 class MasterSection
 {
 public:
@@ -11,6 +14,7 @@ public:
         float volume = 1.0f;
         float pan = 0.0f; // -1 .. +1
         bool limiterEnabled = true;
+        bool volumeOnEveryBus = false;
     };
 
     struct Levels
@@ -18,6 +22,16 @@ public:
         float left = 0.0f, right = 0.0f;
     };
 
-    // In place on a buffer of 0, 1 or 2 channels; returns the peaks after gain and clip.
-    static Levels process (juce::AudioBuffer<float>& main, const Settings& settings) noexcept;
+    void prepare (double sampleRate) noexcept;
+
+    // In place on `buffer`: channels 0 and 1 are the main pair (a single channel is a mono main),
+    // any further ones the auxiliary pairs. Returns the main pair's peaks after gain and clip.
+    Levels process (juce::AudioBuffer<float>& buffer, const Settings& settings) noexcept;
+
+private:
+    void follow (juce::SmoothedValue<float>& ramp, float target) noexcept;
+    void applyToAuxiliaryChannels (juce::AudioBuffer<float>& buffer) noexcept;
+
+    juce::SmoothedValue<float> leftGain { 1.0f }, rightGain { 1.0f }, auxiliaryGain { 1.0f };
+    bool started = false;
 };

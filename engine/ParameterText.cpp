@@ -33,6 +33,9 @@ juce::String ParameterText::format (ValueUnit unit, float value)
         case ValueUnit::gainDecibels:
             return value <= 0.0f ? juce::String ("-inf dB") : withDecimals (juce::Decibels::gainToDecibels (value, -1000.0f), 1) + " dB";
 
+        case ValueUnit::decibels:
+            return withDecimals (value, 1) + " dB";
+
         case ValueUnit::pan:
         {
             const int percent = juce::roundToInt (value * 100.0f);
@@ -86,6 +89,7 @@ float ParameterText::parse (ValueUnit unit, const juce::String& text)
                 return std::abs (number) / 100.0f;
             return number / 100.0f;
 
+        case ValueUnit::decibels:
         case ValueUnit::semitones:
         case ValueUnit::factor:
             return number;

@@ -7,6 +7,7 @@
 enum class ValueUnit
 {
     gainDecibels, // a linear gain, shown in dB
+    decibels,     // a level already in dB
     pan,          // -1 .. +1, shown as a left or right percentage
     semitones,
     hertz,

@@ -23,6 +23,7 @@ void StateChunk::write (const KitDescription& kit, juce::MemoryBlock& destinatio
     XmlValues::setFloat (root, "masterPan", kit.master.pan);
     XmlValues::setFloat (root, "masterTune", kit.master.tune);
     XmlValues::setBool (root, "limiterEnabled", kit.master.limiterEnabled);
+    XmlValues::setBool (root, "masterVolumeOnEveryBus", kit.master.volumeOnEveryBus);
     XmlValues::setBool (root, "multiOut", kit.multiOut);
     juce::AudioProcessor::copyXmlToBinary (root, destination);
 }
@@ -66,6 +67,8 @@ KitReadResult StateChunk::read (const void* data, int sizeInBytes, const KitDesc
     kit.master.tune = XmlValues::getFloat (*xml, "masterTune", initial.tune);
     kit.master.limiterEnabled = XmlValues::getBool (*xml, "limiterEnabled", initial.limiterEnabled);
     kit.multiOut = XmlValues::getBool (*xml, "multiOut", true);
+    // Written before the master volume reached the auxiliary pairs: it stays on the main pair.
+    kit.master.volumeOnEveryBus = XmlValues::getBool (*xml, "masterVolumeOnEveryBus", false);
 
     PadElement::readPads (*xml, kit, PadElement::forState(), result.warnings);
     kit.holdToRanges();

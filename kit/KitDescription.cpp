@@ -37,7 +37,8 @@ bool KitPadDescription::operator== (const KitPadDescription& other) const noexce
 
 bool KitMasterDescription::operator== (const KitMasterDescription& other) const noexcept
 {
-    return volume == other.volume && pan == other.pan && tune == other.tune && limiterEnabled == other.limiterEnabled;
+    return volume == other.volume && pan == other.pan && tune == other.tune && limiterEnabled == other.limiterEnabled
+        && volumeOnEveryBus == other.volumeOnEveryBus;
 }
 
 bool KitDescription::operator== (const KitDescription& other) const noexcept

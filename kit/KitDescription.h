@@ -99,6 +99,9 @@ struct KitMasterDescription
     float pan = PadSettingRanges::masterPan.defaultValue;
     float tune = PadSettingRanges::masterTune.defaultValue; // semitones
     bool limiterEnabled = true;
+    // The volume acts on the auxiliary pairs too, not on the main pair alone. On for a new
+    // instance; a state from before the setting existed keeps it off.
+    bool volumeOnEveryBus = true;
 
     bool operator== (const KitMasterDescription& other) const noexcept;
     bool operator!= (const KitMasterDescription& other) const noexcept { return ! operator== (other); }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace
 {
@@ -26,6 +27,13 @@ namespace
         return { c[0] * a0inv, c[1] * a0inv, c[2] * a0inv, c[4] * a0inv, c[5] * a0inv };
     }
 
+    // Constant-power pan: each channel's gain for a pan of -1 (left) .. +1 (right).
+    std::pair<float, float> panGains (float pan) noexcept
+    {
+        const float angle = (pan + 1.0f) * 0.5f * juce::MathConstants<float>::halfPi;
+        return { std::cos (angle), std::sin (angle) };
+    }
+
     int framesFor (double seconds, double sampleRate) noexcept
     {
         return juce::jmax (1, (int) std::lround (seconds * sampleRate));
@@ -34,7 +42,10 @@ namespace
     constexpr std::uint32_t slotBit (int slot) noexcept { return 1u << slot; }
 }
 
-DrumPad::DrumPad() = default;
+DrumPad::DrumPad()
+{
+    resetRamps();
+}
 
 DrumPad::~DrumPad() = default;
 
@@ -49,6 +60,7 @@ void DrumPad::prepareToPlay (double newSampleRate, int samplesPerBlock, SampleRa
     lastFilterCutoff = filterCutoff.load();
     lastFilterResonance = filterResonance.load();
     lowPassDesign = designLowPass (sampleRate, lastFilterCutoff, lastFilterResonance);
+    resetRamps();
 
     effects.prepare (sampleRate, samplesPerBlock);
     effectsHoldState = false;
@@ -77,6 +89,16 @@ void DrumPad::reset()
     tailQuietFrames = 0;
     silenceFramesLeft = 0;
     numPendingHits = 0;
+    rampsFollowSound = false;
+}
+
+void DrumPad::resetRamps() noexcept
+{
+    leftGainRamp.reset (sampleRate, SettingRamp::seconds);
+    rightGainRamp.reset (sampleRate, SettingRamp::seconds);
+    cutoffRamp.reset (sampleRate, SettingRamp::seconds);
+    resonanceRamp.reset (sampleRate, SettingRamp::seconds);
+    rampsFollowSound = false;
 }
 
 //==============================================================================
@@ -304,7 +326,6 @@ void DrumPad::triggerVoice (float newVelocity) noexcept
 int DrumPad::makeRoomForHit (int limit) noexcept
 {
     // Cutting a sounding hit dead clicks: the oldest fade out under the new one instead.
-    const float padVolume = volume.load (std::memory_order_relaxed);
     const int fadeFrames = framesFor (limit == 1 ? retriggerFadeSeconds : voiceStealFadeSeconds, sampleRate);
 
     for (int sounding = numSoundingVoices(); sounding >= limit; --sounding)
@@ -317,7 +338,7 @@ int DrumPad::makeRoomForHit (int limit) noexcept
                 oldest = slot;
         }
 
-        voicePool[(size_t) oldest].fadeOut (fadeFrames, padVolume);
+        voicePool[(size_t) oldest].fadeOut (fadeFrames);
         if (! voicePool[(size_t) oldest].isActive())
             activeVoices &= ~slotBit (oldest);
     }
@@ -330,7 +351,7 @@ int DrumPad::makeRoomForHit (int limit) noexcept
     // quietest fading hit is nearly gone anyway.
     int quietest = 0;
     for (int slot = 1; slot < voiceSlots; ++slot)
-        if (voicePool[(size_t) slot].currentGain (padVolume) < voicePool[(size_t) quietest].currentGain (padVolume))
+        if (voicePool[(size_t) slot].currentGain (1.0f) < voicePool[(size_t) quietest].currentGain (1.0f))
             quietest = slot;
 
     voicePool[(size_t) quietest].silence();
@@ -390,11 +411,8 @@ void DrumPad::finishSilence() noexcept
 }
 
 //==============================================================================
-void DrumPad::updateLowPass() noexcept
+void DrumPad::updateLowPass (float cutoff, float resonance) noexcept
 {
-    const float cutoff = filterCutoff.load (std::memory_order_relaxed);
-    const float resonance = filterResonance.load (std::memory_order_relaxed);
-
     // A resonance change alone redesigns too, so the Reso knob is heard at once.
     if (std::abs (cutoff - lastFilterCutoff) <= 1.0f && resonance == lastFilterResonance)
         return;
@@ -404,6 +422,39 @@ void DrumPad::updateLowPass() noexcept
     lastFilterResonance = resonance;
 }
 
+void DrumPad::followSettings() noexcept
+{
+    constexpr auto relaxed = std::memory_order_relaxed;
+    const float padVolume = volume.load (relaxed);
+    const auto [left, right] = panGains (pan.load (relaxed));
+    const float cutoff = std::max (1.0f, filterCutoff.load (relaxed)); // a ratio ramp needs a positive value
+    const float resonance = filterResonance.load (relaxed);
+
+    if (rampsFollowSound)
+    {
+        leftGainRamp.setTargetValue (padVolume * left);
+        rightGainRamp.setTargetValue (padVolume * right);
+        cutoffRamp.setTargetValue (cutoff);
+        resonanceRamp.setTargetValue (resonance);
+    }
+    else
+    {
+        leftGainRamp.setCurrentAndTargetValue (padVolume * left);
+        rightGainRamp.setCurrentAndTargetValue (padVolume * right);
+        cutoffRamp.setCurrentAndTargetValue (cutoff);
+        resonanceRamp.setCurrentAndTargetValue (resonance);
+    }
+}
+
+void DrumPad::takeLowPass (PadVoice::BlockSettings& settings) noexcept
+{
+    // On while any part of a ramp is below the bypass, designed where the ramp is now.
+    const float cutoff = cutoffRamp.getCurrentValue();
+    settings.lowPassOn = std::min (cutoff, cutoffRamp.getTargetValue()) < lowPassBypassCutoff;
+    updateLowPass (cutoff, resonanceRamp.getCurrentValue());
+    settings.lowPass = lowPassDesign;
+}
+
 PadVoice::BlockSettings DrumPad::takeBlockSettings (float transposeSemitones) noexcept
 {
     constexpr auto relaxed = std::memory_order_relaxed;
@@ -411,15 +462,9 @@ PadVoice::BlockSettings DrumPad::takeBlockSettings (float transposeSemitones) no
     settings.hostRate = sampleRate;
     settings.transposeSemitones = pitch.load (relaxed) + transposeSemitones;
     settings.volume = volume.load (relaxed);
-
-    const float angle = (pan.load (relaxed) + 1.0f) * 0.5f * juce::MathConstants<float>::halfPi;
-    settings.leftGain = std::cos (angle);
-    settings.rightGain = std::sin (angle);
+    std::tie (settings.leftGain, settings.rightGain) = panGains (pan.load (relaxed));
     settings.oneShot = oneShot.load (relaxed);
-
-    settings.lowPassOn = filterCutoff.load (relaxed) < lowPassBypassCutoff;
-    updateLowPass();
-    settings.lowPass = lowPassDesign;
+    takeLowPass (settings);
 
     settings.envelope = { attack.load (relaxed), decay.load (relaxed), sustain.load (relaxed), release.load (relaxed) };
     return settings;
@@ -516,21 +561,45 @@ void DrumPad::renderPiece (juce::AudioBuffer<float>& output, int startSample, in
 
     if (wasSounding)
     {
-        const auto settings = takeBlockSettings (transposeSemitones);
+        followSettings();
+        auto settings = takeBlockSettings (transposeSemitones);
         float* left = renderBuffer.getWritePointer (0);
         float* right = renderBuffer.getWritePointer (1);
 
-        for (int slot = 0; slot < voiceSlots; ++slot)
+        // Settings that hold play as they always have; while volume or pan ramps the voices play
+        // at unity and the ramp applies both frame by frame.
+        const bool gainRamping = leftGainRamp.isSmoothing() || rightGainRamp.isSmoothing();
+        if (gainRamping)
         {
-            if ((activeVoices & slotBit (slot)) == 0)
-                continue;
+            settings.volume = 1.0f;
+            settings.leftGain = settings.rightGain = 1.0f;
+        }
 
-            auto& voice = voicePool[(size_t) slot];
-            voice.render (left, right, numSamples, settings);
-            if (! voice.isActive())
-                activeVoices &= ~slotBit (slot);
+        if (cutoffRamp.isSmoothing() || resonanceRamp.isSmoothing())
+        {
+            for (int done = 0; done < numSamples;)
+            {
+                const int length = std::min (SettingRamp::filterFrames, numSamples - done);
+                renderVoices (left + done, right + done, length, settings);
+                cutoffRamp.skip (length);
+                resonanceRamp.skip (length);
+                takeLowPass (settings);
+                done += length;
+            }
+        }
+        else
+        {
+            renderVoices (left, right, numSamples, settings);
+        }
+
+        if (gainRamping)
+        {
+            leftGainRamp.applyGain (left, numSamples);
+            rightGainRamp.applyGain (right, numSamples);
         }
     }
+
+    rampsFollowSound = activeVoices != 0;
 
     const auto fx = snapshotEffects();
     const bool chainOn = PadEffectsChain::anyStageOn (fx);
@@ -550,6 +619,20 @@ void DrumPad::renderPiece (juce::AudioBuffer<float>& output, int startSample, in
         finishSilence();
     else
         updatePlayingFlags();
+}
+
+void DrumPad::renderVoices (float* left, float* right, int numSamples, const PadVoice::BlockSettings& settings) noexcept
+{
+    for (int slot = 0; slot < voiceSlots; ++slot)
+    {
+        if ((activeVoices & slotBit (slot)) == 0)
+            continue;
+
+        auto& voice = voicePool[(size_t) slot];
+        voice.render (left, right, numSamples, settings);
+        if (! voice.isActive())
+            activeVoices &= ~slotBit (slot);
+    }
 }
 
 void DrumPad::applySilenceFade (int numSamples) noexcept

@@ -9,6 +9,7 @@
 #include "SampleRateConverter.h"
 #include "SampleSet.h"
 #include "SampleSetHandover.h"
+#include "SettingRamp.h"
 
 #include "kit/KitDescription.h"
 
@@ -189,8 +190,12 @@ private:
     void silenceVoices() noexcept;
     void finishSilence() noexcept;
     int makeRoomForHit (int limit) noexcept;
-    void updateLowPass() noexcept;
+    void updateLowPass (float cutoff, float resonance) noexcept;
+    void followSettings() noexcept;
+    void resetRamps() noexcept;
     PadVoice::BlockSettings takeBlockSettings (float transposeSemitones) noexcept;
+    void takeLowPass (PadVoice::BlockSettings& settings) noexcept;
+    void renderVoices (float* left, float* right, int numSamples, const PadVoice::BlockSettings& settings) noexcept;
     void renderPiece (juce::AudioBuffer<float>& output, int startSample, int numSamples, float transposeSemitones) noexcept;
     void applySilenceFade (int numSamples) noexcept;
     void updateEffectTail (bool wasSounding, bool chainOn, int numSamples) noexcept;
@@ -219,6 +224,13 @@ private:
     std::uint64_t hitsStarted = 0;
     PadVoice::Biquad lowPassDesign;
     float lastFilterCutoff = 20000.0f, lastFilterResonance = 0.707f;
+    // Volume and pan (as each channel's gain), cutoff and resonance as the sound follows them.
+    // While hits sound, a change ramps (SettingRamp); a pad that was quiet starts its next hit
+    // on the settings as they are.
+    juce::SmoothedValue<float> leftGainRamp { 1.0f }, rightGainRamp { 1.0f };
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> cutoffRamp { 20000.0f };
+    juce::SmoothedValue<float> resonanceRamp { 0.707f };
+    bool rampsFollowSound = false; // the last piece ended with hits sounding
     PadEffectsChain effects;
     bool effectsHoldState = false; // some stage has run since the chain was last cleared
     bool effectTailRunning = false;

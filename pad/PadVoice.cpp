@@ -27,7 +27,7 @@ void PadVoice::release() noexcept
         envelope.release();
 }
 
-void PadVoice::fadeOut (int frames, float volume) noexcept
+void PadVoice::fadeOut (int frames) noexcept
 {
     if (! active)
         return;
@@ -39,7 +39,7 @@ void PadVoice::fadeOut (int frames, float volume) noexcept
         // Already on its way out: only ever faster, and on from where it is.
         if (frames < fadeFramesLeft)
         {
-            fadeGain = currentGain (volume);
+            fadeGain = fadeGainNow();
             fadeFrames = fadeFramesLeft = frames;
         }
         return;
@@ -51,7 +51,7 @@ void PadVoice::fadeOut (int frames, float volume) noexcept
         return;
     }
 
-    fadeGain = currentGain (volume);
+    fadeGain = velocityLevel * sample->gain * envelope.level;
     fadeFrames = fadeFramesLeft = frames;
 }
 
@@ -69,7 +69,7 @@ float PadVoice::currentGain (float volume) const noexcept
         return 0.0f;
 
     if (fadeFramesLeft > 0)
-        return fadeGainNow();
+        return fadeGainNow() * volume;
 
     return velocityLevel * volume * sample->gain * envelope.level;
 }
@@ -274,7 +274,7 @@ void PadVoice::renderFade (float* left, float* right, int numSamples, const Bloc
 
         for (int i = 0; i < inside; ++i)
         {
-            const float gain = fadeGainNow();
+            const float gain = fadeGainNow() * settings.volume;
             for (int c = 0; c < 2; ++c)
                 out[c][i] += x[c][i] * gain * pan[c];
             position += step;

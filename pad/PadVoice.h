@@ -40,8 +40,9 @@ public:
     void release() noexcept;
 
     // Fades out linearly over `frames` frames from its current level and ends (a cut that does
-    // not click). A voice with nothing audible yet simply ends.
-    void fadeOut (int frames, float volume) noexcept;
+    // not click). A voice with nothing audible yet simply ends. The pad's volume is not part of
+    // the fade: it goes on applying, so a volume ramp reaches fading hits too.
+    void fadeOut (int frames) noexcept;
 
     // Ends at once.
     void silence() noexcept;
@@ -93,7 +94,7 @@ private:
     float filterState[2][2] {}; // [channel][z1, z2], transposed direct form II
 
     int fadeFramesLeft = 0, fadeFrames = 1;
-    float fadeGain = 0.0f;
+    float fadeGain = 0.0f; // the level the fade started from, without the pad's volume
     float fadeGainNow() const noexcept { return fadeGain * (float) fadeFramesLeft / (float) fadeFrames; }
 
     // The pitch ratio is remade only when the transposition or the host rate moves.

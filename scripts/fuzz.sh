@@ -46,6 +46,15 @@ main() {
     esac
   }
 
+  # The kit readers cap what any text may grow to (definitions, includes, regions): an input
+  # that still takes seconds, or one allocation of hundreds of megabytes, is a finding.
+  limits_for() {
+    case $1 in
+      state | kit | hydrogen | h2drumkit | sfz | kitfolders | folderkit) echo "-timeout=5 -malloc_limit_mb=256" ;;
+      *) echo "-timeout=20" ;;
+    esac
+  }
+
   rm -rf "$out"
   mkdir -p "$out/artifacts" "$out/logs"
   "$bin/kovalto_fuzz_seeds" "$out/seeds" >/dev/null
@@ -70,7 +79,7 @@ main() {
         status=0
         # shellcheck disable=SC2046
         without_aslr "$bin/kovalto_fuzz_$target" "$out/corpus/$target" "$committed/$target" "$out/seeds/$target" \
-          $(options_for "$target") -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -reload=1 \
+          $(options_for "$target") -max_total_time="$seconds" $(limits_for "$target") -rss_limit_mb=2048 -reload=1 \
           -print_final_stats=1 -artifact_prefix="$out/artifacts/$target-" >"$out/logs/$target.$worker.log" 2>&1 || status=$?
         times >"$out/logs/$target.$worker.times"
         exit $status
@@ -121,7 +130,7 @@ main() {
       # Inputs are named by their hash: one found again in this run is the committed one, so skip it.
       find "$committed/$target" "$out/corpus/$target" -type f -size -4097c -exec cp -n -t "$out/candidates/$target" {} +
       # shellcheck disable=SC2046
-      without_aslr "$bin/kovalto_fuzz_$target" -merge=1 $(options_for "$target") -timeout=20 -rss_limit_mb=2048 \
+      without_aslr "$bin/kovalto_fuzz_$target" -merge=1 $(options_for "$target") $(limits_for "$target") -rss_limit_mb=2048 \
         "$out/minimised/$target" "$out/seeds/$target" "$out/candidates/$target" >"$out/logs/$target.merge.log" 2>&1
       rm -rf "${committed:?}/$target"
       cp -r "$out/minimised/$target" "$committed/$target"

@@ -196,7 +196,8 @@ namespace host
     }
 
     //==========================================================================
-    Rendered renderBlocks (juce::AudioPluginInstance& plugin, int blockSize, int numBlocks, const std::vector<TimedMidi>& events)
+    Rendered renderBlocks (juce::AudioPluginInstance& plugin, int blockSize, int numBlocks, const std::vector<TimedMidi>& events,
+                           const std::function<void (int block)>& beforeBlock)
     {
         const int channels = juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels());
         Rendered result;
@@ -214,6 +215,9 @@ namespace host
             for (const auto& event : events)
                 if (event.frame >= blockStart && event.frame < blockStart + blockSize)
                     midi.addEvent (event.message, event.frame - blockStart);
+
+            if (beforeBlock)
+                beforeBlock (b);
 
             // Hosts hand over dirty buffers; the plug-in must overwrite, not add.
             for (int c = 0; c < channels; ++c)

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -77,9 +78,11 @@ namespace host
     };
 
     // Renders numBlocks blocks of the prepared block size through every channel the plug-in has,
-    // delivering `events` in the block and at the offset their frame falls on.
+    // delivering `events` in the block and at the offset their frame falls on; `beforeBlock` (if
+    // set) runs before each block with its number, as a host's automation sets parameters.
     Rendered renderBlocks (juce::AudioPluginInstance& plugin, int blockSize, int numBlocks,
-                           const std::vector<TimedMidi>& events = {});
+                           const std::vector<TimedMidi>& events = {},
+                           const std::function<void (int block)>& beforeBlock = {});
 
     // How many frames of a channel are louder than `level`.
     int framesAbove (const juce::AudioBuffer<float>& audio, int channel, float level);

@@ -1,6 +1,7 @@
 #include "host/HostedPlugin.h"
 
 #include <gtest/gtest.h>
+#include <pluginterfaces/base/ipluginbase.h>
 
 using host::HostedPlugin;
 
@@ -33,6 +34,36 @@ TEST (Vst3Host, ShowsTheProductIdentity)
     EXPECT_EQ (description.category, "Instrument|Drum");
     EXPECT_TRUE (hosted->plugin().acceptsMidi());
     EXPECT_TRUE (hosted->plugin().producesMidi());
+}
+
+// Hosts list the factory's vendor, web address and e-mail beside the plug-in: none may be empty.
+// JUCE's hosting keeps the factory to itself, so the module is opened as a host's scanner does.
+TEST (Vst3Host, TheFactoryNamesItsVendorWebsiteAndEmail)
+{
+    const auto modules = host::builtVst3Bundle().getChildFile ("Contents").findChildFiles (juce::File::findFiles, true, "*.so");
+    ASSERT_EQ (modules.size(), 1);
+
+    juce::DynamicLibrary module;
+    ASSERT_TRUE (module.open (modules.getFirst().getFullPathName()));
+    using EntryFunction = bool (*) (void*);
+    using ExitFunction = bool (*)();
+    using FactoryFunction = Steinberg::IPluginFactory* (*)();
+    const auto entry = reinterpret_cast<EntryFunction> (module.getFunction ("ModuleEntry"));
+    const auto exit = reinterpret_cast<ExitFunction> (module.getFunction ("ModuleExit"));
+    const auto getFactory = reinterpret_cast<FactoryFunction> (module.getFunction ("GetPluginFactory"));
+    ASSERT_TRUE (entry != nullptr && exit != nullptr && getFactory != nullptr);
+    ASSERT_TRUE (entry (module.getNativeHandle()));
+
+    auto* factory = getFactory();
+    ASSERT_NE (factory, nullptr);
+    Steinberg::PFactoryInfo info;
+    EXPECT_EQ (factory->getFactoryInfo (&info), Steinberg::kResultOk);
+    factory->release();
+    exit();
+
+    EXPECT_STREQ (info.vendor, "Kovalto");
+    EXPECT_TRUE (juce::String (info.url).startsWith ("https://")) << info.url;
+    EXPECT_TRUE (juce::String (info.email).matchesWildcard ("?*@?*.?*", true)) << info.email;
 }
 
 TEST (Vst3Host, HasSevenNamedStereoOutputsAndNoInputs)

@@ -193,6 +193,7 @@ TEST (Vst3HostParameters, MasterVolumeAtHalfHalvesTheMainOutput)
     auto* volume = parameterNamed (hosted->plugin(), "Master Volume");
     ASSERT_NE (volume, nullptr);
     volume->setValue (0.25f); // gain 0.5 on 0 .. 2, as a host sets it: the value arrives with the next block
+    host::renderBlocks (hosted->plugin(), hosted->getBlockSize(), 1); // and ramps there
 
     const float after = host::peak (playNote (*hosted, mainPadNote), 0, 2);
     EXPECT_NEAR (after / before, 0.5f, 1.0e-4f);

@@ -250,6 +250,8 @@ TEST (KitCodecs, DocumentsParseToTheExpectedDescription)
 
         ASSERT_TRUE (result.succeeded()) << result.error;
         auto expected = current;
+        if (c.isState)
+            expected.master.volumeOnEveryBus = false; // none of these states stores it: written before it existed
         c.expectedChange (expected);
         EXPECT_TRUE (result.kit == expected) << kitFolder;
     }

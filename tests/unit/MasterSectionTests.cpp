@@ -60,7 +60,7 @@ namespace
 }
 
 //==============================================================================
-TEST (MasterSection, ScalesPansClipsAndMetersTheMainPairOnly)
+TEST (MasterSection, ScalesPansClipsAndMetersTheMainPairAndScalesTheAuxiliaryPairs)
 {
     struct Case
     {
@@ -87,7 +87,7 @@ TEST (MasterSection, ScalesPansClipsAndMetersTheMainPairOnly)
         { "mono: volume alone, no pan law", 0.5f, -1.0f, true, 1.0f, 1, 0, pad1 * 0.5f, 0.0f, 0, 0 },
         { "mono with the clip", 2.0f, 0.0f, true, 4.0f, 1, 0, 1.0f, 0.0f, 0, 0 },
         { "all seven pairs, pad on the main pair", 1.0f, 0.0f, true, 1.0f, 14, 0, pad1 * 0.70710677f, pad1 * 0.70710677f, 0, 0 },
-        { "pad on aux 1: untouched by volume, pan and clip, unmetered", 2.0f, 0.5f, true, 4.0f, 14, 1, 0.0f, 0.0f, pad4, pad4 },
+        { "pad on aux 1: the volume, untouched by pan and clip, unmetered", 2.0f, 0.5f, true, 4.0f, 14, 1, 0.0f, 0.0f, 2.0f * pad4, 2.0f * pad4 },
     };
 
     for (const auto& c : cases)

@@ -124,16 +124,26 @@ TEST (Routing, ANewInstancePlaysEveryDefaultPadThroughTheMainPair)
 
 TEST (Routing, AuxiliaryPairsBypassTheMasterSectionAndItsMeter)
 {
-    RoutedHit hit (1);
-    hit.processor.masterVolume = 0.25f;
-    const auto out = hit.play (14);
+    // Each as a new instance has it, and as a state from before the master volume reached them.
+    for (const bool volumeOnEveryBus : { true, false })
+    {
+        SCOPED_TRACE (volumeOnEveryBus ? "master volume on every bus" : "master volume on the main pair");
+        RoutedHit hit (1);
+        hit.processor.masterVolume = 0.25f;
+        hit.processor.masterPan = -1.0f;
+        hit.processor.masterVolumeOnEveryBus = volumeOnEveryBus;
+        const auto out = hit.play (14);
 
-    // Constant 0.5 at full velocity through the centre pan: 0.5 * cos (pi / 4), untouched by the master.
-    EXPECT_NEAR (out.getSample (2, 100), 0.5f * std::sqrt (0.5f), 1.0e-5f);
-    EXPECT_EQ (out.getMagnitude (0, 0, 512), 0.0f);
-    EXPECT_EQ (out.getMagnitude (1, 0, 512), 0.0f);
-    EXPECT_EQ (hit.processor.levelLeft.load(), 0.0f);
-    EXPECT_EQ (hit.processor.levelRight.load(), 0.0f);
+        // Constant 0.5 at full velocity through the centre pan: 0.5 * cos (pi / 4), untouched by the
+        // master's pan and meter, and scaled by its volume when that reaches every bus.
+        const float expected = 0.5f * std::sqrt (0.5f) * (volumeOnEveryBus ? 0.25f : 1.0f);
+        EXPECT_NEAR (out.getSample (2, 100), expected, 1.0e-5f);
+        EXPECT_NEAR (out.getSample (3, 100), expected, 1.0e-5f);
+        EXPECT_EQ (out.getMagnitude (0, 0, 512), 0.0f);
+        EXPECT_EQ (out.getMagnitude (1, 0, 512), 0.0f);
+        EXPECT_EQ (hit.processor.levelLeft.load(), 0.0f);
+        EXPECT_EQ (hit.processor.levelRight.load(), 0.0f);
+    }
 }
 
 TEST (Routing, TheMainPairGoesThroughTheMasterSection)

@@ -3,7 +3,7 @@
 // Paints the whole plug-in window into PNG files: at 960 x 600 once with the default kit as a new
 // instance shows it and once with samples loaded, effects switched on and the meters moving; the
 // loaded window also at the smallest and largest sizes; a 20-pad kit on its second bank with a
-// missing sample, a pad loading and MIDI learn armed; and the kit browser open over a loaded
+// missing sample, a pad loading and MIDI learn armed; a value being typed while a knob shows its own; and the kit browser open over a loaded
 // Hydrogen kit (when Debian's hydrogen-drumkits is installed). Default folder: the build folder's
 // snapshots/.
 
@@ -139,6 +139,25 @@ int main (int argc, char** argv)
                                                    std::tuple { "editor-loaded-samples-800x500.png", 800, 500 },
                                                    std::tuple { "editor-loaded-samples-1920x1080.png", 1920, 1080 } })
             ok = savePng (folder.getChildFile (name), paintEditor (processor, holdPeaks, width, height)) && ok;
+
+        // A value being typed into the pitch knob while the decay knob is held, showing its value.
+        const auto showValues = [] (KovaltoEditor& editor) {
+            auto& decay = editor.sampleEditorPanel.decaySlider;
+            const auto centre = decay.getLocalBounds().getCentre().toFloat();
+            const auto now = juce::Time::getCurrentTime();
+            decay.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), centre,
+                                               juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                                               juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
+                                               &decay, &decay, now, centre, now, 1, false));
+
+            for (auto& entry : editor.valueEntries)
+                if (&entry->getSlider() == &editor.sampleEditorPanel.pitchSlider)
+                {
+                    entry->openField();
+                    entry->getField()->setText ("-2 st", false);
+                }
+        };
+        ok = savePng (folder.getChildFile ("editor-typing-a-value.png"), paintEditor (processor, {}, 960, 600, showValues)) && ok;
 
         // The second bank of a bigger kit.
         processor.setNumPads (20);

@@ -83,9 +83,12 @@ OfflineRenderer::Outcome OfflineRenderer::render (KovaltoProcessor& processor, c
 
     // With stems the mix is clipped after the buses are summed, not the main pair alone.
     const bool limiterEnabled = processor.limiterEnabled.load();
-    const StemMixer stemMixer ({ processor.masterVolume.load(), processor.masterPan.load(), limiterEnabled });
+    StemMixer stemMixer ({ processor.masterVolume.load(), processor.masterPan.load(), limiterEnabled });
     if (job.stems)
+    {
         processor.limiterEnabled = false;
+        processor.masterVolumeOnEveryBus = false; // the stem mixer gives every bus the master's gains
+    }
 
     processor.setNonRealtime (true);
     processor.setRateAndBufferSizeDetails (job.sampleRate, job.blockSize);

@@ -5,7 +5,7 @@ StemMixer::StemMixer (const MasterSection::Settings& master)
 {
 }
 
-void StemMixer::mix (const juce::AudioBuffer<float>& outputs, juce::AudioBuffer<float>& result, int numSamples) const
+void StemMixer::mix (const juce::AudioBuffer<float>& outputs, juce::AudioBuffer<float>& result, int numSamples)
 {
     jassert (outputs.getNumChannels() >= numOutputChannels && result.getNumChannels() >= numResultChannels);
 
@@ -22,7 +22,7 @@ void StemMixer::mix (const juce::AudioBuffer<float>& outputs, juce::AudioBuffer<
         if (bus > 0)
         {
             juce::AudioBuffer<float> pair (result.getArrayOfWritePointers() + stem, 2, numSamples);
-            MasterSection::process (pair, auxiliaryMaster);
+            busMasters[(size_t) bus].process (pair, auxiliaryMaster);
         }
 
         for (int c = 0; c < 2; ++c)
