@@ -11,13 +11,14 @@
 
 namespace
 {
-    // One file to decode with the gain and pitch it is played at; a file listed twice with the
-    // same gain and pitch is decoded once and shared.
-    using SampleKey = std::tuple<juce::String, float, float>;
+    // One file to decode with the gain, pitch, range and step it is played at; a file listed
+    // twice with the same ones is decoded once and shared.
+    using SampleKey = std::tuple<juce::String, float, float, int, int, int, int>;
 
     SampleKey keyOf (const KitSampleDescription& sample)
     {
-        return { sample.path.getFullPathName(), sample.gainDb, sample.pitchSemitones };
+        return { sample.path.getFullPathName(), sample.gainDb, sample.pitchSemitones,
+                 sample.startFrame, sample.endFrame, sample.sequenceLength, sample.sequencePosition };
     }
 
     // Converted by the thread that reads it, as it reads it, so that a kit at another rate than
@@ -30,6 +31,10 @@ namespace
         {
             decoded->gain = juce::Decibels::decibelsToGain (sample.gainDb, -144.0f);
             decoded->pitchOffset = sample.pitchSemitones;
+            decoded->startFrame = sample.startFrame;
+            decoded->endFrame = sample.endFrame;
+            decoded->sequenceLength = sample.sequenceLength;
+            decoded->sequencePosition = sample.sequencePosition;
         }
 
         return decoded;

@@ -23,6 +23,8 @@ KovaltoProcessor::KovaltoProcessor()
     : AudioProcessor (makeBusesProperties())
 {
     formatManager.registerBasicFormats();
+    for (size_t i = 0; i < pads.size(); ++i)
+        pads[i].setRandomSeed ((juce::int64) (0x4b6f76616c746fLL + (juce::int64) i * 7919));
     applyDefaultKit();
     busMap.update (*this);
     reportedTailSeconds = getTailLengthSeconds();
@@ -127,7 +129,8 @@ void KovaltoProcessor::setStateInformation (const void* data, int sizeInBytes)
 KitDescription KovaltoProcessor::describeKit() const
 {
     KitDescription kit;
-    kit.master = { masterVolume.load(), masterPan.load(), masterTune.load(), limiterEnabled.load(), masterVolumeOnEveryBus.load() };
+    kit.master = { masterVolume.load(), masterPan.load(), masterTune.load(), limiterEnabled.load(), masterVolumeOnEveryBus.load(),
+                   masterPanLaw.load() };
     kit.multiOut = multiOut.load();
     kit.numPads = getNumPads();
 
@@ -211,6 +214,7 @@ KovaltoProcessor::KitApplyResult KovaltoProcessor::applyKit (const KitDescriptio
     masterVolume = kit.master.volume;
     masterPan = kit.master.pan;
     masterTune = kit.master.tune;
+    masterPanLaw = kit.master.panLaw;
     limiterEnabled = kit.master.limiterEnabled;
     masterVolumeOnEveryBus = kit.master.volumeOnEveryBus;
     multiOut = kit.multiOut;
@@ -426,7 +430,7 @@ void KovaltoProcessor::handleMidiEvent (const juce::uint8* data, int numBytes, i
         if (group >= 0)
             for (int j = 0; j < activePads; ++j)
                 if (j != index && pads[(size_t) j].chokeGroup.load (std::memory_order_relaxed) == group)
-                    pads[(size_t) j].stop();
+                    pads[(size_t) j].choke();
 
         pad.trigger ((float) velocity * (1.0f / 127.0f));
     }
@@ -527,7 +531,7 @@ void KovaltoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
     // Without separate outputs the auxiliary pairs are silent: no need to scale them.
     const MasterSection::Settings master { masterVolume.load(), masterPan.load(), limiterEnabled.load(),
-                                           masterVolumeOnEveryBus.load() && multiOut.load() };
+                                           masterVolumeOnEveryBus.load() && multiOut.load(), masterPanLaw.load() };
     const auto levels = masterSection.process (buffer, master);
     levelLeft.store (levels.left);
     levelRight.store (levels.right);

@@ -32,6 +32,7 @@ public:
     std::atomic<float> masterVolume { PadSettingRanges::masterVolume.defaultValue };
     std::atomic<float> masterPan { PadSettingRanges::masterPan.defaultValue };
     std::atomic<float> masterTune { PadSettingRanges::masterTune.defaultValue }; // semitones, added to every pad's pitch
+    std::atomic<int> masterPanLaw { PadSettingRanges::masterPanLaw.defaultValue }; // see MasterSection
     std::atomic<bool> limiterEnabled { true };
     std::atomic<bool> masterVolumeOnEveryBus { KitMasterDescription().volumeOnEveryBus }; // else the main pair alone
     std::atomic<bool> multiOut { false }; // off: every pad plays through the main pair and the master

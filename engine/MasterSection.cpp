@@ -2,6 +2,7 @@
 
 #include "pad/SettingRamp.h"
 
+#include <algorithm>
 #include <cmath>
 
 void MasterSection::prepare (double sampleRate) noexcept
@@ -25,9 +26,21 @@ MasterSection::Levels MasterSection::process (juce::AudioBuffer<float>& buffer, 
     const int numSamples = buffer.getNumSamples();
     const int mainChannels = std::min (numChannels, 2);
 
-    const float angle = (settings.pan + 1.0f) * 0.5f * 1.5707964f;
-    follow (leftGain, mainChannels == 2 ? std::cos (angle) * settings.volume : settings.volume);
-    follow (rightGain, std::sin (angle) * settings.volume);
+    float left = 1.0f, right = 1.0f;
+    if (settings.panLaw == 1)
+    {
+        // Balance: the near side keeps its level, the far side fades.
+        left = 1.0f - std::clamp (settings.pan, 0.0f, 1.0f);
+        right = 1.0f + std::clamp (settings.pan, -1.0f, 0.0f);
+    }
+    else
+    {
+        const float angle = (settings.pan + 1.0f) * 0.5f * 1.5707964f;
+        left = std::cos (angle);
+        right = std::sin (angle);
+    }
+    follow (leftGain, mainChannels == 2 ? left * settings.volume : settings.volume);
+    follow (rightGain, right * settings.volume);
     follow (auxiliaryGain, settings.volumeOnEveryBus ? settings.volume : 1.0f);
     started = true;
 

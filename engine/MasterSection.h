@@ -2,7 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-// The master strip's last stage: volume and constant-power pan on the main pair, an optional clip
+// The master strip's last stage: volume and pan (constant power or balance) on the main pair, an optional clip
 // to +-1 and peak metering there, and, with volumeOnEveryBus, the volume on the auxiliary pairs
 // too. Changes of volume and pan ramp over SettingRamp::seconds from the block they arrive in;
 // the first block after construction or prepare() starts on its settings.
@@ -15,6 +15,7 @@ public:
         float pan = 0.0f; // -1 .. +1
         bool limiterEnabled = true;
         bool volumeOnEveryBus = false;
+        int panLaw = 0; // 0 constant power (-3 dB each side at the centre); 1 balance (unity at the centre)
     };
 
     struct Levels

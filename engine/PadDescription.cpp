@@ -17,6 +17,17 @@ namespace
         visit (&KitPadDescription::outputBus, &DrumPad::outputBus);
         visit (&KitPadDescription::voices, &DrumPad::voices);
         visit (&KitPadDescription::velocityTracking, &DrumPad::velocityTracking);
+        visit (&KitPadDescription::velocityCurve, &DrumPad::velocityCurve);
+        visit (&KitPadDescription::panLaw, &DrumPad::panLaw);
+        visit (&KitPadDescription::envelopeShape, &DrumPad::envelopeShape);
+        visit (&KitPadDescription::envelopeDelay, &DrumPad::envelopeDelay);
+        visit (&KitPadDescription::envelopeHold, &DrumPad::envelopeHold);
+        visit (&KitPadDescription::chokeMode, &DrumPad::chokeMode);
+        visit (&KitPadDescription::chokeTime, &DrumPad::chokeTime);
+        visit (&KitPadDescription::layerChoice, &DrumPad::layerChoice);
+        visit (&KitPadDescription::roundRobin, &DrumPad::roundRobin);
+        visit (&KitPadDescription::randomGain, &DrumPad::randomGain);
+        visit (&KitPadDescription::randomPitch, &DrumPad::randomPitch);
         visit (&KitPadDescription::attack, &DrumPad::attack);
         visit (&KitPadDescription::decay, &DrumPad::decay);
         visit (&KitPadDescription::sustain, &DrumPad::sustain);

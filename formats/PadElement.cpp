@@ -19,6 +19,22 @@ namespace
     const juce::Identifier indexAttribute ("index");
     const juce::Identifier lowAttribute ("low"), highAttribute ("high"), gainAttribute ("gain"), pitchAttribute ("pitch");
 
+    // A sample's playing range and sequence step, written only where they differ from a whole
+    // file on every hit, as documents before them had it.
+    struct SampleInteger
+    {
+        const char* name;
+        int KitSampleDescription::*field;
+        const IntSettingRange& range;
+    };
+
+    const SampleInteger sampleIntegers[] {
+        { "start", &KitSampleDescription::startFrame, PadSettingRanges::sampleFrame },
+        { "end", &KitSampleDescription::endFrame, PadSettingRanges::sampleEnd },
+        { "sequenceLength", &KitSampleDescription::sequenceLength, PadSettingRanges::sequenceLength },
+        { "sequencePosition", &KitSampleDescription::sequencePosition, PadSettingRanges::sequencePosition },
+    };
+
     // The settings' attribute names, in PadSettingFields order, made once: an identifier made
     // from its text is looked up in the framework's string pool, for every attribute written.
     const std::vector<juce::Identifier>& settingAttributes()
@@ -128,8 +144,11 @@ namespace
                 if (! found)
                     warnMissing (warnings, index, path);
 
-                layer.samples.push_back ({ path, XmlValues::getFloat (*sampleElement, "gain", 0.0f),
-                                           XmlValues::getFloat (*sampleElement, "pitch", 0.0f) });
+                KitSampleDescription sample { path, XmlValues::getFloat (*sampleElement, "gain", 0.0f),
+                                              XmlValues::getFloat (*sampleElement, "pitch", 0.0f) };
+                for (const auto& integer : sampleIntegers)
+                    sample.*integer.field = XmlValues::getInt (*sampleElement, integer.name, integer.range.defaultValue);
+                layer.samples.push_back (sample);
             }
 
             if (! layer.samples.empty())
@@ -185,6 +204,9 @@ std::unique_ptr<juce::XmlElement> PadElement::write (const KitPadDescription& pa
                 XmlValues::setFloat (*sampleElement, gainAttribute, sample.gainDb);
             if (sample.pitchSemitones != 0.0f)
                 XmlValues::setFloat (*sampleElement, pitchAttribute, sample.pitchSemitones);
+            for (const auto& integer : sampleIntegers)
+                if (sample.*integer.field != integer.range.defaultValue)
+                    sampleElement->setAttribute (integer.name, sample.*integer.field);
         }
     }
 

@@ -22,6 +22,7 @@ void StateChunk::write (const KitDescription& kit, juce::MemoryBlock& destinatio
     XmlValues::setFloat (root, "masterVolume", kit.master.volume);
     XmlValues::setFloat (root, "masterPan", kit.master.pan);
     XmlValues::setFloat (root, "masterTune", kit.master.tune);
+    root.setAttribute ("masterPanLaw", kit.master.panLaw);
     XmlValues::setBool (root, "limiterEnabled", kit.master.limiterEnabled);
     XmlValues::setBool (root, "masterVolumeOnEveryBus", kit.master.volumeOnEveryBus);
     XmlValues::setBool (root, "multiOut", kit.multiOut);
@@ -59,12 +60,13 @@ KitReadResult StateChunk::read (const void* data, int sizeInBytes, const KitDesc
     auto& kit = result.kit;
     kit = current;
 
-    // Missing master settings are a new instance's. A state without the multi-output switch was
+    // Missing master settings are a new instance's, but for the pan law. A state without the multi-output switch was
     // written while every pad played on its own bus, so it restores with the switch on.
     const KitMasterDescription initial;
     kit.master.volume = XmlValues::getFloat (*xml, "masterVolume", initial.volume);
     kit.master.pan = XmlValues::getFloat (*xml, "masterPan", initial.pan);
     kit.master.tune = XmlValues::getFloat (*xml, "masterTune", initial.tune);
+    kit.master.panLaw = XmlValues::getInt (*xml, "masterPanLaw", 0); // states from before balance: constant power
     kit.master.limiterEnabled = XmlValues::getBool (*xml, "limiterEnabled", initial.limiterEnabled);
     kit.multiOut = XmlValues::getBool (*xml, "multiOut", true);
     // Written before the master volume reached the auxiliary pairs: it stays on the main pair.

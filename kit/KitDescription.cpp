@@ -15,7 +15,9 @@ namespace
 
 bool KitSampleDescription::operator== (const KitSampleDescription& other) const noexcept
 {
-    return path == other.path && gainDb == other.gainDb && pitchSemitones == other.pitchSemitones;
+    return path == other.path && gainDb == other.gainDb && pitchSemitones == other.pitchSemitones
+        && startFrame == other.startFrame && endFrame == other.endFrame
+        && sequenceLength == other.sequenceLength && sequencePosition == other.sequencePosition;
 }
 
 bool KitLayerDescription::operator== (const KitLayerDescription& other) const noexcept
@@ -38,7 +40,7 @@ bool KitPadDescription::operator== (const KitPadDescription& other) const noexce
 bool KitMasterDescription::operator== (const KitMasterDescription& other) const noexcept
 {
     return volume == other.volume && pan == other.pan && tune == other.tune && limiterEnabled == other.limiterEnabled
-        && volumeOnEveryBus == other.volumeOnEveryBus;
+        && volumeOnEveryBus == other.volumeOnEveryBus && panLaw == other.panLaw;
 }
 
 bool KitDescription::operator== (const KitDescription& other) const noexcept
@@ -59,6 +61,10 @@ void KitPadDescription::holdToRanges() noexcept
         {
             s.gainDb = R::sampleGainDb.clamp (s.gainDb);
             s.pitchSemitones = R::samplePitch.clamp (s.pitchSemitones);
+            s.startFrame = R::sampleFrame.clamp (s.startFrame);
+            s.endFrame = R::sampleEnd.clamp (s.endFrame);
+            s.sequenceLength = R::sequenceLength.clamp (s.sequenceLength);
+            s.sequencePosition = R::sequencePosition.clamp (s.sequencePosition);
         }
     }
 }
@@ -76,4 +82,5 @@ void KitDescription::holdToRanges() noexcept
     master.volume = R::masterVolume.clamp (master.volume);
     master.pan = R::masterPan.clamp (master.pan);
     master.tune = R::masterTune.clamp (master.tune);
+    master.panLaw = R::masterPanLaw.clamp (master.panLaw);
 }

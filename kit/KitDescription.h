@@ -16,6 +16,10 @@ struct KitSampleDescription
     juce::File path;
     float gainDb = 0.0f;
     float pitchSemitones = 0.0f;
+    int startFrame = 0;       // frames of the file skipped at the start
+    int endFrame = 0;         // the frame playing stops at; 0: the file's end
+    int sequenceLength = 1;   // with per-hit round robin: sounds on hits whose count modulo the
+    int sequencePosition = 1; // length, plus one, is the position
 
     bool operator== (const KitSampleDescription& other) const noexcept;
     bool operator!= (const KitSampleDescription& other) const noexcept { return ! operator== (other); }
@@ -64,6 +68,17 @@ struct KitPadDescription
     int outputBus = PadSettingRanges::outputBus.defaultValue;   // 0 main, 1..6 auxiliary
     int voices = PadSettingRanges::voices.defaultValue;         // hits of this pad sounding at once
     float velocityTracking = PadSettingRanges::velocityTracking.defaultValue; // how far a hit's level follows its velocity
+    int velocityCurve = PadSettingRanges::velocityCurve.defaultValue;
+    int panLaw = PadSettingRanges::panLaw.defaultValue;
+    int envelopeShape = PadSettingRanges::envelopeShape.defaultValue;
+    float envelopeDelay = PadSettingRanges::envelopeDelay.defaultValue; // seconds
+    float envelopeHold = PadSettingRanges::envelopeHold.defaultValue;   // seconds
+    int chokeMode = PadSettingRanges::chokeMode.defaultValue;
+    float chokeTime = PadSettingRanges::chokeTime.defaultValue;         // seconds
+    int layerChoice = PadSettingRanges::layerChoice.defaultValue;
+    int roundRobin = PadSettingRanges::roundRobin.defaultValue;
+    float randomGain = PadSettingRanges::randomGain.defaultValue;       // dB
+    float randomPitch = PadSettingRanges::randomPitch.defaultValue;     // cents
     float attack = PadSettingRanges::attack.defaultValue;   // seconds
     float decay = PadSettingRanges::decay.defaultValue;     // seconds
     float sustain = PadSettingRanges::sustain.defaultValue; // level
@@ -102,6 +117,7 @@ struct KitMasterDescription
     // The volume acts on the auxiliary pairs too, not on the main pair alone. On for a new
     // instance; a state from before the setting existed keeps it off.
     bool volumeOnEveryBus = true;
+    int panLaw = PadSettingRanges::masterPanLaw.defaultValue; // a state that does not say: 0
 
     bool operator== (const KitMasterDescription& other) const noexcept;
     bool operator!= (const KitMasterDescription& other) const noexcept { return ! operator== (other); }

@@ -48,5 +48,16 @@ namespace PadSettingFields
         visit ("outputBus", &P::outputBus, R::outputBus);
         visit ("voices", &P::voices, R::voices);
         visit ("velocityTracking", &P::velocityTracking, R::velocityTracking);
+        visit ("velocityCurve", &P::velocityCurve, R::velocityCurve);
+        visit ("panLaw", &P::panLaw, R::panLaw);
+        visit ("envelopeShape", &P::envelopeShape, R::envelopeShape);
+        visit ("envelopeDelay", &P::envelopeDelay, R::envelopeDelay);
+        visit ("envelopeHold", &P::envelopeHold, R::envelopeHold);
+        visit ("chokeMode", &P::chokeMode, R::chokeMode);
+        visit ("chokeTime", &P::chokeTime, R::chokeTime);
+        visit ("layerChoice", &P::layerChoice, R::layerChoice);
+        visit ("roundRobin", &P::roundRobin, R::roundRobin);
+        visit ("randomGain", &P::randomGain, R::randomGain);
+        visit ("randomPitch", &P::randomPitch, R::randomPitch);
     }
 }

@@ -28,8 +28,12 @@ namespace
     }
 
     // Constant-power pan: each channel's gain for a pan of -1 (left) .. +1 (right).
-    std::pair<float, float> panGains (float pan) noexcept
+    // Law 0: constant power; 1: balance (the near side keeps its level, the far side fades).
+    std::pair<float, float> panGains (float pan, int law) noexcept
     {
+        if (law == 1)
+            return { 1.0f - juce::jlimit (0.0f, 1.0f, pan), 1.0f + juce::jlimit (-1.0f, 0.0f, pan) };
+
         const float angle = (pan + 1.0f) * 0.5f * juce::MathConstants<float>::halfPi;
         return { std::cos (angle), std::sin (angle) };
     }
@@ -303,22 +307,59 @@ void DrumPad::triggerVoice (float newVelocity) noexcept
         return;
     }
 
-    auto* layer = activeSet->chooseLayer (newVelocity);
+    const auto choice = layerChoice.load (std::memory_order_relaxed) == 1 ? SampleSet::LayerChoice::firstInKitOrder
+                                                                          : SampleSet::LayerChoice::lowestHolding;
+    auto* layer = activeSet->chooseLayer (newVelocity, choice);
+    const auto* sample = layer != nullptr ? sampleForHit (*layer) : nullptr;
+    ++hitCount;
 
-    if (layer == nullptr)
-        return;
+    if (sample != nullptr)
+        startVoice (*sample, newVelocity);
+}
 
-    const auto* sample = layer->nextRoundRobinSample();
+const LoadedSample* DrumPad::sampleForHit (SampleLayer& layer) const noexcept
+{
+    if (roundRobin.load (std::memory_order_relaxed) != 1)
+        return layer.nextRoundRobinSample();
 
-    if (sample == nullptr)
-        return;
+    // Each sample sounds on its own step of its sequence, counted over every hit of the pad.
+    for (auto* candidate : layer.samples)
+    {
+        const auto length = (std::uint64_t) juce::jmax (1, candidate->sequenceLength);
+        if ((int) (hitCount % length) + 1 == candidate->sequencePosition)
+            return candidate;
+    }
+    return nullptr;
+}
 
-    const int slot = makeRoomForHit (juce::jlimit (minVoices, maxVoices, voices.load (std::memory_order_relaxed)));
-    const float tracking = juce::jlimit (0.0f, 1.0f, velocityTracking.load (std::memory_order_relaxed));
-    voicePool[(size_t) slot].start (*sample, newVelocity, tracking, ++hitsStarted);
+float DrumPad::levelForVelocity (float velocity, float tracking, int curve) noexcept
+{
+    if (curve == 0)
+        return (1.0f - tracking) + tracking * velocity;
+
+    const float squared = velocity * velocity;
+    return curve == 2 ? 1.0f - tracking * squared : (1.0f - tracking) + tracking * squared;
+}
+
+void DrumPad::startVoice (const LoadedSample& sample, float newVelocity) noexcept
+{
+    constexpr auto relaxed = std::memory_order_relaxed;
+    const int slot = makeRoomForHit (juce::jlimit (minVoices, maxVoices, voices.load (relaxed)));
+    const float tracking = juce::jlimit (0.0f, 1.0f, velocityTracking.load (relaxed));
+    float level = levelForVelocity (newVelocity, tracking, velocityCurve.load (relaxed));
+
+    // A fresh random gain (up by 0..randomGain dB) and detune (within +-randomPitch cents) per hit.
+    if (const float gainRange = randomGain.load (relaxed); gainRange > 0.0f)
+        level *= juce::Decibels::decibelsToGain (gainRange * random.nextFloat());
+
+    float detune = 0.0f;
+    if (const float pitchRange = randomPitch.load (relaxed); pitchRange > 0.0f)
+        detune = pitchRange * (2.0f * random.nextFloat() - 1.0f) / 100.0f;
+
+    voicePool[(size_t) slot].start (sample, newVelocity, level, detune, envelopeTimes(), (float) sampleRate, ++hitsStarted);
     activeVoices |= slotBit (slot);
     newestSlot = slot;
-    displayedSample.store (sample, std::memory_order_relaxed);
+    displayedSample.store (&sample, relaxed);
     playing = true;
     effectTailRunning = false;
 }
@@ -376,6 +417,34 @@ void DrumPad::stopVoices() noexcept
             voicePool[(size_t) slot].release();
 }
 
+void DrumPad::choke()
+{
+    const int mode = chokeMode.load (std::memory_order_relaxed);
+
+    if (mode == 0)
+    {
+        stop();
+        return;
+    }
+
+    SampleSetHandover::AudioScope scope (handover);
+    syncWithPublished (scope);
+    numPendingHits = 0;
+
+    const double seconds = mode == 1 ? fastChokeSeconds : (double) chokeTime.load (std::memory_order_relaxed);
+    const int frames = framesFor (seconds, sampleRate);
+
+    for (int slot = 0; slot < voiceSlots; ++slot)
+    {
+        if ((activeVoices & slotBit (slot)) == 0)
+            continue;
+
+        voicePool[(size_t) slot].fadeOut (frames);
+        if (! voicePool[(size_t) slot].isActive())
+            activeVoices &= ~slotBit (slot);
+    }
+}
+
 void DrumPad::silenceVoices() noexcept
 {
     // Every slot, sounding or not: an ended voice still names the sample it played.
@@ -426,7 +495,7 @@ void DrumPad::followSettings() noexcept
 {
     constexpr auto relaxed = std::memory_order_relaxed;
     const float padVolume = volume.load (relaxed);
-    const auto [left, right] = panGains (pan.load (relaxed));
+    const auto [left, right] = panGains (pan.load (relaxed), panLaw.load (relaxed));
     const float cutoff = std::max (1.0f, filterCutoff.load (relaxed)); // a ratio ramp needs a positive value
     const float resonance = filterResonance.load (relaxed);
 
@@ -462,12 +531,22 @@ PadVoice::BlockSettings DrumPad::takeBlockSettings (float transposeSemitones) no
     settings.hostRate = sampleRate;
     settings.transposeSemitones = pitch.load (relaxed) + transposeSemitones;
     settings.volume = volume.load (relaxed);
-    std::tie (settings.leftGain, settings.rightGain) = panGains (pan.load (relaxed));
+    std::tie (settings.leftGain, settings.rightGain) = panGains (pan.load (relaxed), panLaw.load (relaxed));
     settings.oneShot = oneShot.load (relaxed);
     takeLowPass (settings);
 
-    settings.envelope = { attack.load (relaxed), decay.load (relaxed), sustain.load (relaxed), release.load (relaxed) };
+    settings.envelope = envelopeTimes();
     return settings;
+}
+
+PadEnvelope::Times DrumPad::envelopeTimes() const noexcept
+{
+    constexpr auto relaxed = std::memory_order_relaxed;
+    PadEnvelope::Times times { attack.load (relaxed), decay.load (relaxed), sustain.load (relaxed), release.load (relaxed) };
+    times.delay = envelopeDelay.load (relaxed);
+    times.hold = envelopeHold.load (relaxed);
+    times.shape = envelopeShape.load (relaxed) == 1 ? PadEnvelope::Shape::timed : PadEnvelope::Shape::linearDecay;
+    return times;
 }
 
 PadEffectSettings DrumPad::snapshotEffects() const noexcept
@@ -494,9 +573,11 @@ double DrumPad::tailSeconds() const noexcept
 {
     constexpr auto relaxed = std::memory_order_relaxed;
 
-    // The release falls by 1/R of its level per frame: 60 dB down after ln(1000) time constants.
+    // Kovalto's release falls by 1/R of its level per frame: 60 dB down after ln(1000) time
+    // constants; the timed one ends at R.
     const float releaseTime = release.load (relaxed);
-    double seconds = std::isfinite (releaseTime) ? std::log (1000.0) * (double) juce::jmax (0.0f, releaseTime) : 0.0;
+    const double constants = envelopeShape.load (relaxed) == 1 ? 1.0 : std::log (1000.0);
+    double seconds = std::isfinite (releaseTime) ? constants * (double) juce::jmax (0.0f, releaseTime) : 0.0;
 
     const auto fx = snapshotEffects();
     const bool reverbRuns = fx.reverbEnabled && (fx.reverbSize > PadEffectsChain::reverbThreshold

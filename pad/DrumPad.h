@@ -43,7 +43,20 @@ public:
     std::atomic<int> outputBus { 0 };           // 0 main, 1..6 auxiliary
     static constexpr int minVoices = 1, maxVoices = 16, defaultVoices = 8;
     std::atomic<int> voices { defaultVoices };  // hits of this pad sounding at once
-    std::atomic<float> velocityTracking { 1.0f }; // 0..1; a hit's level is (1 - t) + t * velocity
+    std::atomic<float> velocityTracking { 1.0f }; // 0..1; see levelForVelocity
+    // How the pad plays what a kit's own player does differently (see PadSettingRanges.h); the
+    // defaults are Kovalto's own.
+    std::atomic<int> velocityCurve { 0 };
+    std::atomic<int> panLaw { 0 };
+    std::atomic<int> envelopeShape { 0 };
+    std::atomic<float> envelopeDelay { 0.0f };  // seconds
+    std::atomic<float> envelopeHold { 0.0f };   // seconds
+    std::atomic<int> chokeMode { 0 };
+    std::atomic<float> chokeTime { 0.006f };    // seconds
+    std::atomic<int> layerChoice { 0 };
+    std::atomic<int> roundRobin { 0 };
+    std::atomic<float> randomGain { 0.0f };     // dB
+    std::atomic<float> randomPitch { 0.0f };    // cents
     juce::Colour colour { 0xff00ff88 };         // see getLabel
     std::atomic<float> attack { 0.001f };       // seconds
     std::atomic<float> decay { 0.1f };          // seconds
@@ -136,6 +149,19 @@ public:
     // Every sounding hit goes into its release.
     void stop();
 
+    // Another pad of the choke group was hit: the hits end as chokeMode says.
+    void choke();
+
+    // The level a hit of `velocity` (0..1) plays at: the velocity curve with tracking t:
+    // (1 - t) + t * velocity, (1 - t) + t * velocity squared, or 1 - t * velocity squared.
+    static float levelForVelocity (float velocity, float tracking, int curve) noexcept;
+
+    // Where each pad's random gains and detunes start, so that two renders sound the same.
+    void setRandomSeed (juce::int64 seed) noexcept { random.setSeed (seed); }
+
+    // Cut hits end this quickly when a choke stops them at once.
+    static constexpr double fastChokeSeconds = 0.004;
+
     // Everything the pad sounds (hits, cut hits fading, effect tails) fades out within
     // silenceFadeSeconds and the pad is reset; hits arriving meanwhile start once it is quiet.
     void fadeToSilence() noexcept;
@@ -187,6 +213,8 @@ private:
     void syncWithPublished (const SampleSetHandover::AudioScope& scope) noexcept;
     void triggerVoice (float newVelocity) noexcept;
     void stopVoices() noexcept;
+    void startVoice (const LoadedSample& sample, float newVelocity) noexcept;
+    const LoadedSample* sampleForHit (SampleLayer& layer) const noexcept;
     void silenceVoices() noexcept;
     void finishSilence() noexcept;
     int makeRoomForHit (int limit) noexcept;
@@ -194,6 +222,7 @@ private:
     void followSettings() noexcept;
     void resetRamps() noexcept;
     PadVoice::BlockSettings takeBlockSettings (float transposeSemitones) noexcept;
+    PadEnvelope::Times envelopeTimes() const noexcept;
     void takeLowPass (PadVoice::BlockSettings& settings) noexcept;
     void renderVoices (float* left, float* right, int numSamples, const PadVoice::BlockSettings& settings) noexcept;
     void renderPiece (juce::AudioBuffer<float>& output, int startSample, int numSamples, float transposeSemitones) noexcept;
@@ -222,6 +251,8 @@ private:
     std::uint32_t activeVoices = 0; // one bit per slot of voicePool in use
     int newestSlot = 0;
     std::uint64_t hitsStarted = 0;
+    std::uint64_t hitCount = 0; // every hit, sounding or not: the per-hit round robin's counter
+    juce::Random random;
     PadVoice::Biquad lowPassDesign;
     float lastFilterCutoff = 20000.0f, lastFilterResonance = 0.707f;
     // Volume and pan (as each channel's gain), cutoff and resonance as the sound follows them.

@@ -8,6 +8,7 @@
 #include "fileaccess/RegularFile.h"
 #include "fileaccess/VorbisHeaderCheck.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -299,4 +300,35 @@ LoadedSample::DecodedFile LoadedSample::decodedFile() const
         return convertedFrom;
 
     return { sampleRate, buffer.getNumChannels(), getNumFrames(), AudioFingerprint::of (buffer) };
+}
+
+namespace
+{
+    double bufferFramesPerFileFrame (const LoadedSample& sample) noexcept
+    {
+        return sample.isConverted() ? sample.sampleRate / sample.convertedFrom.sampleRate : 1.0;
+    }
+}
+
+double LoadedSample::playStart() const noexcept
+{
+    return std::min ((double) getNumFrames(), std::floor (startFrame * bufferFramesPerFileFrame (*this)));
+}
+
+int LoadedSample::playEnd() const noexcept
+{
+    if (endFrame <= 0)
+        return getNumFrames();
+
+    return (int) std::min ((double) getNumFrames(), std::ceil (endFrame * bufferFramesPerFileFrame (*this)));
+}
+
+void LoadedSample::takePlayingFrom (const LoadedSample& other) noexcept
+{
+    gain = other.gain;
+    pitchOffset = other.pitchOffset;
+    startFrame = other.startFrame;
+    endFrame = other.endFrame;
+    sequenceLength = other.sequenceLength;
+    sequencePosition = other.sequencePosition;
 }

@@ -16,6 +16,16 @@ public:
     juce::File file;
     float gain = 1.0f;        // linear: the kit's own level for this sample
     float pitchOffset = 0.0f; // semitones: the kit's own tuning for this sample
+    int startFrame = 0;       // the kit's playing range, in frames of the file; endFrame 0: its end
+    int endFrame = 0;
+    int sequenceLength = 1, sequencePosition = 1; // the hits it sounds on with per-hit round robin
+
+    // The playing range in frames of `buffer` (which may be at another rate than the file).
+    double playStart() const noexcept;
+    int playEnd() const noexcept;
+
+    // Copies the kit's gain, tuning, range and sequence step from `other`.
+    void takePlayingFrom (const LoadedSample& other) noexcept;
 
     // What a file decoded to at its own rate, before any conversion.
     struct DecodedFile

@@ -3,14 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
-void PadVoice::start (const LoadedSample& newSample, float newVelocity, float velocityTracking,
-                      std::uint64_t newOrder) noexcept
+void PadVoice::start (const LoadedSample& newSample, float newVelocity, float level, float detune,
+                      const PadEnvelope::Times& times, float sampleRate, std::uint64_t newOrder) noexcept
 {
     sample = &newSample;
     velocity = newVelocity;
-    velocityLevel = (1.0f - velocityTracking) + velocityTracking * newVelocity;
-    position = 0.0;
-    envelope.start();
+    velocityLevel = level;
+    detuneSemitones = detune;
+    position = newSample.playStart();
+    envelope.start (times, sampleRate);
     active = true;
     order = newOrder;
     fadeFramesLeft = 0;
@@ -76,7 +77,9 @@ float PadVoice::currentGain (float volume) const noexcept
 
 double PadVoice::ratioFor (const BlockSettings& settings) noexcept
 {
-    const float transpose = settings.transposeSemitones + sample->pitchOffset;
+    float transpose = settings.transposeSemitones + sample->pitchOffset;
+    if (detuneSemitones != 0.0f)
+        transpose += detuneSemitones;
 
     if (settings.hostRate != ratioHostRate || transpose != ratioTranspose)
     {
@@ -94,7 +97,7 @@ int PadVoice::readFrames (double& at, double step, int count, float* left, float
     const auto& buffer = sample->buffer;
     const float* const source[2] = { buffer.getReadPointer (0),
                                      buffer.getReadPointer (std::min (1, buffer.getNumChannels() - 1)) };
-    const int frames = buffer.getNumSamples();
+    const int frames = sample->playEnd();
 
     if (step != 1.0)
         return interpolator.readRun (source, frames, at, step, count, left, right);
@@ -128,7 +131,7 @@ int PadVoice::renderHeldFrames (float* left, float* right, int numSamples, doubl
     {
         const auto& buffer = sample->buffer;
         const int k = (int) position;
-        n = std::min (numSamples, buffer.getNumSamples() - k);
+        n = std::min (numSamples, sample->playEnd() - k);
         if (n <= 0)
             return 0;
 

@@ -31,10 +31,11 @@ public:
         PadEnvelope::Times envelope;
     };
 
-    // Starts the hit from the sample's first frame with a fresh envelope and filter state.
-    // `velocityTracking` (0..1) is how far its level follows `velocity`: 1 plays at the velocity,
-    // 0 at full level. `order` tells older hits from newer ones.
-    void start (const LoadedSample& sample, float velocity, float velocityTracking, std::uint64_t order) noexcept;
+    // Starts the hit from the start of the sample's playing range with a fresh envelope and
+    // filter state. `level` is what its velocity gives it (see DrumPad::levelForVelocity),
+    // `detune` semitones are its own on top of the pad's; `order` tells older hits from newer ones.
+    void start (const LoadedSample& sample, float velocity, float level, float detune,
+                const PadEnvelope::Times& times, float sampleRate, std::uint64_t order) noexcept;
 
     // A sounding voice goes into its release; a fading or silent one is left alone.
     void release() noexcept;
@@ -99,6 +100,7 @@ private:
 
     // The pitch ratio is remade only when the transposition or the host rate moves.
     float ratioTranspose = 0.0f;
+    float detuneSemitones = 0.0f;
     double ratioHostRate = 0.0, ratio = 1.0;
     SampleInterpolator interpolator; // follows the ratio
 };

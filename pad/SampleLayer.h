@@ -12,6 +12,7 @@ public:
 
     const float velocityLow = 0.0f;   // inclusive
     const float velocityHigh = 1.0f;  // inclusive
+    int kitOrder = 0;                 // its place in the kit's own list of layers
     juce::ReferenceCountedArray<LoadedSample> samples;
 
     bool contains (float velocity) const noexcept { return velocityLow <= velocity && velocity <= velocityHigh; }

@@ -77,8 +77,7 @@ LoadedSample::Ptr SampleRateConverter::convertedCopy (const LoadedSample& source
         converted->buffer = convert (source.buffer, source.sampleRate, rate);
         converted->sampleRate = rate;
         converted->file = source.file;
-        converted->gain = source.gain;
-        converted->pitchOffset = source.pitchOffset;
+        converted->takePlayingFrom (source);
         converted->convertedFrom = source.decodedFile();
         return converted;
     }
@@ -98,8 +97,7 @@ LoadedSample::Ptr SampleRateConverter::decodeAgain (const LoadedSample& sample, 
     if (decoded == nullptr || decoded->decodedFile() != sample.convertedFrom)
         return nullptr;
 
-    decoded->gain = sample.gain;
-    decoded->pitchOffset = sample.pitchOffset;
+    decoded->takePlayingFrom (sample);
     return decoded;
 }
 

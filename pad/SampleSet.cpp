@@ -11,8 +11,23 @@ bool SampleSet::hasSample() const noexcept
     return false;
 }
 
-SampleLayer* SampleSet::chooseLayer (float velocity) const noexcept
+SampleLayer* SampleSet::chooseLayer (float velocity, LayerChoice choice) const noexcept
 {
+    if (choice == LayerChoice::firstInKitOrder)
+    {
+        SampleLayer *holding = nullptr, *above = nullptr, *highest = nullptr;
+        for (auto* layer : layers)
+        {
+            if (layer->contains (velocity) && (holding == nullptr || layer->kitOrder < holding->kitOrder))
+                holding = layer;
+            if (layer->velocityLow > velocity && (above == nullptr || layer->velocityLow < above->velocityLow))
+                above = layer;
+            if (highest == nullptr || layer->velocityHigh > highest->velocityHigh)
+                highest = layer;
+        }
+        return holding != nullptr ? holding : above != nullptr ? above : highest;
+    }
+
     for (auto* layer : layers)
         if (layer->contains (velocity))
             return layer;
@@ -64,7 +79,11 @@ SampleSet::Ptr SampleSet::copySharingSamples() const
     Ptr copy = new SampleSet();
 
     for (const auto* layer : layers)
-        copy->layers.add (new SampleLayer (layer->velocityLow, layer->velocityHigh))->samples = layer->samples;
+    {
+        auto* added = copy->layers.add (new SampleLayer (layer->velocityLow, layer->velocityHigh));
+        added->samples = layer->samples;
+        added->kitOrder = layer->kitOrder;
+    }
 
     return copy;
 }

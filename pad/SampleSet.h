@@ -18,9 +18,18 @@ public:
 
     bool hasSample() const noexcept;
 
-    // The first layer containing the velocity (the lower one on a shared boundary), else the layer
-    // whose centre is nearest (the earlier one on a tie); null without layers.
-    SampleLayer* chooseLayer (float velocity) const noexcept;
+    enum class LayerChoice
+    {
+        // The first layer containing the velocity (the lower one on a shared boundary), else the
+        // layer whose centre is nearest (the earlier one on a tie).
+        lowestHolding,
+        // The first layer in the kit's own order containing the velocity; in a gap the nearest
+        // layer above, above every layer the highest.
+        firstInKitOrder
+    };
+
+    // Null without layers.
+    SampleLayer* chooseLayer (float velocity, LayerChoice choice = LayerChoice::lowestHolding) const noexcept;
 
     // The first sample of the first layer that holds one, or null.
     const LoadedSample* firstSample() const noexcept;

@@ -141,6 +141,7 @@ SampleSet::Ptr SampleSetLoader::assemble (const std::vector<KitLayerDescription>
     for (const auto& description : layers)
     {
         auto layer = std::make_unique<SampleLayer> (description.velocityLow, description.velocityHigh);
+        layer->kitOrder = set->layers.size();
 
         for (size_t i = 0; i < description.samples.size(); ++i)
             if (auto* sample = decoded.getObjectPointer (next++))

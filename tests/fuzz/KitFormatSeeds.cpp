@@ -72,6 +72,18 @@ namespace fuzz
         files << sfzSecondInclude;
         sfz.getChildFile ("kit.bin").replaceWithData (files.getData(), files.getDataSize());
 
+        // Definitions multiplying and includes fanning out: a few mutations from the limits.
+        juce::MemoryOutputStream growing;
+        growing << "#define $A 0123456789\n#define $B $A$A$A$A\n#define $C $B$B$B$B\n<region> key=36 sample=$C.wav\n"
+                   "#include \"a.sfz\"\n#include \"a.sfz\"\n";
+        growing.writeByte (0);
+        growing << "#include \"b.sfz\"\n#include \"b.sfz\"\n#include \"b.sfz\"\n#include \"b.sfz\"\n";
+        growing.writeByte (0);
+        growing << "#include \"c.sfz\"\n#include \"c.sfz\"\n#include \"c.sfz\"\n#include \"c.sfz\"\n";
+        growing.writeByte (0);
+        growing << "<region> lokey=0 hikey=127 sample=s.wav\n<region> key=38 sample=s.wav\n";
+        sfz.getChildFile ("growing.bin").replaceWithData (growing.getData(), growing.getDataSize());
+
         const auto kitFolders = out.getChildFile ("kitfolders");
         kitFolders.createDirectory();
         KitFolderList::write (kitFolders.getChildFile ("list.xml"),

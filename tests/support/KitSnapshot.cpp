@@ -49,6 +49,17 @@ namespace fixtures
         lines.add ("reverbEnabled=" + juce::String ((int) pad.reverbEnabled.load()));
         lines.add ("reverbSize=" + number (pad.reverbSize.load()));
         lines.add ("reverbDecay=" + number (pad.reverbDecay.load()));
+        lines.add ("velocityCurve=" + juce::String (pad.velocityCurve.load()));
+        lines.add ("panLaw=" + juce::String (pad.panLaw.load()));
+        lines.add ("envelopeShape=" + juce::String (pad.envelopeShape.load()));
+        lines.add ("envelopeDelay=" + number (pad.envelopeDelay.load()));
+        lines.add ("envelopeHold=" + number (pad.envelopeHold.load()));
+        lines.add ("chokeMode=" + juce::String (pad.chokeMode.load()));
+        lines.add ("chokeTime=" + number (pad.chokeTime.load()));
+        lines.add ("layerChoice=" + juce::String (pad.layerChoice.load()));
+        lines.add ("roundRobin=" + juce::String (pad.roundRobin.load()));
+        lines.add ("randomGain=" + number (pad.randomGain.load()));
+        lines.add ("randomPitch=" + number (pad.randomPitch.load()));
         lines.add ("samplePath=" + pad.samplePath.getFullPathName());
 
         juce::String samples;
@@ -118,6 +129,17 @@ namespace fixtures
         pad.reverbSize = 0.71f + 0.01f * s;
         pad.reverbDecay = 0.29f + 0.01f * s;
         pad.velocityTracking = 0.93f - 0.03f * s;
+        pad.velocityCurve = 1 + seed % 2;
+        pad.panLaw = 1;
+        pad.envelopeShape = 1;
+        pad.envelopeDelay = 0.0013f * (s + 1.0f);
+        pad.envelopeHold = 0.017f * (s + 1.0f);
+        pad.chokeMode = 1 + seed % 2;
+        pad.chokeTime = 0.031f + 0.01f * s;
+        pad.layerChoice = 1;
+        pad.roundRobin = 1;
+        pad.randomGain = 1.3f + 0.1f * s;
+        pad.randomPitch = 11.1f + s;
         return pad;
     }
 

@@ -251,7 +251,11 @@ TEST (KitCodecs, DocumentsParseToTheExpectedDescription)
         ASSERT_TRUE (result.succeeded()) << result.error;
         auto expected = current;
         if (c.isState)
-            expected.master.volumeOnEveryBus = false; // none of these states stores it: written before it existed
+        {
+            // None of these states stores them: written before they existed.
+            expected.master.volumeOnEveryBus = false;
+            expected.master.panLaw = 0; // constant power, as before the master's balance
+        }
         c.expectedChange (expected);
         EXPECT_TRUE (result.kit == expected) << kitFolder;
     }

@@ -65,6 +65,7 @@ TEST (MasterSection, ScalesPansClipsAndMetersTheMainPairAndScalesTheAuxiliaryPai
     struct Case
     {
         const char* what;
+        int panLaw; // 0 constant power (states saved before balance), 1 balance (a new instance's)
         float volume, pan;
         bool limiter;
         float padVolume;
@@ -77,17 +78,21 @@ TEST (MasterSection, ScalesPansClipsAndMetersTheMainPairAndScalesTheAuxiliaryPai
     const float pad4 = 4.0f * pad1;              // ... at volume 4: 1.414, above full scale
 
     const Case cases[] = {
-        { "defaults: 3 dB below the pads' sum", 1.0f, 0.0f, true, 1.0f, 2, 0, pad1 * 0.70710677f, pad1 * 0.70710677f, 0, 0 },
-        { "pan -1: right silent, left at the volume", 1.0f, -1.0f, true, 1.0f, 2, 0, pad1, 0.0f, 0, 0 },
-        { "pan +1: left about -4.4e-8, right at the volume", 0.5f, 1.0f, true, 1.0f, 2, 0, pad1 * 0.5f * -4.371139e-8f, pad1 * 0.5f, 0, 0 },
-        { "volume 0: silence", 0.0f, 0.0f, true, 1.0f, 2, 0, 0.0f, 0.0f, 0, 0 },
-        { "volume 2 with the clip", 2.0f, 0.0f, true, 4.0f, 2, 0, 1.0f, 1.0f, 0, 0 },
-        { "volume 2 without the clip", 2.0f, 0.0f, false, 4.0f, 2, 0, 2.0f, 2.0f, 0, 0 },
-        { "volume 2, clip on, nothing to clip", 2.0f, 0.0f, true, 1.0f, 2, 0, pad1 * 1.4142135f, pad1 * 1.4142135f, 0, 0 },
-        { "mono: volume alone, no pan law", 0.5f, -1.0f, true, 1.0f, 1, 0, pad1 * 0.5f, 0.0f, 0, 0 },
-        { "mono with the clip", 2.0f, 0.0f, true, 4.0f, 1, 0, 1.0f, 0.0f, 0, 0 },
-        { "all seven pairs, pad on the main pair", 1.0f, 0.0f, true, 1.0f, 14, 0, pad1 * 0.70710677f, pad1 * 0.70710677f, 0, 0 },
-        { "pad on aux 1: the volume, untouched by pan and clip, unmetered", 2.0f, 0.5f, true, 4.0f, 14, 1, 0.0f, 0.0f, 2.0f * pad4, 2.0f * pad4 },
+        { "balance, centred: the pads' sum at unity", 1, 1.0f, 0.0f, true, 1.0f, 2, 0, pad1, pad1, 0, 0 },
+        { "balance -0.5: left at the volume, right at half", 1, 1.0f, -0.5f, true, 1.0f, 2, 0, pad1, pad1 * 0.5f, 0, 0 },
+        { "balance +1: left silent, right at the volume", 1, 0.5f, 1.0f, true, 1.0f, 2, 0, 0.0f, pad1 * 0.5f, 0, 0 },
+        { "constant power, centred: 3 dB below the pads' sum", 0, 1.0f, 0.0f, true, 1.0f, 2, 0, pad1 * 0.70710677f, pad1 * 0.70710677f, 0, 0 },
+        { "constant power -1: right silent, left at the volume", 0, 1.0f, -1.0f, true, 1.0f, 2, 0, pad1, 0.0f, 0, 0 },
+        { "constant power +1: left about -4.4e-8, right at the volume", 0, 0.5f, 1.0f, true, 1.0f, 2, 0, pad1 * 0.5f * -4.371139e-8f, pad1 * 0.5f, 0, 0 },
+        { "volume 0: silence", 1, 0.0f, 0.0f, true, 1.0f, 2, 0, 0.0f, 0.0f, 0, 0 },
+        { "volume 2 with the clip", 1, 2.0f, 0.0f, true, 4.0f, 2, 0, 1.0f, 1.0f, 0, 0 },
+        { "volume 2 without the clip", 1, 2.0f, 0.0f, false, 4.0f, 2, 0, pad4 * 2.0f, pad4 * 2.0f, 0, 0 },
+        { "constant power, volume 2 without the clip", 0, 2.0f, 0.0f, false, 4.0f, 2, 0, 2.0f, 2.0f, 0, 0 },
+        { "volume 2, clip on, nothing to clip", 1, 2.0f, 0.0f, true, 1.0f, 2, 0, pad1 * 2.0f, pad1 * 2.0f, 0, 0 },
+        { "mono: volume alone, no pan law", 1, 0.5f, -1.0f, true, 1.0f, 1, 0, pad1 * 0.5f, 0.0f, 0, 0 },
+        { "mono with the clip", 0, 2.0f, 0.0f, true, 4.0f, 1, 0, 1.0f, 0.0f, 0, 0 },
+        { "all seven pairs, pad on the main pair", 1, 1.0f, 0.0f, true, 1.0f, 14, 0, pad1, pad1, 0, 0 },
+        { "pad on aux 1: the volume, untouched by pan and clip, unmetered", 1, 2.0f, 0.5f, true, 4.0f, 14, 1, 0.0f, 0.0f, 2.0f * pad4, 2.0f * pad4 },
     };
 
     for (const auto& c : cases)
@@ -98,6 +103,7 @@ TEST (MasterSection, ScalesPansClipsAndMetersTheMainPairAndScalesTheAuxiliaryPai
         pad.volume = c.padVolume;
         rig.processor.masterVolume = c.volume;
         rig.processor.masterPan = c.pan;
+        rig.processor.masterPanLaw = c.panLaw;
         rig.processor.limiterEnabled = c.limiter;
 
         const auto out = rig.play (c.channels, { 60 });
@@ -178,7 +184,7 @@ TEST (MasterTune, TransposesEveryPadOnTopOfItsOwnPitch)
         for (int i = 0; i < blockSize; ++i)
         {
             const float position = c.readRate * (float) i / (float) frames;
-            ASSERT_NEAR (out.getSample (0, i), position * padPanGain * 0.70710677f, tolerance) << "main, frame " << i;
+            ASSERT_NEAR (out.getSample (0, i), position * padPanGain, tolerance) << "main, frame " << i;
             ASSERT_NEAR (out.getSample (4, i), position * padPanGain, tolerance) << "aux, frame " << i;
         }
     }

@@ -267,12 +267,17 @@ TEST (NotARegularFile, ASampleNamedByAKitOrAStateIsLeftOutAtOnceAndTheRestLoads)
                                                             + current.goodSample.getFullPathName() + "\"/><Pad index=\"1\" samplePath=\""
                                                             + bad.getFullPathName() + "\"/></KovaltoState>");
 
+                juce::StringArray messages;
                 const auto seconds = secondsTaken ([&] {
                     if (fromAState)
                         current.processor.setStateInformation (state.getData(), (int) state.getSize());
                     else
-                        EXPECT_TRUE (current.processor.loadKit (kitFolder.getChildFile ("drumkit.xml")));
+                        EXPECT_TRUE (current.processor.loadKit (kitFolder.getChildFile ("drumkit.xml"), nullptr, &messages));
                 }, allowedSeconds);
+
+                // A growing file is a file, though not audio: only the others are named missing unread.
+                if (! fromAState && thing != Thing::growingFile)
+                    EXPECT_TRUE (messages.joinIntoString ("\n").contains ("samples are missing: " + bad.getFileName())) << messages.joinIntoString ("\n");
 
                 EXPECT_LT (seconds, allowedSeconds);
                 EXPECT_NE (current.processor.pads[0].getSampleSet(), nullptr) << "the good sample still loads";

@@ -12,8 +12,8 @@ namespace
     constexpr int blockSize = 256;
     constexpr float sampleLevel = 0.5f;
     const float centreGain = std::cos (0.25f * juce::MathConstants<float>::pi);
-    // A full-velocity hit, attack 0, through the pad's and the master's centre pan.
-    const float oneHit = sampleLevel * centreGain * centreGain;
+    // A full-velocity hit, attack 0, through the pad's centre pan and the master's (a balance at unity).
+    const float oneHit = sampleLevel * centreGain;
 
     juce::MidiMessage on (int note, int velocity = 127) { return juce::MidiMessage::noteOn (1, note, (juce::uint8) velocity); }
     juce::MidiMessage off (int note) { return juce::MidiMessage::noteOff (1, note); }
@@ -118,7 +118,7 @@ TEST_F (Overlap, EachHitKeepsItsOwnVelocityAndSample)
 
     const Case cases[] = {
         { "velocities 127 and 64", 36, 127, 64, oneHit * (1.0f + 64.0f / 127.0f) },
-        { "round robin: the first sample, then the second", 38, 127, 127, (0.5f + 0.125f) * centreGain * centreGain },
+        { "round robin: the first sample, then the second", 38, 127, 127, (0.5f + 0.125f) * centreGain },
     };
 
     for (const auto& c : cases)

@@ -12,6 +12,8 @@ namespace
     constexpr int blockSize = 512;
     const int within5ms = (int) (0.005 * rate);
     const int within3ms = (int) (0.003 * rate);
+    // The largest step a 3 ms fade of two overlapping hits (0.71 on the main pair) takes, and some.
+    constexpr float fadeStep = 0.0075f;
 
     juce::MidiMessage on (int note, int channel = 1) { return juce::MidiMessage::noteOn (channel, note, (juce::uint8) 127); }
 
@@ -127,7 +129,7 @@ TEST (Panic, AllSoundOffSilencesEverythingWithin5msAtItsFrameWithoutAClick)
 
             // No step beyond the sound's own motion and a fade's slope.
             const float ownMotion = largestStep (untouched, c.at - within5ms, c.at + within5ms);
-            EXPECT_LT (largestStep (out, c.at, c.at + within5ms), ownMotion + 0.005f);
+            EXPECT_LT (largestStep (out, c.at, c.at + within5ms), ownMotion + fadeStep);
         }
     }
 }
@@ -193,8 +195,8 @@ TEST (Panic, PadsLeavingTheKitFadeOutWithin3msAndStayQuiet)
         const int lead = before.getNumSamples();
         const float ownMotion = largestStep (untouched, lead - within3ms, lead + within3ms);
         for (int ch = 0; ch < 2; ++ch)
-            EXPECT_LT (std::abs (out.getSample (ch, 0) - before.getSample (ch, lead - 1)), ownMotion + 0.005f);
-        EXPECT_LT (largestStep (out, 0, within3ms + 2), ownMotion + 0.005f);
+            EXPECT_LT (std::abs (out.getSample (ch, 0) - before.getSample (ch, lead - 1)), ownMotion + fadeStep);
+        EXPECT_LT (largestStep (out, 0, within3ms + 2), ownMotion + fadeStep);
 
         // Back in the kit, they do not pick up where they were.
         s.processor.setNumPads (KovaltoProcessor::defaultNumPads);

@@ -76,7 +76,7 @@ TEST (PluginState, DefaultChunkHasTheContainerAndTheDefaultKit)
     auto xml = xmlOf (processor);
     ASSERT_NE (xml, nullptr);
     EXPECT_TRUE (xml->hasTagName ("KovaltoState"));
-    EXPECT_EQ (attributeNames (*xml).joinIntoString (","), "numPads,masterVolume,masterPan,masterTune,limiterEnabled,masterVolumeOnEveryBus,multiOut");
+    EXPECT_EQ (attributeNames (*xml).joinIntoString (","), "numPads,masterVolume,masterPan,masterTune,masterPanLaw,limiterEnabled,masterVolumeOnEveryBus,multiOut");
     EXPECT_EQ (xml->getStringAttribute ("numPads"), "12");
     EXPECT_EQ (xml->getStringAttribute ("limiterEnabled"), "1");
     ASSERT_EQ (xml->getNumChildElements(), 12);
@@ -91,7 +91,8 @@ TEST (PluginState, DefaultChunkHasTheContainerAndTheDefaultKit)
                    "index,name,midiNote,volume,pan,pitch,oneShot,chokeGroup,attack,decay,sustain,release,colour,"
                    "filterCutoff,filterResonance,compressorEnabled,compressorThreshold,compressorRatio,eqEnabled,"
                    "eqLowGain,eqMidGain,eqHighGain,distortionEnabled,distortionDrive,distortionMix,reverbEnabled,"
-                   "reverbSize,reverbDecay,outputBus,voices,velocityTracking");
+                   "reverbSize,reverbDecay,outputBus,voices,velocityTracking,velocityCurve,panLaw,envelopeShape,envelopeDelay,"
+                  "envelopeHold,chokeMode,chokeTime,layerChoice,roundRobin,randomGain,randomPitch");
         EXPECT_EQ (pad->getIntAttribute ("index"), i);
         EXPECT_EQ (pad->getStringAttribute ("name"), juce::String (kit[(size_t) i].name));
         EXPECT_EQ (pad->getIntAttribute ("midiNote"), kit[(size_t) i].midiNote);

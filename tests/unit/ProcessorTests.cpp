@@ -139,9 +139,10 @@ TEST (Processor, APadThatBecomesActiveAfterPreparingPlaysAtTheHostRate)
     auto midi = harness::midi ({ { 0, juce::MidiMessage::noteOn (1, 70, (juce::uint8) 127) } });
     const auto out = harness::renderBlock (processor, 2, 256, midi);
 
-    // File and host both at 48 kHz: one source frame per output frame, through both pan laws.
+    // File and host both at 48 kHz: one source frame per output frame, through the pad's
+    // constant-power pan and the master's balance.
     for (int i = 0; i < 256; ++i)
-        ASSERT_NEAR (out.getSample (0, i), 0.5f * (float) i / 4096.0f, 2.0e-6f) << "frame " << i;
+        ASSERT_NEAR (out.getSample (0, i), std::sqrt (0.5f) * (float) i / 4096.0f, 2.0e-6f) << "frame " << i;
 }
 
 TEST (Processor, MasterTuneTransposesEveryPad)
@@ -160,7 +161,7 @@ TEST (Processor, MasterTuneTransposesEveryPad)
     const auto out = harness::renderBlock (processor, 2, 256, midi);
 
     // 5 + 7 semitones: an octave, two source frames per output frame.
-    EXPECT_NEAR (out.getSample (0, 100), 0.5f * 200.0f / 4096.0f, 2.0e-6f);
+    EXPECT_NEAR (out.getSample (0, 100), std::sqrt (0.5f) * 200.0f / 4096.0f, 2.0e-6f);
 }
 
 TEST (Processor, ReleasingResourcesSilencesEveryPad)

@@ -34,8 +34,8 @@ namespace
 
 TEST (Routing, EveryPadSoundsOnItsBusPairOrOnMainAndNowhereElseInEveryHostLayout)
 {
-    // Constant 0.5 through the pad's centre pan: 0.35 on a bus pair, 0.25 on the main pair after
-    // the master's centre pan.
+    // Constant 0.5 through the pad's centre pan: 0.35 on a bus pair and on the main pair (the
+    // master's centred balance passes it at unity).
     for (const bool multiOut : { false, true })
     {
         for (int bus = 0; bus <= routing::numBuses; ++bus) // bus 7 does not exist: main
@@ -156,8 +156,8 @@ TEST (Routing, TheMainPairGoesThroughTheMasterSection)
         hit.processor.masterVolume = 0.5f;
         const auto out = hit.play (14);
 
-        // The pad's centre pan times the master's centre pan and volume.
-        const float expected = 0.5f * std::sqrt (0.5f) * std::sqrt (0.5f) * 0.5f;
+        // The pad's centre pan times the master's volume (its centred balance passes at unity).
+        const float expected = 0.5f * std::sqrt (0.5f) * 0.5f;
         EXPECT_NEAR (out.getSample (0, 100), expected, 1.0e-5f);
         EXPECT_NEAR (hit.processor.levelLeft.load(), expected, 1.0e-5f);
     }

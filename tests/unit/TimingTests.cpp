@@ -93,8 +93,9 @@ TEST (Timing, NotesInOneBlockStartAndReleaseAtTheirOwnFrames)
     const auto out = harness::renderBlock (processor, 2, 4096, midi);
 
     EXPECT_EQ (harness::firstSoundingFrame (out, 0), 1000);
-    EXPECT_NEAR (out.getSample (0, 2999), 0.25f, 1.0e-6f); // full level up to the note-off
-    EXPECT_LT (out.getSample (0, 3000), 0.25f);              // released from its frame on
-    EXPECT_LT (out.getSample (0, 3100), 0.25f * 0.2f);
+    const float fullLevel = 0.5f * std::sqrt (0.5f); // through the pad's centre pan; the master's balance passes it
+    EXPECT_NEAR (out.getSample (0, 2999), fullLevel, 1.0e-6f); // full level up to the note-off
+    EXPECT_LT (out.getSample (0, 3000), fullLevel);              // released from its frame on
+    EXPECT_LT (out.getSample (0, 3100), fullLevel * 0.2f);
     EXPECT_EQ (out.getSample (0, 4095), 0.0f);               // a 1 ms release is long over
 }

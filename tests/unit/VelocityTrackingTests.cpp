@@ -4,8 +4,9 @@
 
 namespace
 {
-    // A centred pad through a centred master: each side carries cos(pi/4) of it twice over.
-    const float centreGains = 0.5f;
+    // A centred pad through a centred master: each side carries cos(pi/4) of it (the master's
+    // balance passes it at unity).
+    const float centreGains = std::sqrt (0.5f);
 
     constexpr float softValue = 0.2f, hardValue = 0.8f;
 

@@ -83,7 +83,8 @@ OfflineRenderer::Outcome OfflineRenderer::render (KovaltoProcessor& processor, c
 
     // With stems the mix is clipped after the buses are summed, not the main pair alone.
     const bool limiterEnabled = processor.limiterEnabled.load();
-    StemMixer stemMixer ({ processor.masterVolume.load(), processor.masterPan.load(), limiterEnabled });
+    StemMixer stemMixer ({ processor.masterVolume.load(), processor.masterPan.load(), limiterEnabled, false,
+                           processor.masterPanLaw.load() });
     if (job.stems)
     {
         processor.limiterEnabled = false;

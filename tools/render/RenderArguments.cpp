@@ -32,7 +32,8 @@ juce::String RenderArguments::usage()
 
 juce::String RenderArguments::help()
 {
-    return usage() + "\n"
+    // "Usage:" as GNU programs print it, which also gives the man page its synopsis.
+    return "Usage: " + usage().fromFirstOccurrenceOf ("usage: ", false, false) + "\n"
            "\n"
            "Plays a MIDI file through a Kovalto kit offline, as a host would, into a stereo WAV file.\n"
            "\n"

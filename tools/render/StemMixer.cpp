@@ -1,7 +1,7 @@
 #include "StemMixer.h"
 
 StemMixer::StemMixer (const MasterSection::Settings& master)
-    : auxiliaryMaster { master.volume, master.pan, false }, clipMix (master.limiterEnabled)
+    : auxiliaryMaster { master.volume, master.pan, false, false, master.panLaw }, clipMix (master.limiterEnabled)
 {
 }
 
