@@ -120,3 +120,32 @@ static void BM_EditorSelectionChange (benchmark::State& state)
     }
 }
 BENCHMARK (BM_EditorSelectionChange)->Unit (benchmark::kMillisecond);
+
+// The edit history's look at the kit on each tick, when nothing changed: describing all 64 pads
+// and comparing them with the last look. Each pad holds an explicit list of eight layers of
+// four round-robin samples (names only: nothing is decoded), as a large imported kit does.
+// Reported in microseconds per tick.
+static void BM_EditHistoryLook (benchmark::State& state)
+{
+    KovaltoProcessor processor;
+    processor.setNumPads (KovaltoProcessor::maxPads);
+
+    for (int i = 0; i < KovaltoProcessor::maxPads; ++i)
+    {
+        KitSampleSource source;
+        for (int layer = 0; layer < 8; ++layer)
+        {
+            KitLayerDescription description { (float) layer / 8.0f, (float) (layer + 1) / 8.0f, {} };
+            for (int take = 0; take < 4; ++take)
+                description.samples.push_back ({ juce::File ("/kits/big/pad" + juce::String (i) + "/v" + juce::String (layer)
+                                                             + "-" + juce::String (take) + ".wav") });
+            source.layers.push_back (description);
+        }
+        processor.pads[(size_t) i].nameMissingSamples (source);
+    }
+
+    KitEditRecorder recorder (processor);
+    for (auto _ : state)
+        recorder.look (false);
+}
+BENCHMARK (BM_EditHistoryLook)->Unit (benchmark::kMicrosecond);

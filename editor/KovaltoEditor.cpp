@@ -133,6 +133,13 @@ KovaltoEditor::KovaltoEditor (KovaltoProcessor& processorToEdit)
     padBankBar.onRemovePad = [this] { removePad(); };
     addAndMakeVisible (padBankBar);
 
+    padSettingsStrip.describeOtherPadsOn = [this] (int note) {
+        juce::StringArray others;
+        for (int i = 0; i < processorRef.getNumPads(); ++i)
+            if (i != selectedPad && processorRef.pads[(size_t) i].midiNote.load() == note)
+                others.add ("pad " + juce::String (i + 1) + " (" + processorRef.pads[(size_t) i].getLabel().name + ")");
+        return others.joinIntoString (", ");
+    };
     padSettingsStrip.onLearnStarted = [this] { learnStartSequence = processorRef.lastNoteOn.read().sequence; };
     padSettingsStrip.onNameChanged = [this] {
         editRecorder.touched();

@@ -18,6 +18,8 @@ namespace
 
     const juce::Colour fieldColour = Palette::background.darker (0.35f);
     const juce::Colour learnColour { 0xffff8833 };
+    const juce::Colour warningColour { 0xffffb347 };
+    constexpr int noteHintMilliseconds = 4000;
 
     juce::String volumeText (double db)
     {
@@ -61,13 +63,24 @@ PadSettingsStrip::PadSettingsStrip()
     };
     noteSlider.valueFromTextFunction = [this] (const juce::String& text) {
         const int note = noteFromText (text);
+        if (note < 0)
+            showNoteHint ("\"" + text.trim() + "\" is no note: type 0 to 127, or a name from C-2 to G8");
         return note >= 0 ? (double) note : noteSlider.getValue();
     };
     noteSlider.setTooltip ("MIDI note: drag, or click and type a number or a name (C1 = 36)");
     noteSlider.onValueChange = [this] {
         if (currentPad != nullptr)
             currentPad->midiNote = juce::roundToInt (noteSlider.getValue());
+        showNoteSharing (true);
     };
+
+    noteHint.setColour (juce::Label::backgroundColourId, Palette::background.darker (0.5f));
+    noteHint.setColour (juce::Label::outlineColourId, warningColour);
+    noteHint.setColour (juce::Label::textColourId, warningColour);
+    noteHint.setJustificationType (juce::Justification::centred);
+    noteHint.setMinimumHorizontalScale (0.6f);
+    noteHint.setInterceptsMouseClicks (false, false);
+    addChildComponent (noteHint);
 
     learnButton.setClickingTogglesState (true);
     learnButton.setColour (juce::TextButton::buttonColourId, Palette::accentBlue);
@@ -235,6 +248,7 @@ void PadSettingsStrip::loadPadIntoControls (const DrumPad& pad)
 
     modeToggle.setToggleState (pad.oneShot.load(), juce::dontSendNotification);
     showMode (pad.oneShot.load());
+    showNoteSharing (false);
 }
 
 void PadSettingsStrip::followPad()
@@ -272,6 +286,34 @@ void PadSettingsStrip::noteLearned (int note)
 
     currentPad->midiNote = juce::jlimit (0, 127, note);
     noteSlider.setValue (currentPad->midiNote.load(), juce::dontSendNotification);
+    showNoteSharing (true);
+}
+
+void PadSettingsStrip::showNoteHint (const juce::String& text)
+{
+    noteHint.setText (text, juce::dontSendNotification);
+    noteHint.setVisible (true);
+    noteHint.toFront (false);
+
+    const int shown = ++noteHintsShown;
+    juce::Component::SafePointer<PadSettingsStrip> strip (this);
+    juce::Timer::callAfterDelay (noteHintMilliseconds, [strip, shown] {
+        if (strip != nullptr && strip->noteHintsShown == shown)
+            strip->noteHint.setVisible (false);
+    });
+}
+
+void PadSettingsStrip::showNoteSharing (bool hintIfShared)
+{
+    const int note = juce::roundToInt (noteSlider.getValue());
+    const auto others = currentPad != nullptr && describeOtherPadsOn ? describeOtherPadsOn (note) : juce::String();
+
+    // MIDI plays the first pad of a note: a later one on the same note stays silent.
+    noteCaption.setColour (juce::Label::textColourId, others.isEmpty() ? Palette::textDim : warningColour);
+    noteCaption.setTooltip (others.isEmpty() ? juce::String() : noteName (note) + " is also " + others);
+
+    if (hintIfShared && others.isNotEmpty())
+        showNoteHint (noteName (note) + " is also " + others + ": MIDI plays the first of them");
 }
 
 //==============================================================================
@@ -357,6 +399,8 @@ void PadSettingsStrip::resized()
     layRow (bottom, { { &volumeCaption, 30 }, { &volumeSlider, 86 }, { &outputCaption, 30 }, { &outputBox, 82 },
                       { &chokeCaption, 42 }, { &chokeBox, 70 }, { &modeToggle, 34 }, { &modeLabel, 58 } });
 
+    noteHint.setBounds (nameLabel.getBounds().getUnion (learnButton.getBounds()));
+    noteHint.setFont (juce::Font (captionHeight, juce::Font::bold));
     padNumberLabel.setFont (juce::Font (fontHeight, juce::Font::bold));
     nameLabel.setFont (juce::Font (fontHeight, juce::Font::bold));
     modeLabel.setFont (juce::Font (captionHeight, juce::Font::bold));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BarField.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -36,6 +38,15 @@ public:
     // Called after the user renamed the pad.
     std::function<void()> onNameChanged;
 
+    // The other active pads that play `note`, as the note hint names them ("pad 3 (Snare)"),
+    // or empty; set by the editor.
+    std::function<juce::String (int note)> describeOtherPadsOn;
+
+    // Shown over the first row for a few seconds: why a typed note was refused, or which other
+    // pad plays the note just set. The note caption stays marked while another pad shares it.
+    juce::Label noteHint;
+    void showNoteHint (const juce::String& text);
+
     void paint (juce::Graphics& g) override;
     void resized() override;
 
@@ -54,14 +65,14 @@ public:
     juce::Label padNumberLabel;
     juce::Label nameLabel;
     juce::Label noteCaption { {}, "NOTE" };
-    juce::Slider noteSlider;
+    BarField noteSlider;
     juce::TextButton learnButton { "LEARN" };
     juce::Label voicesCaption { {}, "VOICES" };
-    juce::Slider voicesSlider;
+    BarField voicesSlider;
     juce::Label velocityCaption { {}, "VEL" };
-    juce::Slider velocitySlider; // velocity tracking, 0 .. 1 shown in percent
+    BarField velocitySlider; // velocity tracking, 0 .. 1 shown in percent
     juce::Label volumeCaption { {}, "VOL" };
-    juce::Slider volumeSlider;
+    BarField volumeSlider;
     juce::Label outputCaption { {}, "OUT" };
     juce::ComboBox outputBox;
     juce::Label chokeCaption { {}, "CHOKE" };
@@ -75,11 +86,13 @@ private:
     void loadPadIntoControls (const DrumPad& pad);
     void followBar (juce::Slider& bar, double padValue, double& shown);
     void showMode (bool oneShot);
+    void showNoteSharing (bool hintIfShared);
     void setUpBar (juce::Slider& bar, double minimum, double maximum, double step, bool typable);
     void setUpCaption (juce::Label& caption);
     void setUpChoice (juce::ComboBox& box);
 
     DrumPad* currentPad = nullptr;
+    int noteHintsShown = 0; // the latest hint hides itself, an older one's timer leaves it
     double shownVolumeDb = 0.0, shownVelocityTracking = 0.0; // what the bars last showed of the pad
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PadSettingsStrip)

@@ -98,6 +98,16 @@ HostParameters::HostParameters (KovaltoProcessor& processor)
     }
 }
 
+void HostParameters::announceEveryValue()
+{
+    for (auto* parameter : master)
+        parameter->announceValue();
+
+    for (auto& pad : pads)
+        for (auto* parameter : pad)
+            parameter->announceValue();
+}
+
 void HostParameters::notifyHostOfChanges()
 {
     for (auto* parameter : master)

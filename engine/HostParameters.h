@@ -33,6 +33,9 @@ public:
     // that writes a setting itself). Any thread.
     void notifyHostOfChanges();
 
+    // Tells the host every value, changed or not. Any thread.
+    void announceEveryValue();
+
     // "pad1_volume" and "Pad 1 Volume" for the first pad's volume.
     static juce::String padParameterId (int padIndex, PadSetting setting);
     static juce::String padParameterName (int padIndex, PadSetting setting);

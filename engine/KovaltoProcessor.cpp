@@ -249,9 +249,20 @@ KovaltoProcessor::KitApplyResult KovaltoProcessor::applyKit (const KitDescriptio
     return result;
 }
 
+void KovaltoProcessor::tellHostTheParameters()
+{
+    // An LV2 host reads the parameters as properties and knows only the values the plug-in has
+    // sent it (the framework's wrapper sends a value when it changes and answers no request for
+    // them): it is told them all whenever it may not know them.
+    if (wrapperType == wrapperType_LV2)
+        hostParameters.announceEveryValue();
+    else
+        hostParameters.notifyHostOfChanges();
+}
+
 void KovaltoProcessor::notifyKitChanged()
 {
-    hostParameters.notifyHostOfChanges();
+    tellHostTheParameters();
 
     const juce::ScopedLock lock (kitChangedLock);
 
@@ -289,6 +300,9 @@ void KovaltoProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     }
 
     masterSection.prepare (sampleRate);
+
+    if (wrapperType == wrapperType_LV2)
+        tellHostTheParameters(); // an LV2 host activates the plug-in right after making it
     preparedBlockSize.store (juce::jmax (1, maximumExpectedSamplesPerBlock), std::memory_order_relaxed);
     busMap.update (*this);
 }

@@ -144,6 +144,7 @@ private:
     void handleMidiEvent (const juce::uint8* data, int numBytes, int activePads) noexcept;
     static bool changesPlayback (const juce::uint8* data, int numBytes) noexcept;
     int updateActivePads (int activePads) noexcept;
+    void tellHostTheParameters();
     void notifyKitChanged();
     void renderPads (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, int padsToRender, float tune) noexcept;
 

@@ -95,6 +95,13 @@ void SettingParameter::notifyHostIfChanged()
     sendValueChangedMessageToListeners (range.convertTo0to1 (value));
 }
 
+void SettingParameter::announceValue()
+{
+    const float value = getPlainValue();
+    valueHostKnows.store (value, std::memory_order_relaxed);
+    sendValueChangedMessageToListeners (range.convertTo0to1 (value));
+}
+
 float SettingParameter::getDefaultValue() const
 {
     return range.convertTo0to1 (defaultPlainValue);

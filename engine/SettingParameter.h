@@ -34,6 +34,9 @@ public:
     // Any thread: the host's wrappers pass calls from other threads on at their next block.
     void notifyHostIfChanged();
 
+    // Tells the host the setting's value whether or not it knows it. Any thread.
+    void announceValue();
+
     //==== juce::RangedAudioParameter ====
     float getValue() const override;
     void setValue (float newValue) override;

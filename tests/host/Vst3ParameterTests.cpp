@@ -340,3 +340,67 @@ TEST (Lv2HostParameters, TheLv2BundleListsTheSameParametersUnderTheirIds)
 
     EXPECT_EQ (listed, expected);
 }
+
+// An LV2 host reads the parameters as properties: it knows a value only once the plug-in has sent
+// it, so every value of a restored state must reach it, those equal to the defaults too.
+TEST (Lv2HostParameters, AHostReadsBackTheValuesOfARestoredState)
+{
+    if (! KOVALTO_HOST_HAS_LV2)
+        GTEST_SKIP() << "this build makes no LV2 bundle";
+
+    juce::String error;
+    auto hosted = HostedPlugin::loadLv2 (error);
+    ASSERT_NE (hosted, nullptr) << error;
+    ASSERT_TRUE (hosted->enableAllBusesAndPrepare());
+
+    // Every value off its default first, so that a host that kept its own idea of the defaults
+    // would read the wrong ones.
+    for (auto* parameter : hosted->plugin().getParameters())
+        parameter->setValue (0.37f);
+    host::renderBlocks (hosted->plugin(), hosted->getBlockSize(), 2);
+
+    juce::XmlElement state ("KovaltoState");
+    state.setAttribute ("numPads", 12);
+    state.setAttribute ("masterVolume", 0.7);
+    state.setAttribute ("masterPan", -0.4);
+    state.setAttribute ("limiterEnabled", 0);
+    auto* pad = state.createNewChildElement ("Pad");
+    pad->setAttribute ("index", 0);
+    pad->setAttribute ("filterCutoff", 1234.0);
+    pad->setAttribute ("filterResonance", 3.3);
+    pad->setAttribute ("pitch", -7.0);
+    state.createNewChildElement ("Pad")->setAttribute ("index", 1); // a pad element of defaults
+    juce::MemoryBlock chunk;
+    juce::AudioProcessor::copyXmlToBinary (state, chunk);
+    const auto hostState = hosted->hostStateWith (chunk);
+    ASSERT_GT (hostState.getSize(), 0u);
+    hosted->plugin().setStateInformation (hostState.getData(), (int) hostState.getSize());
+    host::renderBlocks (hosted->plugin(), hosted->getBlockSize(), 2); // the plug-in tells the host as it runs
+
+    struct Expected
+    {
+        const char* parameter;
+        float value, minimum, maximum; // the value as the host reads it, in the range the bundle declares
+    };
+
+    const Expected expected[] = {
+        { "Master Volume", 0.7f, 0.0f, 2.0f },
+        { "Master Pan", -0.4f, -1.0f, 1.0f },
+        { "Master Tune", 0.0f, -12.0f, 12.0f }, // not in the state: a new instance's
+        { "Limiter", 0.0f, 0.0f, 1.0f },
+        { "Pad 1 Cutoff", 1234.0f, 20.0f, 20000.0f },
+        { "Pad 1 Resonance", 3.3f, 0.1f, 10.0f },
+        { "Pad 1 Pitch", -7.0f, -24.0f, 24.0f },
+        { "Pad 1 Volume", 1.0f, 0.0f, 2.0f },          // not in its element: the default
+        { "Pad 2 Cutoff", 20000.0f, 20.0f, 20000.0f },
+        { "Pad 2 Velocity Tracking", 1.0f, 0.0f, 1.0f },
+        { "Pad 3 Cutoff", 7412.6f, 20.0f, 20000.0f },   // no element: the pad keeps what the host set (0.37 of the range)
+    };
+
+    for (const auto& e : expected)
+    {
+        auto* parameter = parameterNamed (hosted->plugin(), e.parameter);
+        ASSERT_NE (parameter, nullptr);
+        EXPECT_NEAR (parameter->getValue(), (e.value - e.minimum) / (e.maximum - e.minimum), 1.0e-4f) << e.parameter;
+    }
+}

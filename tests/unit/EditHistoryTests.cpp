@@ -334,3 +334,52 @@ TEST (EditHistory, AMouseHitOnTheClosedHatChokesTheOpenHat)
         EXPECT_EQ (processor.pads[(size_t) openHat].numSoundingVoices(), 0);
     }
 }
+
+TEST (PadMenu, DuplicateClearAndPasteWorkOnTheDescription)
+{
+    Window w;
+    const auto before = w.kit();
+
+    const auto itemEnabled = [&] (int pad, const juce::String& text) {
+        auto menu = w.editor->padMenu (pad);
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            if (it.getItem().text == text)
+                return it.getItem().isEnabled;
+        ADD_FAILURE() << "no item " << text;
+        return false;
+    };
+    EXPECT_FALSE (itemEnabled (0, "Paste Settings")); // nothing copied yet
+    EXPECT_FALSE (itemEnabled (5, "Clear Sample"));   // nothing to clear
+
+    // Duplicate: a copy right after the pad, playing the same decoded samples on a free note.
+    w.userEdit ([&] { w.runMenuItem (1, "Duplicate"); });
+    ASSERT_EQ (w.processor.getNumPads(), 13);
+    EXPECT_EQ (w.editor->getSelectedPad(), 2);
+    auto copy = w.kit().pads[2];
+    EXPECT_EQ (copy.sample, before.pads[1].sample);
+    EXPECT_EQ (w.processor.pads[2].getDisplaySample().get(), w.processor.pads[1].getDisplaySample().get());
+    EXPECT_EQ (w.processor.findPadForNote (copy.midiNote, 13), 2);
+    copy.midiNote = before.pads[1].midiNote;
+    EXPECT_EQ (copy, before.pads[1]);
+    for (size_t i = 3; i < 13; ++i)
+        EXPECT_EQ (w.kit().pads[i], before.pads[i - 1]) << i;
+
+    // Paste: the sound settings, not what names the pad or what it plays.
+    w.processor.pads[0].pitch = 5.0f;
+    w.processor.pads[0].reverbEnabled = true;
+    w.runMenuItem (0, "Copy Settings");
+    w.userEdit ([&] { w.runMenuItem (3, "Paste Settings"); });
+    const auto pasted = w.kit().pads[3];
+    EXPECT_EQ (pasted.pitch, 5.0f);
+    EXPECT_TRUE (pasted.reverbEnabled);
+    EXPECT_EQ (pasted.name, before.pads[2].name);
+    EXPECT_EQ (pasted.midiNote, before.pads[2].midiNote);
+    EXPECT_EQ (pasted.colour, before.pads[2].colour);
+    EXPECT_EQ (pasted.sample, before.pads[2].sample);
+
+    // Clear: no samples, the settings stay.
+    w.userEdit ([&] { w.runMenuItem (3, "Clear Sample"); });
+    EXPECT_TRUE (w.kit().pads[3].sample.isEmpty());
+    EXPECT_FALSE (w.processor.pads[3].hasSample());
+    EXPECT_EQ (w.kit().pads[3].pitch, 5.0f);
+}

@@ -3,7 +3,8 @@
 // Paints the whole plug-in window into PNG files: at 960 x 600 once with the default kit as a new
 // instance shows it and once with samples loaded, effects switched on and the meters moving; the
 // loaded window also at the smallest and largest sizes; a 20-pad kit on its second bank with a
-// missing sample, a pad loading and MIDI learn armed; a value being typed while a knob shows its own; and the kit browser open over a loaded
+// missing sample, a pad loading and MIDI learn armed; a value being typed while a knob shows its own
+// and a refused note's hint; and the kit browser open over a loaded
 // Hydrogen kit (when Debian's hydrogen-drumkits is installed). Default folder: the build folder's
 // snapshots/.
 
@@ -156,6 +157,8 @@ int main (int argc, char** argv)
                     entry->openField();
                     entry->getField()->setText ("-2 st", false);
                 }
+
+            editor.padSettingsStrip.showNoteHint ("\"H9\" is no note: type 0 to 127, or a name from C-2 to G8");
         };
         ok = savePng (folder.getChildFile ("editor-typing-a-value.png"), paintEditor (processor, {}, 960, 600, showValues)) && ok;
 
