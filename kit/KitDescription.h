@@ -118,6 +118,9 @@ struct KitMasterDescription
     // instance; a state from before the setting existed keeps it off.
     bool volumeOnEveryBus = true;
     int panLaw = PadSettingRanges::masterPanLaw.defaultValue; // a state that does not say: 0
+    // Samples longer than a second stream from disk (they sound the same), or off: every sample
+    // is held whole in memory. On for a new instance and a state from before the setting.
+    bool streamSamples = true;
 
     bool operator== (const KitMasterDescription& other) const noexcept;
     bool operator!= (const KitMasterDescription& other) const noexcept { return ! operator== (other); }

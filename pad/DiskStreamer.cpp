@@ -2,12 +2,7 @@
 
 #include "StreamedFileSource.h"
 
-namespace
-{
-    // Frames read at a time: large enough that a file read is worth its cost, small enough that
-    // one stream does not keep the others waiting.
-    constexpr int chunkFrames = 4096;
-}
+#include <thread>
 
 DiskStreamer::DiskStreamer (int count, SourceMaker maker)
     : juce::Thread ("Kovalto disk reader"), makeSource (std::move (maker))
@@ -126,14 +121,12 @@ void DiskStreamer::run()
         for (auto& stream : streams)
             worked = serve (*stream) || worked;
 
-        if (worked)
-            busyPasses.fetch_add (1, std::memory_order_relaxed);
-        else
+        if (! worked)
             wait (1); // the audio thread cannot signal without a lock: look again soon
     }
 }
 
-bool DiskStreamer::waitUntilFilled (int timeoutMs)
+bool DiskStreamer::waitForFramesAhead (int frames, int timeoutMs)
 {
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
 
@@ -146,7 +139,7 @@ bool DiskStreamer::waitUntilFilled (int timeoutMs)
             if (state == claimed || state == requested || state == released)
                 settled = false;
             else if (state == streaming && ! stream->ended.load (std::memory_order_acquire)
-                     && stream->ring.space() >= chunkFrames / 4)
+                     && stream->ring.end() - stream->ring.first() < std::min (frames, StreamRing::capacity - chunkFrames / 4))
                 settled = false;
         }
 
@@ -154,6 +147,6 @@ bool DiskStreamer::waitUntilFilled (int timeoutMs)
             return true;
         if (juce::Time::getMillisecondCounter() > deadline)
             return false;
-        juce::Thread::sleep (1);
+        std::this_thread::yield();
     }
 }

@@ -49,8 +49,10 @@ public:
     std::uint64_t underruns() const noexcept { return underrunCount.load (std::memory_order_relaxed); }
 
     // For tests and offline rendering: waits (up to `timeoutMs`) until every stream is started
-    // and its ring full or at its sample's end; true if so.
-    bool waitUntilFilled (int timeoutMs);
+    // and holds `frames` frames ahead of its voice (at most a ring's), or its sample's end; true if so.
+    bool waitForFramesAhead (int frames, int timeoutMs);
+    // The same with every ring full.
+    bool waitUntilFilled (int timeoutMs) { return waitForFramesAhead (StreamRing::capacity - chunkFrames / 4, timeoutMs); }
 
 private:
     enum State : int
@@ -72,6 +74,10 @@ private:
         std::unique_ptr<StreamSource> source; // reader thread only
     };
 
+    // Frames read at a time: large enough that a file read is worth its cost, small enough that
+    // one stream does not keep the others waiting.
+    static constexpr int chunkFrames = 4096;
+
     void run() override;
     bool serve (Stream& stream); // true when it did something
     void finish (Stream& stream);
@@ -80,7 +86,6 @@ private:
     SourceMaker makeSource;
     std::vector<float> scratch[2];
     std::atomic<std::uint64_t> underrunCount { 0 };
-    std::atomic<int> busyPasses { 0 }; // passes of the reader that found work; for waitUntilFilled
 
     JUCE_DECLARE_NON_COPYABLE (DiskStreamer)
 };

@@ -173,6 +173,9 @@ LoadedSample::Ptr LoadedSample::sharingAudio()
     shared->file = owner.file;
     shared->stamp = owner.stamp;
     shared->convertedFrom = owner.convertedFrom;
+    shared->streamedFrames = owner.streamedFrames;
+    shared->heldFrom = owner.heldFrom;
+    shared->streamedFile = owner.streamedFile;
     shared->takePlayingFrom (*this);
     shared->sharedAudio = &owner;
     return shared;
@@ -356,6 +359,8 @@ LoadedSample::DecodedFile LoadedSample::decodedFile() const
 {
     if (isConverted())
         return convertedFrom;
+    if (isStreamed())
+        return streamedFile;
 
     return { sampleRate, buffer.getNumChannels(), getNumFrames(), AudioFingerprint::of (buffer) };
 }
@@ -410,6 +415,8 @@ LoadedSample::Ptr LoadedSample::streamedCopy (const LoadedSample& whole, int hel
     part->sampleRate = whole.sampleRate;
     part->file = whole.file;
     part->convertedFrom = whole.convertedFrom;
+    if (! whole.isConverted())
+        part->streamedFile = whole.decodedFile();
     part->takePlayingFrom (whole);
     part->streamedFrames = whole.getNumFrames();
     part->heldFrom = from;

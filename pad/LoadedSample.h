@@ -62,7 +62,9 @@ public:
     // `streamedFrames` frames (at `sampleRate`); a DiskStreamer reads the rest as a voice plays it.
     int streamedFrames = 0;
     int heldFrom = 0;
+    DecodedFile streamedFile; // what the file decoded to, for a streamed sample at the file's own rate
     bool isStreamed() const noexcept { return streamedFrames > 0; }
+    double heldSeconds() const noexcept { return (getNumFrames() - streamOverlap) / sampleRate; }
     // The whole sample's length in frames at `sampleRate`, held or not.
     int totalFrames() const noexcept { return isStreamed() ? streamedFrames : getNumFrames(); }
 

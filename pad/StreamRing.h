@@ -15,7 +15,7 @@
 class StreamRing
 {
 public:
-    static constexpr int capacity = 1 << 15; // frames: 0.68 s at 48 kHz
+    static constexpr int capacity = 1 << 14; // frames: 0.34 s at 48 kHz, four blocks of 4096 pitched up an octave
     static constexpr int guard = 4096;
 
     StreamRing();
