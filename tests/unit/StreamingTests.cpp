@@ -1,3 +1,4 @@
+#include "engine/KovaltoProcessor.h"
 #include "pad/DiskStreamer.h"
 #include "pad/PadVoice.h"
 #include "pad/StreamedFileSource.h"
@@ -260,4 +261,104 @@ TEST (Streaming, AHitOfAFileDeletedOrChangedSinceTheLoadFadesOutWhereTheHeldPart
         EXPECT_LT (last, heldFrames + PadVoice::underrunFadeFrames + 256);
         EXPECT_LE (largestStep (out), largestStep (tone) * 1.5f) << "clicked";
     }
+}
+
+namespace
+{
+    struct StreamingRig
+    {
+        KovaltoProcessor processor { KovaltoProcessor::StartingKit::emptyPads };
+
+        StreamingRig (bool stream, const juce::File& sample)
+        {
+            processor.streamSamples = stream;
+            processor.setNumPads (1);
+            processor.setNonRealtime (true); // rendered as fast as the test runs, as a bounce is
+            processor.prepareToPlay (hostRate, 512);
+            processor.loadSampleIntoPad (0, sample);
+            processor.pads[0].midiNote = 36;
+            processor.pads[0].pitch = 2.0f;
+        }
+
+        // Two hits, the second while the first still streams; the main pair.
+        juce::AudioBuffer<float> play (double rate, int blockSize)
+        {
+            processor.releaseResources();
+            processor.prepareToPlay (rate, blockSize);
+            const int frames = (int) rate * 3;
+            juce::AudioBuffer<float> out (2, frames), block (14, blockSize);
+            juce::MidiBuffer midi;
+            for (int at = 0; at < frames; at += blockSize)
+            {
+                midi.clear();
+                for (const int hit : { 0, (int) rate / 2 })
+                    if (hit >= at && hit < at + blockSize)
+                        midi.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100), hit - at);
+                processor.processBlock (block, midi);
+                const int n = std::min (blockSize, frames - at);
+                for (int c = 0; c < 2; ++c)
+                    out.copyFrom (c, at, block, c, 0, n);
+            }
+            return out;
+        }
+
+        bool streams() const
+        {
+            const auto sample = processor.pads[0].getDisplaySample();
+            return sample != nullptr && sample->isStreamed();
+        }
+    };
+}
+
+// Through the plug-in: the stored setting streams the long sample, at the first rate and after
+// the host changes it, and the two sound the same.
+TEST (Streaming, ThePluginPlaysAStreamedKitAsTheSameKitHeldWholeAtEveryRate)
+{
+    fixtures::TempFolder folder;
+    const auto file = fixtures::writeWav (folder.file ("long.wav"), stereoSignal (44100.0), 44100.0, 24);
+    StreamingRig whole (false, file), streamed (true, file);
+    EXPECT_FALSE (whole.streams());
+    EXPECT_TRUE (streamed.streams());
+
+    for (const double rate : { 48000.0, 44100.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        const auto expected = whole.play (rate, 480);
+        const auto got = streamed.play (rate, 480);
+        EXPECT_TRUE (streamed.streams());
+        EXPECT_EQ (streamed.processor.pads[0].getDisplaySample()->sampleRate, rate);
+        EXPECT_GT (peak (expected), 0.1f);
+        EXPECT_LE (largestDifference (expected, got), 1.0e-6f);
+    }
+    EXPECT_EQ (streamed.processor.streamUnderruns(), 0u);
+}
+
+TEST (Streaming, TheChoiceIsStoredAndAStateFromBeforeItHoldsEverySampleWhole)
+{
+    for (const bool stream : { true, false })
+    {
+        KovaltoProcessor saved { KovaltoProcessor::StartingKit::emptyPads };
+        saved.streamSamples = stream;
+        juce::MemoryBlock state;
+        saved.getStateInformation (state);
+
+        KovaltoProcessor restored { KovaltoProcessor::StartingKit::emptyPads };
+        restored.streamSamples = ! stream;
+        restored.setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_EQ (restored.streamSamples.load(), stream);
+    }
+
+    // Without the setting: as every earlier version played it.
+    KovaltoProcessor older { KovaltoProcessor::StartingKit::emptyPads };
+    juce::MemoryBlock state;
+    older.getStateInformation (state);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    ASSERT_NE (xml, nullptr);
+    xml->removeAttribute ("streamSamples");
+    juce::MemoryBlock withoutIt;
+    juce::AudioProcessor::copyXmlToBinary (*xml, withoutIt);
+    KovaltoProcessor restored { KovaltoProcessor::StartingKit::emptyPads };
+    restored.streamSamples = true;
+    restored.setStateInformation (withoutIt.getData(), (int) withoutIt.getSize());
+    EXPECT_FALSE (restored.streamSamples.load());
 }
