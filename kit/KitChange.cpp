@@ -53,14 +53,32 @@ void KitChange::takeChanged (KitPadDescription& pad, const KitPadDescription& fr
         pad = to;
 }
 
+void KitChange::takeChanged (KitMasterDescription& master, const KitMasterDescription& from, const KitMasterDescription& to)
+{
+    takeIfChanged (master.volume, from.volume, to.volume);
+    takeIfChanged (master.pan, from.pan, to.pan);
+    takeIfChanged (master.tune, from.tune, to.tune);
+    takeIfChanged (master.limiterEnabled, from.limiterEnabled, to.limiterEnabled);
+    takeIfChanged (master.volumeOnEveryBus, from.volumeOnEveryBus, to.volumeOnEveryBus);
+    takeIfChanged (master.panLaw, from.panLaw, to.panLaw);
+
+    // A master setting the list above does not name: the whole master section as the edit had it.
+    auto known = from;
+    known.volume = to.volume;
+    known.pan = to.pan;
+    known.tune = to.tune;
+    known.limiterEnabled = to.limiterEnabled;
+    known.volumeOnEveryBus = to.volumeOnEveryBus;
+    known.panLaw = to.panLaw;
+    if (known != to)
+        master = to;
+}
+
 void KitChange::takeChanged (KitDescription& kit, const KitDescription& from, const KitDescription& to)
 {
     takeIfChanged (kit.numPads, from.numPads, to.numPads);
     takeIfChanged (kit.multiOut, from.multiOut, to.multiOut);
-    takeIfChanged (kit.master.volume, from.master.volume, to.master.volume);
-    takeIfChanged (kit.master.pan, from.master.pan, to.master.pan);
-    takeIfChanged (kit.master.tune, from.master.tune, to.master.tune);
-    takeIfChanged (kit.master.limiterEnabled, from.master.limiterEnabled, to.master.limiterEnabled);
+    takeChanged (kit.master, from.master, to.master);
 
     // A kit-wide setting the list above does not name: all of them as the edit had them.
     auto known = from;
