@@ -35,7 +35,8 @@ namespace
         static const std::set<juce::String> names {
             "sample", "key", "lokey", "hikey", "pitch_keycenter", "pitch_keytrack", "lovel", "hivel",
             "seq_length", "seq_position", "lorand", "hirand", "group", "off_by", "volume", "pan", "tune",
-            "transpose", "amp_veltrack", "ampeg_attack", "ampeg_decay", "ampeg_sustain", "ampeg_release",
+            "transpose", "amp_veltrack", "ampeg_delay", "ampeg_attack", "ampeg_hold", "ampeg_decay", "ampeg_sustain",
+            "ampeg_release", "off_mode", "off_time", "offset", "end", "amp_random", "pitch_random",
             "loop_mode", "polyphony", "note_polyphony", "output", "trigger",
         };
         return names;
@@ -131,6 +132,7 @@ namespace
               keyCentre (region.key ("pitch_keycenter", region.key ("key", 60))),
               keytrack (region.number ("pitch_keytrack", 100.0)),
               turn (region.number ("seq_position", 1.0) + region.number ("lorand", 0.0)),
+              sequenceLength ((int) region.number ("seq_length", 1.0)), sequencePosition ((int) region.number ("seq_position", 1.0)),
               offBy ((int) region.number ("off_by", 0.0)), hasOffBy (region.has ("off_by")),
               group ((int) region.number ("group", 0.0)),
               volume (region.number ("volume", 0.0)), pan (region.number ("pan", 0.0)),
@@ -139,6 +141,10 @@ namespace
               hasVoices (region.has ("note_polyphony") || region.has ("polyphony")),
               attack (region.number ("ampeg_attack", 0.0)), decay (region.number ("ampeg_decay", 0.0)),
               sustain (region.number ("ampeg_sustain", 100.0)), release (region.number ("ampeg_release", 0.001)),
+              delay (region.number ("ampeg_delay", 0.0)), hold (region.number ("ampeg_hold", 0.0)),
+              offMode (region.text ("off_mode", "fast")), offTime (region.number ("off_time", 0.006)),
+              offset (region.number ("offset", 0.0)), end (region.number ("end", -1.0)),
+              ampRandom (region.number ("amp_random", 0.0)), pitchRandom (region.number ("pitch_random", 0.0)),
               oneShot (region.text ("loop_mode") == "one_shot")
         {
         }
@@ -150,12 +156,15 @@ namespace
         int keyCentre;
         double keytrack;
         double turn; // the order a key plays its alternatives in
+        int sequenceLength, sequencePosition;
         int offBy;
         bool hasOffBy;
         int group;
         double volume, pan, ampVeltrack, output, polyphony, notePolyphony;
         bool hasVoices;
-        double attack, decay, sustain, release;
+        double attack, decay, sustain, release, delay, hold;
+        juce::String offMode;
+        double offTime, offset, end, ampRandom, pitchRandom;
         bool oneShot;
         juce::File samplePath;
     };
@@ -422,9 +431,19 @@ namespace
             pad.release = (float) first.release;
             pad.outputBus = (int) first.output;
 
-            // Percent, -100..100; a negative value makes soft hits louder than hard ones, which a
-            // pad cannot play: it reads as 0 (every hit at full level).
-            pad.velocityTracking = (float) juce::jlimit (0.0, 1.0, first.ampVeltrack / 100.0);
+            // As the format's players sound: the decay and release reach silence in their time, the
+            // level follows velocity squared by amp_veltrack percent (a negative one inverting it),
+            // a choked hit ends as its off_mode says, and a key counts its hits for the sequences.
+            pad.envelopeShape = 1;
+            pad.envelopeDelay = (float) first.delay;
+            pad.envelopeHold = (float) first.hold;
+            pad.velocityCurve = first.ampVeltrack < 0.0 ? 2 : 1;
+            pad.velocityTracking = (float) juce::jlimit (0.0, 1.0, std::abs (first.ampVeltrack) / 100.0);
+            pad.chokeMode = first.offMode == "normal" ? 0 : first.offMode == "time" ? 2 : 1;
+            pad.chokeTime = (float) first.offTime;
+            pad.roundRobin = 1;
+            pad.randomGain = (float) first.ampRandom;
+            pad.randomPitch = (float) first.pitchRandom;
 
             if (first.hasVoices)
                 pad.voices = (int) first.notePolyphony;
@@ -444,8 +463,13 @@ namespace
                 const auto& region = *p.region;
                 const float low = (float) region.velocityLow / 127.0f;
                 const float high = (float) region.velocityHigh / 127.0f;
-                const KitSampleDescription sample { region.samplePath, (float) (region.volume - volumeDb),
-                                                    (float) (region.pitchAt (p.key) - pitch) };
+                KitSampleDescription sample { region.samplePath, (float) (region.volume - volumeDb),
+                                              (float) (region.pitchAt (p.key) - pitch) };
+                sample.startFrame = (int) juce::jlimit (0.0, (double) (1 << 30), region.offset);
+                if (region.end >= 0.0)
+                    sample.endFrame = (int) juce::jlimit (1.0, (double) (1 << 30), region.end + 1.0); // end is the last frame played
+                sample.sequenceLength = region.sequenceLength;
+                sample.sequencePosition = region.sequencePosition;
 
                 auto layer = std::find_if (pad.sample.layers.begin(), pad.sample.layers.end(), [&] (const KitLayerDescription& l) {
                     return l.velocityLow == low && l.velocityHigh == high;
@@ -460,8 +484,30 @@ namespace
             std::stable_sort (pad.sample.layers.begin(), pad.sample.layers.end(),
                               [] (const KitLayerDescription& a, const KitLayerDescription& b) { return a.velocityLow < b.velocityLow; });
 
+            for (auto& layer : pad.sample.layers)
+                takeTurns (layer);
+
             pad.holdToRanges();
             return pad;
+        }
+
+        // Regions of one velocity range outside any sequence (random alternatives, or several
+        // regions where one is meant) play in turn, one per hit, as a sequence of their own.
+        static void takeTurns (KitLayerDescription& layer)
+        {
+            std::vector<KitSampleDescription*> alternatives;
+            for (auto& sample : layer.samples)
+                if (sample.sequenceLength <= 1)
+                    alternatives.push_back (&sample);
+
+            if (alternatives.size() < 2)
+                return;
+
+            for (size_t i = 0; i < alternatives.size(); ++i)
+            {
+                alternatives[i]->sequenceLength = (int) alternatives.size();
+                alternatives[i]->sequencePosition = (int) i + 1;
+            }
         }
 
         const juce::File folder;

@@ -120,12 +120,10 @@ public:
     void clearSample(); // no audio, no path, nothing missing
 
     // Publishes samples decoded elsewhere, built from `source`; null publishes none. `someMissing`:
-    // samples the source names could not be loaded (the set holds the rest).
-    void setSamples (SampleSet::Ptr set, const KitSampleSource& source, bool someMissing);
-
-    // The source's samples could not be loaded at all: the pad keeps playing what it has but
-    // names `source` from now on, and reports the samples missing.
-    void nameMissingSamples (const KitSampleSource& source);
+    // samples the source names could not be loaded (the set holds the rest). `freeNow` false:
+    // the samples replaced are freed by freeReplacedSamples (or the timer), not waited for here.
+    void setSamples (SampleSet::Ptr set, const KitSampleSource& source, bool someMissing, bool freeNow = true);
+    void freeReplacedSamples();
 
     bool hasSample() const;
     SampleSet::Ptr getSampleSet() const;

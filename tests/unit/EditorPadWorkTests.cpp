@@ -56,7 +56,8 @@ namespace
     using images::RepaintCounter;
 
     // A WAV reader held back until the test lets it go: a decode that takes as long as the test
-    // wants. Installed as the processor's only format.
+    // wants. Installed as the processor's only format. A load opens each file's reader twice:
+    // once for its header (what it will take in memory), then to decode it.
     class GatedWavFormat : public juce::AudioFormat
     {
     public:
@@ -494,7 +495,7 @@ TEST (EditorLoading, ALoadFromTheWindowDecodesInTheBackgroundWhileTheWindowRepai
     EXPECT_TRUE (editor->createComponentSnapshot (editor->getLocalBounds()).isValid());
     EXPECT_FALSE (processor.pads[1].hasSample());
 
-    gate->allow (1);
+    gate->allow (2);
     editor->waitForLoads();
     editor->timerCallback();
     EXPECT_FALSE (editor->isLoading (1));
@@ -527,7 +528,7 @@ TEST (EditorLoading, AFolderImportRunsInTheBackgroundShowsHowFarItIsAndThenTheNe
 
     // The tiles show how many of the files are decoded.
     EXPECT_EQ (editor->padComponents[0]->loadProgress, 0.0f);
-    gate->allow (1);
+    gate->allow (3); // both headers, then the first file
     const auto deadline = juce::Time::getMillisecondCounter() + 10000;
     while (editor->padComponents[0]->loadProgress < 0.5f && juce::Time::getMillisecondCounter() < deadline)
     {

@@ -24,14 +24,16 @@ namespace
         if (! read.succeeded())
             return failed (kit.hasFileExtension ("drumkit") ? "not a Kovalto kit file: " + kit.getFullPathName() : read.error);
 
-        processor.applyKit (read.kit, KovaltoProcessor::FailedSamples::keepTheirPaths);
+        const auto applied = processor.applyKit (read.kit, KovaltoProcessor::FailedSamples::failTheLoadWhenNoneLoads);
+        if (! applied.applied())
+            return failed (kit.getFullPathName() + ": " + applied.error);
 
         RenderKit::Loaded loaded;
         loaded.source = kit;
         loaded.notices = read.notices;
-        loaded.warning = read.warnings.joinIntoString ("; ");
-        if (RenderKit::countPadsWithSamples (processor) == 0)
-            loaded.warning = "no pad of kit " + kit.getFullPathName() + " has a sample that loads; the render will be silent";
+        auto warnings = read.warnings;
+        warnings.addArray (applied.warnings);
+        loaded.warning = warnings.joinIntoString ("; ");
         return loaded;
     }
 
@@ -40,10 +42,10 @@ namespace
         if (! folder.isDirectory())
             return failed ("sample folder not found: " + folder.getFullPathName());
 
-        processor.loadKitFromFolder (folder);
-
-        if (RenderKit::countPadsWithSamples (processor) == 0)
-            return failed ("no drum samples found in folder " + folder.getFullPathName());
+        juce::StringArray messages;
+        if (! processor.loadKitFromFolder (folder, nullptr, &messages) || RenderKit::countPadsWithSamples (processor) == 0)
+            return failed ("no drum samples found in folder " + folder.getFullPathName()
+                           + (messages.isEmpty() ? juce::String() : " (" + messages.joinIntoString ("; ") + ")"));
 
         RenderKit::Loaded loaded;
         loaded.source = folder;
