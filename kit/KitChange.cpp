@@ -55,21 +55,20 @@ void KitChange::takeChanged (KitPadDescription& pad, const KitPadDescription& fr
 
 void KitChange::takeChanged (KitMasterDescription& master, const KitMasterDescription& from, const KitMasterDescription& to)
 {
-    takeIfChanged (master.volume, from.volume, to.volume);
-    takeIfChanged (master.pan, from.pan, to.pan);
-    takeIfChanged (master.tune, from.tune, to.tune);
-    takeIfChanged (master.limiterEnabled, from.limiterEnabled, to.limiterEnabled);
-    takeIfChanged (master.volumeOnEveryBus, from.volumeOnEveryBus, to.volumeOnEveryBus);
-    takeIfChanged (master.panLaw, from.panLaw, to.panLaw);
+    const auto forEachSetting = [] (auto&& visit) {
+        using M = KitMasterDescription;
+        visit (&M::volume);
+        visit (&M::pan);
+        visit (&M::tune);
+        visit (&M::limiterEnabled);
+        visit (&M::volumeOnEveryBus);
+        visit (&M::panLaw);
+    };
+    forEachSetting ([&] (auto setting) { takeIfChanged (master.*setting, from.*setting, to.*setting); });
 
     // A master setting the list above does not name: the whole master section as the edit had it.
     auto known = from;
-    known.volume = to.volume;
-    known.pan = to.pan;
-    known.tune = to.tune;
-    known.limiterEnabled = to.limiterEnabled;
-    known.volumeOnEveryBus = to.volumeOnEveryBus;
-    known.panLaw = to.panLaw;
+    forEachSetting ([&] (auto setting) { known.*setting = to.*setting; });
     if (known != to)
         master = to;
 }
