@@ -19,6 +19,32 @@ namespace
     const juce::Identifier indexAttribute ("index");
     const juce::Identifier lowAttribute ("low"), highAttribute ("high"), gainAttribute ("gain"), pitchAttribute ("pitch");
 
+    // A layer's velocity curve as "velocity:level" pairs, space-separated; what does not read as
+    // two numbers is left out, and at most 128 points are read.
+    const juce::Identifier velocityCurveAttribute ("velocityCurve");
+
+    juce::String curveText (const std::vector<KitLayerDescription::CurvePoint>& curve)
+    {
+        juce::StringArray points;
+        for (const auto& [velocity, level] : curve)
+            points.add (juce::String (velocity, 6) + ":" + juce::String (level, 6));
+        return points.joinIntoString (" ");
+    }
+
+    std::vector<KitLayerDescription::CurvePoint> curveOf (const juce::String& text)
+    {
+        std::vector<KitLayerDescription::CurvePoint> curve;
+        for (const auto& point : juce::StringArray::fromTokens (text, " ", ""))
+        {
+            const auto velocity = point.upToFirstOccurrenceOf (":", false, false);
+            const auto level = point.fromFirstOccurrenceOf (":", false, false);
+            if (curve.size() < 128 && velocity.containsOnly ("0123456789.") && level.containsOnly ("0123456789.")
+                && velocity.isNotEmpty() && level.isNotEmpty())
+                curve.push_back ({ velocity.getFloatValue(), level.getFloatValue() });
+        }
+        return curve;
+    }
+
     // A sample's playing range and sequence step, written only where they differ from a whole
     // file on every hit, as documents before them had it.
     struct SampleInteger
@@ -132,6 +158,7 @@ namespace
             KitLayerDescription layer;
             layer.velocityLow = XmlValues::getFloat (*layerElement, "low", 0.0f);
             layer.velocityHigh = XmlValues::getFloat (*layerElement, "high", 1.0f);
+            layer.velocityCurve = curveOf (layerElement->getStringAttribute (velocityCurveAttribute));
 
             for (const auto* sampleElement : layerElement->getChildWithTagNameIterator (sampleTag))
             {
@@ -191,6 +218,8 @@ std::unique_ptr<juce::XmlElement> PadElement::write (const KitPadDescription& pa
         auto* layerElement = e.createNewChildElement (layerTag);
         XmlValues::setFloat (*layerElement, lowAttribute, layer.velocityLow);
         XmlValues::setFloat (*layerElement, highAttribute, layer.velocityHigh);
+        if (! layer.velocityCurve.empty())
+            layerElement->setAttribute (velocityCurveAttribute, curveText (layer.velocityCurve));
 
         for (const auto& sample : layer.samples)
         {

@@ -42,6 +42,8 @@ namespace
         return names;
     }
 
+    constexpr const char* velocityCurvePrefix = "amp_velcurve_";
+
     bool isNumber (const juce::String& text)
     {
         const auto t = text.trim();
@@ -114,6 +116,23 @@ namespace
         int lowKey() const { return key ("lokey", key ("key", 0)); }
         int highKey() const { return key ("hikey", key ("key", 127)); }
 
+        // amp_velcurve_N=level points, by velocity, as velocity / 127 and level 0..1.
+        std::vector<KitLayerDescription::CurvePoint> velocityCurve() const
+        {
+            std::vector<KitLayerDescription::CurvePoint> curve;
+            const juce::String prefix (velocityCurvePrefix);
+            for (auto found = opcodes.lower_bound (prefix); found != opcodes.end() && found->first.startsWith (prefix); ++found)
+            {
+                const auto velocity = found->first.substring (prefix.length());
+                if (velocity.isEmpty() || ! velocity.containsOnly ("0123456789") || velocity.length() > 3 || velocity.getIntValue() > 127)
+                    throw ReadError { found->second.where + ": " + found->first + " names no velocity" };
+                curve.push_back ({ (float) velocity.getIntValue() / 127.0f,
+                                   (float) juce::jlimit (0.0, 1.0, number (found->first.toRawUTF8(), 0.0)) });
+            }
+            std::sort (curve.begin(), curve.end());
+            return curve;
+        }
+
         int velocityLow() const { return juce::jlimit (0, 127, (int) number ("lovel", 0.0)); }
         int velocityHigh() const { return juce::jlimit (0, 127, (int) number ("hivel", 127.0)); }
 
@@ -145,7 +164,7 @@ namespace
               offMode (region.text ("off_mode", "fast")), offTime (region.number ("off_time", 0.006)),
               offset (region.number ("offset", 0.0)), end (region.number ("end", -1.0)),
               ampRandom (region.number ("amp_random", 0.0)), pitchRandom (region.number ("pitch_random", 0.0)),
-              oneShot (region.text ("loop_mode") == "one_shot")
+              oneShot (region.text ("loop_mode") == "one_shot"), velocityCurve (region.velocityCurve())
         {
         }
 
@@ -166,6 +185,7 @@ namespace
         juce::String offMode;
         double offTime, offset, end, ampRandom, pitchRandom;
         bool oneShot;
+        std::vector<KitLayerDescription::CurvePoint> velocityCurve;
         juce::File samplePath;
     };
 
@@ -286,7 +306,7 @@ namespace
                     ignored.insert (token.name);
                 else
                 {
-                    if (playedOpcodes().count (token.name) == 0)
+                    if (playedOpcodes().count (token.name) == 0 && ! token.name.startsWith (velocityCurvePrefix))
                         ignored.insert (token.name);
                     levels[level][token.name] = token;
                 }
@@ -478,7 +498,7 @@ namespace
                 if (layer != pad.sample.layers.end())
                     layer->samples.push_back (sample);
                 else
-                    pad.sample.layers.push_back ({ low, high, { sample } });
+                    pad.sample.layers.push_back ({ low, high, { sample }, region.velocityCurve });
             }
 
             std::stable_sort (pad.sample.layers.begin(), pad.sample.layers.end(),

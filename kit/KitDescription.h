@@ -32,6 +32,11 @@ struct KitLayerDescription
     float velocityHigh = 1.0f; // 0..1, inclusive
     std::vector<KitSampleDescription> samples;
 
+    // The layer's own velocity curve: (velocity, level) points, both 0..1, joined by straight
+    // lines, with velocity 0 at level 0 and 1 at level 1 unless given. Empty: the pad's curve.
+    using CurvePoint = std::pair<float, float>;
+    std::vector<CurvePoint> velocityCurve;
+
     bool operator== (const KitLayerDescription& other) const noexcept;
     bool operator!= (const KitLayerDescription& other) const noexcept { return ! operator== (other); }
 };

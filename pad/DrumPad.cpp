@@ -314,7 +314,7 @@ void DrumPad::triggerVoice (float newVelocity) noexcept
     ++hitCount;
 
     if (sample != nullptr)
-        startVoice (*sample, newVelocity);
+        startVoice (*sample, *layer, newVelocity);
 }
 
 const LoadedSample* DrumPad::sampleForHit (SampleLayer& layer) const noexcept
@@ -332,6 +332,11 @@ const LoadedSample* DrumPad::sampleForHit (SampleLayer& layer) const noexcept
     return nullptr;
 }
 
+float DrumPad::levelForCurve (float curveLevel, float tracking, int curve) noexcept
+{
+    return curve == 2 ? 1.0f - tracking * curveLevel : (1.0f - tracking) + tracking * curveLevel;
+}
+
 float DrumPad::levelForVelocity (float velocity, float tracking, int curve) noexcept
 {
     if (curve == 0)
@@ -341,12 +346,13 @@ float DrumPad::levelForVelocity (float velocity, float tracking, int curve) noex
     return curve == 2 ? 1.0f - tracking * squared : (1.0f - tracking) + tracking * squared;
 }
 
-void DrumPad::startVoice (const LoadedSample& sample, float newVelocity) noexcept
+void DrumPad::startVoice (const LoadedSample& sample, const SampleLayer& layer, float newVelocity) noexcept
 {
     constexpr auto relaxed = std::memory_order_relaxed;
     const int slot = makeRoomForHit (juce::jlimit (minVoices, maxVoices, voices.load (relaxed)));
     const float tracking = juce::jlimit (0.0f, 1.0f, velocityTracking.load (relaxed));
-    float level = levelForVelocity (newVelocity, tracking, velocityCurve.load (relaxed));
+    float level = layer.velocityCurve.empty() ? levelForVelocity (newVelocity, tracking, velocityCurve.load (relaxed))
+                                              : levelForCurve (layer.curveLevel (newVelocity), tracking, velocityCurve.load (relaxed));
 
     // A fresh random gain (up by 0..randomGain dB) and detune (within +-randomPitch cents) per hit.
     if (const float gainRange = randomGain.load (relaxed); gainRange > 0.0f)

@@ -11,3 +11,21 @@ const LoadedSample* SampleLayer::nextRoundRobinSample() noexcept
     roundRobinIndex.store ((index + 1) % n, std::memory_order_relaxed);
     return samples.getUnchecked (index);
 }
+
+float SampleLayer::curveLevel (float velocity) const noexcept
+{
+    float lowVelocity = 0.0f, lowLevel = 0.0f;
+    for (const auto& [pointVelocity, pointLevel] : velocityCurve)
+    {
+        if (velocity <= pointVelocity)
+        {
+            const float span = pointVelocity - lowVelocity;
+            return span > 0.0f ? lowLevel + (pointLevel - lowLevel) * (velocity - lowVelocity) / span : pointLevel;
+        }
+        lowVelocity = pointVelocity;
+        lowLevel = pointLevel;
+    }
+
+    const float span = 1.0f - lowVelocity;
+    return span > 0.0f ? lowLevel + (1.0f - lowLevel) * (velocity - lowVelocity) / span : lowLevel;
+}

@@ -83,6 +83,7 @@ SampleSet::Ptr SampleSet::copySharingSamples() const
         auto* added = copy->layers.add (new SampleLayer (layer->velocityLow, layer->velocityHigh));
         added->samples = layer->samples;
         added->kitOrder = layer->kitOrder;
+        added->velocityCurve = layer->velocityCurve;
     }
 
     return copy;

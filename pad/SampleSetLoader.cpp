@@ -142,6 +142,7 @@ SampleSet::Ptr SampleSetLoader::assemble (const std::vector<KitLayerDescription>
     {
         auto layer = std::make_unique<SampleLayer> (description.velocityLow, description.velocityHigh);
         layer->kitOrder = set->layers.size();
+        layer->velocityCurve = description.velocityCurve;
 
         for (size_t i = 0; i < description.samples.size(); ++i)
             if (auto* sample = decoded.getObjectPointer (next++))

@@ -117,6 +117,17 @@ TEST (KitPlayerFidelity, SfzKitsPlayAsTheFormatDocumentsThem)
           "<region> key=36 sample=short.wav loop_mode=one_shot amp_veltrack=-100",
           velocityCase ([] (float v) { return 1.0f - v * v; }) },
 
+        { "amp_velcurve_63=1 on a soft layer: full level at 63, joined to 0 at 0; the hard layer velocity squared",
+          "<region> key=36 sample=short.wav loop_mode=one_shot hivel=63 amp_velcurve_63=1\n"
+          "<region> key=36 sample=short.wav loop_mode=one_shot lovel=64",
+          [full] (Rig& rig) {
+              const std::vector<int> velocities { 20, 63, 64, 127 };
+              const auto levels = rig.hitLevels (36, velocities);
+              const float expected[] = { 20.0f / 63.0f, 1.0f, (64.0f / 127.0f) * (64.0f / 127.0f), 1.0f };
+              for (size_t i = 0; i < velocities.size(); ++i)
+                  EXPECT_NEAR (levels[i], full * expected[i], 0.002f * full) << "velocity " << velocities[i];
+          } },
+
         { "ampeg_release=0.3: 30 dB down 0.2 s after the note-off, silent by 0.35 s",
           "<region> key=36 sample=c.wav ampeg_release=0.3",
           [full] (Rig& rig) {
@@ -262,8 +273,16 @@ TEST (KitPlayerFidelity, SfzKitsPlayAsTheFormatDocumentsThem)
             rig.constant (("s" + juce::String (n) + ".wav").toRawUTF8(), 0.02f * (float) n, 2400);
             rig.constant (("h" + juce::String (n) + ".wav").toRawUTF8(), 0.02f * (float) (6 + n), 2400);
         }
-        if (rig.load ("kit.sfz", c.sfz))
-            c.check (rig);
+        if (! rig.load ("kit.sfz", c.sfz))
+            continue;
+        c.check (rig);
+
+        // What the pads play by is stored: a project saved and reopened holds the same kit.
+        juce::MemoryBlock state;
+        rig.processor.getStateInformation (state);
+        KovaltoProcessor reopened;
+        reopened.setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_TRUE (reopened.describeKit() == rig.processor.describeKit()) << "after a save and reopen";
     }
 }
 
