@@ -33,6 +33,12 @@ class KovaltoEditor : public juce::AudioProcessorEditor,
 {
 public:
     explicit KovaltoEditor (KovaltoProcessor& processor);
+
+    // The window opens at the size it last had for this instance, else at the default size; every
+    // text reads at the default size and stays legible down to the minimum.
+    static constexpr int defaultWidth = 1248, defaultHeight = 780;
+    static constexpr int minimumWidth = 960, minimumHeight = 600;
+    static constexpr int maximumWidth = 2560, maximumHeight = 1600;
     ~KovaltoEditor() override;
 
     void paint (juce::Graphics& g) override;
@@ -127,7 +133,11 @@ private:
     // What a tile showed when the timer last repainted it.
     struct TileLook
     {
-        bool playing = false, missing = false, loading = false;
+        bool missing = false, loading = false;
+        float flash = 0.0f;
+        std::uint32_t hits = 0;          // the pad's hit count when last looked at
+        bool hitsKnown = false;          // a new tile does not flash for hits played before it
+        juce::uint32 lastHitMs = 0;
         LoadedSample::Ptr sample; // held, so a freed sample's address cannot pass for "unchanged"
     };
 

@@ -137,18 +137,18 @@ void DrumPad::clearSample()
     setSamples (nullptr, {}, false);
 }
 
-void DrumPad::setSamples (SampleSet::Ptr set, const KitSampleSource& source, bool someMissing)
+void DrumPad::setSamples (SampleSet::Ptr set, const KitSampleSource& source, bool someMissing, bool freeNow)
 {
     {
         const std::lock_guard<std::mutex> lock (publishLock);
-        handover.publish (SampleRateConverter::toRate (std::move (set), conversionRate.load()));
+        handover.publish (SampleRateConverter::toRate (std::move (set), conversionRate.load()), freeNow);
     }
     recordSource (source, someMissing);
 }
 
-void DrumPad::nameMissingSamples (const KitSampleSource& source)
+void DrumPad::freeReplacedSamples()
 {
-    recordSource (source, true);
+    handover.freeRetiredSoon();
 }
 
 void DrumPad::recordSource (const KitSampleSource& source, bool someMissing)
@@ -363,6 +363,7 @@ void DrumPad::startVoice (const LoadedSample& sample, const SampleLayer& layer, 
         detune = pitchRange * (2.0f * random.nextFloat() - 1.0f) / 100.0f;
 
     voicePool[(size_t) slot].start (sample, newVelocity, level, detune, envelopeTimes(), (float) sampleRate, ++hitsStarted);
+    hitsPlayed.store (hitsPlayed.load (relaxed) + 1, relaxed); // the tile's flash
     activeVoices |= slotBit (slot);
     newestSlot = slot;
     displayedSample.store (&sample, relaxed);

@@ -80,6 +80,7 @@ public:
 
     std::atomic<float> compressorGainReduction { 0.0f }; // dB, 0 or below; written by the audio thread
     std::atomic<bool> playing { false };                 // some hit sounds; written by the audio thread
+    std::atomic<std::uint32_t> hitsPlayed { 0 };          // every hit that started a voice; written by the audio thread
 
     // What the editor's tile flash shows: a hit sounds, and it plays the samples loaded now (a
     // load stops the pad, but the audio thread only notices at its next block).
@@ -120,12 +121,10 @@ public:
     void clearSample(); // no audio, no path, nothing missing
 
     // Publishes samples decoded elsewhere, built from `source`; null publishes none. `someMissing`:
-    // samples the source names could not be loaded (the set holds the rest).
-    void setSamples (SampleSet::Ptr set, const KitSampleSource& source, bool someMissing);
-
-    // The source's samples could not be loaded at all: the pad keeps playing what it has but
-    // names `source` from now on, and reports the samples missing.
-    void nameMissingSamples (const KitSampleSource& source);
+    // samples the source names could not be loaded (the set holds the rest). `freeNow` false:
+    // the samples replaced are freed by freeReplacedSamples (or the timer), not waited for here.
+    void setSamples (SampleSet::Ptr set, const KitSampleSource& source, bool someMissing, bool freeNow = true);
+    void freeReplacedSamples();
 
     bool hasSample() const;
     SampleSet::Ptr getSampleSet() const;
@@ -276,6 +275,7 @@ private:
     int numPendingHits = 0;
 
     static_assert (voiceSlots <= 32, "activeVoices holds one bit per slot");
+    static_assert (std::atomic<std::uint32_t>::is_always_lock_free, "the audio thread counts hits without a lock");
 
     JUCE_DECLARE_NON_COPYABLE (DrumPad)
 };

@@ -267,7 +267,7 @@ TEST (PluginState, SamplePathsRestoreFilesAndFoldersAndSkipWhatIsGone)
     const Case cases[] = {
         { single.getFullPathName(), "[0..1: snare.wav/100]" },
         { layers.getFullPathName(), "[0.0500000007..0.150000006: Sn_PP.wav/50][0.800000012..1: Sn_FF.wav/60]" },
-        { deleted.getFullPathName(), "[0..1: previous.wav/70]" },       // gone: the old sample stays
+        { deleted.getFullPathName(), "" },                              // gone: its path kept, marked, silent
         { "gone.wav", "[0..1: previous.wav/70]" },                      // relative: never resolved
         { "", "[0..1: previous.wav/70]" },
     };
