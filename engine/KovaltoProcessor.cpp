@@ -78,7 +78,7 @@ void KovaltoProcessor::applyFactoryKit()
         kit.pads[i].chokeGroup = read.kit.pads[i].chokeGroup;
     }
 
-    applyKit (kit, FailedSamples::leaveThePad);
+    applyKit (kit, FailedSamples::failTheLoadWhenNoneLoads);
 }
 
 void KovaltoProcessor::setNumPads (int newNumPads) noexcept
