@@ -4,6 +4,7 @@
 
 #include "kit/PadSettingFields.h"
 
+#include <cstdio>
 #include <vector>
 
 namespace
@@ -22,12 +23,19 @@ namespace
     // A layer's velocity curve as "velocity:level" pairs, space-separated; what does not read as
     // two numbers is left out, and at most 128 points are read.
     const juce::Identifier velocityCurveAttribute ("velocityCurve");
+    // A crossfade's two velocities, in the same form.
+    const juce::Identifier fadeInAttribute ("fadeIn"), fadeOutAttribute ("fadeOut");
 
     juce::String curveText (const std::vector<KitLayerDescription::CurvePoint>& curve)
     {
+        // Nine significant digits tell every float apart, so a point reads back as it was.
         juce::StringArray points;
         for (const auto& [velocity, level] : curve)
-            points.add (juce::String (velocity, 6) + ":" + juce::String (level, 6));
+        {
+            char text[40];
+            std::snprintf (text, sizeof (text), "%.9g:%.9g", (double) velocity, (double) level);
+            points.add (text);
+        }
         return points.joinIntoString (" ");
     }
 
@@ -38,7 +46,7 @@ namespace
         {
             const auto velocity = point.upToFirstOccurrenceOf (":", false, false);
             const auto level = point.fromFirstOccurrenceOf (":", false, false);
-            if (curve.size() < 128 && velocity.containsOnly ("0123456789.") && level.containsOnly ("0123456789.")
+            if (curve.size() < 128 && velocity.containsOnly ("0123456789.e-") && level.containsOnly ("0123456789.e-")
                 && velocity.isNotEmpty() && level.isNotEmpty())
                 curve.push_back ({ velocity.getFloatValue(), level.getFloatValue() });
         }
@@ -159,6 +167,9 @@ namespace
             layer.velocityLow = XmlValues::getFloat (*layerElement, "low", 0.0f);
             layer.velocityHigh = XmlValues::getFloat (*layerElement, "high", 1.0f);
             layer.velocityCurve = curveOf (layerElement->getStringAttribute (velocityCurveAttribute));
+            for (auto [attribute, fade] : { std::pair { &fadeInAttribute, &layer.fadeIn }, std::pair { &fadeOutAttribute, &layer.fadeOut } })
+                if (const auto read = curveOf (layerElement->getStringAttribute (*attribute)); read.size() == 1)
+                    *fade = read.front();
 
             for (const auto* sampleElement : layerElement->getChildWithTagNameIterator (sampleTag))
             {
@@ -220,6 +231,10 @@ std::unique_ptr<juce::XmlElement> PadElement::write (const KitPadDescription& pa
         XmlValues::setFloat (*layerElement, highAttribute, layer.velocityHigh);
         if (! layer.velocityCurve.empty())
             layerElement->setAttribute (velocityCurveAttribute, curveText (layer.velocityCurve));
+        if (layer.fadeIn != KitLayerDescription().fadeIn)
+            layerElement->setAttribute (fadeInAttribute, curveText ({ layer.fadeIn }));
+        if (layer.fadeOut != KitLayerDescription().fadeOut)
+            layerElement->setAttribute (fadeOutAttribute, curveText ({ layer.fadeOut }));
 
         for (const auto& sample : layer.samples)
         {

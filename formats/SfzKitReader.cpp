@@ -37,6 +37,7 @@ namespace
             "seq_length", "seq_position", "lorand", "hirand", "group", "off_by", "volume", "pan", "tune",
             "transpose", "amp_veltrack", "ampeg_delay", "ampeg_attack", "ampeg_hold", "ampeg_decay", "ampeg_sustain",
             "ampeg_release", "off_mode", "off_time", "offset", "end", "amp_random", "pitch_random",
+            "xfin_lovel", "xfin_hivel", "xfout_lovel", "xfout_hivel",
             "loop_mode", "polyphony", "note_polyphony", "output", "trigger",
         };
         return names;
@@ -133,6 +134,9 @@ namespace
             return curve;
         }
 
+        // A velocity opcode as 0..1.
+        float velocity (const char* name, int fallback) const { return (float) juce::jlimit (0.0, 127.0, number (name, fallback)) / 127.0f; }
+
         int velocityLow() const { return juce::jlimit (0, 127, (int) number ("lovel", 0.0)); }
         int velocityHigh() const { return juce::jlimit (0, 127, (int) number ("hivel", 127.0)); }
 
@@ -164,7 +168,9 @@ namespace
               offMode (region.text ("off_mode", "fast")), offTime (region.number ("off_time", 0.006)),
               offset (region.number ("offset", 0.0)), end (region.number ("end", -1.0)),
               ampRandom (region.number ("amp_random", 0.0)), pitchRandom (region.number ("pitch_random", 0.0)),
-              oneShot (region.text ("loop_mode") == "one_shot"), velocityCurve (region.velocityCurve())
+              oneShot (region.text ("loop_mode") == "one_shot"), velocityCurve (region.velocityCurve()),
+              fadeIn (region.velocity ("xfin_lovel", 0), region.velocity ("xfin_hivel", 0)),
+              fadeOut (region.velocity ("xfout_lovel", 127), region.velocity ("xfout_hivel", 127))
         {
         }
 
@@ -186,6 +192,7 @@ namespace
         double offTime, offset, end, ampRandom, pitchRandom;
         bool oneShot;
         std::vector<KitLayerDescription::CurvePoint> velocityCurve;
+        std::pair<float, float> fadeIn, fadeOut;
         juce::File samplePath;
     };
 
@@ -462,6 +469,7 @@ namespace
             pad.chokeMode = first.offMode == "normal" ? 0 : first.offMode == "time" ? 2 : 1;
             pad.chokeTime = (float) first.offTime;
             pad.roundRobin = 1;
+            pad.layerChoice = 2; // every region holding the velocity sounds
             pad.randomGain = (float) first.ampRandom;
             pad.randomPitch = (float) first.pitchRandom;
 
@@ -498,7 +506,7 @@ namespace
                 if (layer != pad.sample.layers.end())
                     layer->samples.push_back (sample);
                 else
-                    pad.sample.layers.push_back ({ low, high, { sample }, region.velocityCurve });
+                    pad.sample.layers.push_back ({ low, high, { sample }, region.velocityCurve, region.fadeIn, region.fadeOut });
             }
 
             std::stable_sort (pad.sample.layers.begin(), pad.sample.layers.end(),

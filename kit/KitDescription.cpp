@@ -25,7 +25,7 @@ bool KitSampleDescription::operator== (const KitSampleDescription& other) const 
 bool KitLayerDescription::operator== (const KitLayerDescription& other) const noexcept
 {
     return velocityLow == other.velocityLow && velocityHigh == other.velocityHigh && samples == other.samples
-        && velocityCurve == other.velocityCurve;
+        && velocityCurve == other.velocityCurve && fadeIn == other.fadeIn && fadeOut == other.fadeOut;
 }
 
 bool KitSampleSource::operator== (const KitSampleSource& other) const noexcept
@@ -64,6 +64,11 @@ void KitPadDescription::holdToRanges() noexcept
         {
             velocity = R::layerVelocity.clamp (velocity);
             level = R::layerVelocity.clamp (level);
+        }
+        for (auto* fade : { &layer.fadeIn, &layer.fadeOut })
+        {
+            fade->first = R::layerVelocity.clamp (fade->first);
+            fade->second = std::max (fade->first, R::layerVelocity.clamp (fade->second));
         }
         std::stable_sort (layer.velocityCurve.begin(), layer.velocityCurve.end(),
                           [] (const auto& a, const auto& b) { return a.first < b.first; });

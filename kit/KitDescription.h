@@ -37,6 +37,11 @@ struct KitLayerDescription
     using CurvePoint = std::pair<float, float>;
     std::vector<CurvePoint> velocityCurve;
 
+    // Velocity crossfades, for pads that play every layer holding a hit's velocity: the layer
+    // fades in from the first velocity of `fadeIn` to its second and out from the first of
+    // `fadeOut` to its second, each at equal power. The defaults fade nothing.
+    std::pair<float, float> fadeIn { 0.0f, 0.0f }, fadeOut { 1.0f, 1.0f };
+
     bool operator== (const KitLayerDescription& other) const noexcept;
     bool operator!= (const KitLayerDescription& other) const noexcept { return ! operator== (other); }
 };

@@ -216,7 +216,9 @@ private:
     void syncWithPublished (const SampleSetHandover::AudioScope& scope) noexcept;
     void triggerVoice (float newVelocity) noexcept;
     void stopVoices() noexcept;
-    void startVoice (const LoadedSample& sample, const SampleLayer& layer, float newVelocity) noexcept;
+    // `voicesOfThisHit`: voices the same hit has started already (a hit on several layers).
+    void startVoice (const LoadedSample& sample, const SampleLayer& layer, float newVelocity, float gain,
+                     int voicesOfThisHit) noexcept;
     const LoadedSample* sampleForHit (SampleLayer& layer) const noexcept;
     void silenceVoices() noexcept;
     void finishSilence() noexcept;

@@ -1,5 +1,7 @@
 #include "SampleLayer.h"
 
+#include <cmath>
+
 const LoadedSample* SampleLayer::nextRoundRobinSample() noexcept
 {
     const int n = samples.size();
@@ -28,4 +30,15 @@ float SampleLayer::curveLevel (float velocity) const noexcept
 
     const float span = 1.0f - lowVelocity;
     return span > 0.0f ? lowLevel + (1.0f - lowLevel) * (velocity - lowVelocity) / span : lowLevel;
+}
+
+float SampleLayer::crossfadeGain (float velocity) const noexcept
+{
+    // Equal power: the square roots of the linear ramps in and out.
+    float gain = 1.0f;
+    if (velocity < fadeInHigh)
+        gain *= velocity <= fadeInLow ? 0.0f : std::sqrt ((velocity - fadeInLow) / (fadeInHigh - fadeInLow));
+    if (velocity > fadeOutLow)
+        gain *= velocity >= fadeOutHigh ? 0.0f : std::sqrt ((fadeOutHigh - velocity) / (fadeOutHigh - fadeOutLow));
+    return gain;
 }

@@ -19,6 +19,10 @@ public:
 
     // The curve's level at `velocity` (0..1); the layer must have a curve.
     float curveLevel (float velocity) const noexcept;
+
+    // Velocity crossfades (see KitLayerDescription): the layer's gain at `velocity`.
+    float fadeInLow = 0.0f, fadeInHigh = 0.0f, fadeOutLow = 1.0f, fadeOutHigh = 1.0f;
+    float crossfadeGain (float velocity) const noexcept;
     juce::ReferenceCountedArray<LoadedSample> samples;
 
     bool contains (float velocity) const noexcept { return velocityLow <= velocity && velocity <= velocityHigh; }

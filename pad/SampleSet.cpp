@@ -84,6 +84,10 @@ SampleSet::Ptr SampleSet::copySharingSamples() const
         added->samples = layer->samples;
         added->kitOrder = layer->kitOrder;
         added->velocityCurve = layer->velocityCurve;
+        added->fadeInLow = layer->fadeInLow;
+        added->fadeInHigh = layer->fadeInHigh;
+        added->fadeOutLow = layer->fadeOutLow;
+        added->fadeOutHigh = layer->fadeOutHigh;
     }
 
     return copy;

@@ -225,6 +225,27 @@ TEST (KitPlayerFidelity, SfzKitsPlayAsTheFormatDocumentsThem)
               EXPECT_EQ (peak (out, 100 + 4800, 4700), 0.0f);
           } },
 
+        { "velocity crossfades: the soft layer fades out and the hard one in over 80..100, at equal power",
+          "<group> amp_veltrack=0 loop_mode=one_shot key=36\n"
+          "<region> sample=s1.wav hivel=100 xfout_lovel=80 xfout_hivel=100\n"
+          "<region> sample=h1.wav lovel=80 xfin_lovel=80 xfin_hivel=100\n",
+          [] (Rig& rig) {
+              // Soft s1 at 0.02, hard h1 at 0.14: each hit's level is the two layers' gains at once.
+              struct Hit
+              {
+                  int velocity;
+                  float soft, hard;
+              };
+              const Hit hits[] = { { 60, 1.0f, 0.0f }, { 80, 1.0f, 0.0f }, { 90, std::sqrt (0.5f), std::sqrt (0.5f) },
+                                   { 100, 0.0f, 1.0f }, { 120, 0.0f, 1.0f } };
+              std::vector<int> velocities;
+              for (const auto& hit : hits)
+                  velocities.push_back (hit.velocity);
+              const auto levels = rig.hitLevels (36, velocities);
+              for (size_t i = 0; i < velocities.size(); ++i)
+                  EXPECT_NEAR (levels[i], (0.02f * hits[i].soft + 0.14f * hits[i].hard) * centrePan, 1.0e-4f) << "velocity " << velocities[i];
+          } },
+
         { "amp_random=6: each hit up by 0..6 dB, and the hits differ",
           "<region> key=36 sample=short.wav loop_mode=one_shot amp_random=6",
           [full] (Rig& rig) {
