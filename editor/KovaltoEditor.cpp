@@ -125,6 +125,7 @@ KovaltoEditor::KovaltoEditor (KovaltoProcessor& processorToEdit)
     kitBrowser.onKitChosen = [this] (const juce::File& kit) { loadKitChosen (kit); };
     kitBrowser.onClose = [this] { showKitBrowser (false); };
     addChildComponent (kitBrowser);
+    addChildComponent (noticeBanner);
     addChildComponent (kitLoadBar);
 
     padBankBar.onBankChosen = [this] (int bank) { showBank (bank); };
@@ -268,6 +269,7 @@ void KovaltoEditor::resized()
     undoButton.setBounds (hdr.removeFromRight ((int) ((float) bs * 0.75f)).reduced (2));
 
     masterPanel.setBounds (area.removeFromBottom (bottomHeightFor (s)).reduced (4, 2));
+    noticeBanner.setBounds (area.getX(), area.getY(), w, juce::jmax (24, (int) (s * 30.0f)));
 
     auto grid = area.removeFromLeft ((int) ((float) w * 0.52f)).reduced (6);
     auto gridTitleRow = grid.removeFromTop ((int) (s * 20.0f));
@@ -742,7 +744,12 @@ void KovaltoEditor::saveKitChosen (const juce::File& file)
         return;
 
     rememberChooserFolder (file.getParentDirectory());
-    processorRef.saveKit (file.hasFileExtension (".drumkit") ? file : file.withFileExtension ("drumkit"));
+    const auto saved = processorRef.saveKit (file.hasFileExtension (".drumkit") ? file : file.withFileExtension ("drumkit"));
+
+    // A save that did not happen must not pass for one: the user would close the project
+    // believing the kit is on the disk.
+    if (saved.failed())
+        noticeBanner.show ("Kit not saved: " + saved.getErrorMessage() + ". Any kit file already there is as it was.");
 }
 
 void KovaltoEditor::loadKitChosen (const juce::File& file)

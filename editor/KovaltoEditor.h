@@ -6,6 +6,7 @@
 #include "FxPanel.h"
 #include "KovaltoLookAndFeel.h"
 #include "MasterPanel.h"
+#include "NoticeBanner.h"
 #include "PadBankBar.h"
 #include "PadComponent.h"
 #include "PadSettingsStrip.h"
@@ -123,6 +124,7 @@ public:
     juce::Label versionLabel { {}, "v" JucePlugin_VersionString };
     juce::Label subtitleLabel { {}, "DRUM SAMPLER" };
     juce::Label missingSamplesLabel; // "2 SAMPLES MISSING"; empty when none is
+    NoticeBanner noticeBanner;       // what the user asked for that did not happen
 
     // The value readout and typed entry of every knob and bar, after the panels they point into.
     std::vector<std::unique_ptr<ValueEntry>> valueEntries;

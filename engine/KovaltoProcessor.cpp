@@ -117,7 +117,7 @@ bool KovaltoProcessor::loadKitFromFolder (const juce::File& folder, LoadProgress
     return loadRead (FolderKit::read (folder, describeKit()), folder, progress, messages);
 }
 
-bool KovaltoProcessor::saveKit (const juce::File& file)
+juce::Result KovaltoProcessor::saveKit (const juce::File& file)
 {
     return DrumkitFile::write (describeKit(), file);
 }

@@ -106,7 +106,8 @@ public:
     // A file, or a folder of velocity layers; a pad whose new samples do not load stays as it
     // was. `progress` (may be null) tells how far the decoding has come and can call it off.
     void loadSampleIntoPad (int padIndex, const juce::File& file, LoadProgress* progress = nullptr);
-    bool saveKit (const juce::File& file);
+    // Writes the kit whole, or leaves the file as it was and says why.
+    juce::Result saveKit (const juce::File& file);
     // A kit of any format KitFileReader opens (.drumkit, Hydrogen, .h2drumkit, SFZ), or a folder
     // of samples made into one. False when it cannot be read, when not one of its samples loads
     // or when they would not fit in memory, which changes nothing; `messages` receives why, or

@@ -215,6 +215,32 @@ TEST (EditorActions, SaveKitGivesTheFileTheKitExtension)
     }
 }
 
+TEST (EditorActions, AFailedSaveKitSaysSoAndWhy)
+{
+    fixtures::TempFolder folder;
+    const auto notAFolder = folder.file ("plain");
+    notAFolder.replaceWithText ("x");
+    KovaltoProcessor processor;
+    auto editor = openEditor (processor);
+
+    const auto target = notAFolder.getChildFile ("kit.drumkit");
+    editor->saveKitChosen (target);
+
+    auto& notice = editor->noticeBanner;
+    ASSERT_TRUE (notice.isVisible()) << "the failed save said nothing";
+    EXPECT_TRUE (notice.getMessage().contains ("Kit not saved: cannot write " + target.getFullPathName() + ": Not a directory"))
+        << notice.getMessage();
+    EXPECT_EQ (notAFolder.loadFileAsString(), "x");
+
+
+    // It stays until dismissed; a save that works says nothing.
+    editor->saveKitChosen (folder.file ("fine.drumkit"));
+    EXPECT_TRUE (notice.isVisible());
+    notice.dismiss();
+    editor->saveKitChosen (folder.file ("fine.drumkit"));
+    EXPECT_FALSE (notice.isVisible());
+}
+
 TEST (EditorActions, TheSampleChooserOffersEveryAcceptedFileWhateverItsCase)
 {
     const auto pattern = KovaltoEditor::sampleChooserPattern();
