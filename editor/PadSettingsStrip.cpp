@@ -295,12 +295,13 @@ void PadSettingsStrip::showNoteHint (const juce::String& text)
     noteHint.setVisible (true);
     noteHint.toFront (false);
 
-    const int shown = ++noteHintsShown;
-    juce::Component::SafePointer<PadSettingsStrip> strip (this);
-    juce::Timer::callAfterDelay (noteHintMilliseconds, [strip, shown] {
-        if (strip != nullptr && strip->noteHintsShown == shown)
-            strip->noteHint.setVisible (false);
-    });
+    startTimer (noteHintMilliseconds); // a newer hint restarts the wait
+}
+
+void PadSettingsStrip::timerCallback()
+{
+    stopTimer();
+    noteHint.setVisible (false);
 }
 
 void PadSettingsStrip::showNoteSharing (bool hintIfShared)

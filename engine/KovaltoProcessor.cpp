@@ -1,6 +1,7 @@
 #include "KovaltoProcessor.h"
 
 #include "DefaultKit.h"
+#include "FactoryKitLocation.h"
 #include "FreedMemory.h"
 #include "MasterSection.h"
 #include "PadDescription.h"
@@ -19,13 +20,15 @@ KovaltoProcessor::BusesProperties KovaltoProcessor::makeBusesProperties()
     return properties;
 }
 
-KovaltoProcessor::KovaltoProcessor()
+KovaltoProcessor::KovaltoProcessor (StartingKit startingKit)
     : AudioProcessor (makeBusesProperties())
 {
     formatManager.registerBasicFormats();
     for (size_t i = 0; i < pads.size(); ++i)
         pads[i].setRandomSeed ((juce::int64) (0x4b6f76616c746fLL + (juce::int64) i * 7919));
     applyDefaultKit();
+    if (startingKit == StartingKit::factoryKit)
+        applyFactoryKit();
     busMap.update (*this);
     reportedTailSeconds = getTailLengthSeconds();
     startTimerHz (4);
@@ -48,6 +51,34 @@ void KovaltoProcessor::applyDefaultKit()
         pad.colour = juce::Colour (kit[i].colour);
         pad.outputBus = kit[i].outputBus;
     }
+}
+
+juce::File KovaltoProcessor::findFactoryKit()
+{
+    return FactoryKitLocation::firstExisting (FactoryKitLocation::candidates (FactoryKitLocation::thisBinary()));
+}
+
+void KovaltoProcessor::applyFactoryKit()
+{
+    // A new instance plays on its first note: the default pads take the kit's samples and its
+    // hi-hat choke, and keep their names and every host parameter's default. A kit that cannot
+    // be read leaves them empty, as they were.
+    const auto kitFile = findFactoryKit();
+    if (kitFile == juce::File())
+        return;
+
+    const auto read = KitFileReader::read (kitFile, describeKit(), HydrogenArchive::defaultKitsFolder());
+    if (! read.succeeded())
+        return;
+
+    auto kit = describeKit();
+    for (size_t i = 0; i < defaultKit().size() && i < read.kit.pads.size(); ++i)
+    {
+        kit.pads[i].sample = read.kit.pads[i].sample;
+        kit.pads[i].chokeGroup = read.kit.pads[i].chokeGroup;
+    }
+
+    applyKit (kit, FailedSamples::leaveThePad);
 }
 
 void KovaltoProcessor::setNumPads (int newNumPads) noexcept
@@ -86,7 +117,7 @@ bool KovaltoProcessor::loadKitFromFolder (const juce::File& folder, LoadProgress
     return loadRead (FolderKit::read (folder, describeKit()), folder, progress, messages);
 }
 
-bool KovaltoProcessor::saveKit (const juce::File& file)
+juce::Result KovaltoProcessor::saveKit (const juce::File& file)
 {
     return DrumkitFile::write (describeKit(), file);
 }
@@ -144,10 +175,29 @@ void KovaltoProcessor::getStateInformation (juce::MemoryBlock& destination)
 
 void KovaltoProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto read = StateChunk::read (data, sizeInBytes, describeKit());
+    // A pad the state names no sample for keeps what it holds, except the factory kit a new
+    // instance starts with: a project saved while its pads were empty reopens with them empty.
+    const auto factoryKit = findFactoryKit();
+    const auto factoryKitFolder = factoryKit == juce::File() ? juce::File() : factoryKit.getParentDirectory();
+
+    auto current = describeKit();
+    for (auto& pad : current.pads)
+        if (factoryKitFolder != juce::File() && pad.sample.layers.empty() && pad.sample.path.isAChildOf (factoryKitFolder))
+            pad.sample = {};
+
+    auto read = StateChunk::read (data, sizeInBytes, current);
 
     if (! read.succeeded())
         return;
+
+    // A project keeps playing the factory kit after the bundle that held it moved.
+    for (auto& pad : read.kit.pads)
+    {
+        pad.sample.path = FactoryKitLocation::relocated (pad.sample.path, factoryKitFolder);
+        for (auto& layer : pad.sample.layers)
+            for (auto& sample : layer.samples)
+                sample.path = FactoryKitLocation::relocated (sample.path, factoryKitFolder);
+    }
 
     applyKit (read.kit, FailedSamples::keepTheirPaths);
     editHistory.requestClear(); // the window's edits were made to another kit

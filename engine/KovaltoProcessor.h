@@ -28,7 +28,15 @@ public:
     static constexpr int defaultNumPads = PadSettingRanges::numPads.defaultValue;
     static constexpr int numOutputBuses = OutputBusMap::numBuses;
 
-    KovaltoProcessor();
+    // What a new instance's pads hold: the factory kit (where it is found), or nothing, for
+    // programs that fill the kit themselves.
+    enum class StartingKit
+    {
+        factoryKit,
+        emptyPads
+    };
+
+    explicit KovaltoProcessor (StartingKit startingKit = StartingKit::factoryKit);
     ~KovaltoProcessor() override;
 
     //==== Master settings and levels (atomics shared with the editor) ====
@@ -42,6 +50,7 @@ public:
     std::atomic<float> levelLeft { 0.0f };
     std::atomic<float> levelRight { 0.0f };
     LastNoteOn lastNoteOn; // every note-on received, for the editor's MIDI learn
+    juce::Point<int> editorSize; // the window's last size (message thread); none until it opened
 
     std::array<DrumPad, maxPads> pads;
     juce::AudioFormatManager formatManager;
@@ -97,7 +106,8 @@ public:
     // A file, or a folder of velocity layers; a pad whose new samples do not load stays as it
     // was. `progress` (may be null) tells how far the decoding has come and can call it off.
     void loadSampleIntoPad (int padIndex, const juce::File& file, LoadProgress* progress = nullptr);
-    bool saveKit (const juce::File& file);
+    // Writes the kit whole, or leaves the file as it was and says why.
+    juce::Result saveKit (const juce::File& file);
     // A kit of any format KitFileReader opens (.drumkit, Hydrogen, .h2drumkit, SFZ), or a folder
     // of samples made into one. False when it cannot be read, when not one of its samples loads
     // or when they would not fit in memory, which changes nothing; `messages` receives why, or
@@ -158,6 +168,8 @@ private:
 
     static BusesProperties makeBusesProperties();
     void applyDefaultKit();
+    void applyFactoryKit();
+    static juce::File findFactoryKit();
     void handleMidiEvent (const juce::uint8* data, int numBytes, int activePads) noexcept;
     static bool changesPlayback (const juce::uint8* data, int numBytes) noexcept;
     int updateActivePads (int activePads) noexcept;

@@ -166,7 +166,7 @@ PadElement::Format PadElement::forState()
 
 PadElement::Format PadElement::forKit (const juce::File& kitFile)
 {
-    return { true, kitFile.getParentDirectory() };
+    return { true, kitFile.getParentDirectory(), true };
 }
 
 std::unique_ptr<juce::XmlElement> PadElement::write (const KitPadDescription& pad, int index, const Format& format)
@@ -180,24 +180,30 @@ std::unique_ptr<juce::XmlElement> PadElement::write (const KitPadDescription& pa
 
     const auto& source = pad.sample;
 
-    // A single file or folder is remembered while it still leads somewhere, or while it is the
-    // sample the pad could not load (so the kit plays again once the file is back).
-    if (source.layers.empty() && source.path != juce::File() && (source.missing || source.path.exists()))
+    // Every sample reference is written, found or not: a file or folder that is away today (a
+    // drive not mounted, a folder moved) is the pad's sample again once it is back, and a pad
+    // saved without it would come back empty with no mark.
+    if (source.layers.empty() && source.path != juce::File())
         writePath (e, samplePathAttribute, sampleRelativePathAttribute, source.path, format);
 
-    // Explicit layers are the kit's own content: every sample is written, found or not.
+    // Values that are what a missing attribute reads as are left out: a kit of thousands of
+    // layers stays well within what the reader takes.
     for (const auto& layer : source.layers)
     {
         auto* layerElement = e.createNewChildElement (layerTag);
-        XmlValues::setFloat (*layerElement, lowAttribute, layer.velocityLow);
-        XmlValues::setFloat (*layerElement, highAttribute, layer.velocityHigh);
+        if (layer.velocityLow != 0.0f)
+            XmlValues::setFloat (*layerElement, lowAttribute, layer.velocityLow);
+        if (layer.velocityHigh != 1.0f)
+            XmlValues::setFloat (*layerElement, highAttribute, layer.velocityHigh);
 
         for (const auto& sample : layer.samples)
         {
             auto* sampleElement = layerElement->createNewChildElement (sampleTag);
             writePath (*sampleElement, pathAttribute, relativePathAttribute, sample.path, format);
-            XmlValues::setFloat (*sampleElement, gainAttribute, sample.gainDb);
-            XmlValues::setFloat (*sampleElement, pitchAttribute, sample.pitchSemitones);
+            if (sample.gainDb != 0.0f)
+                XmlValues::setFloat (*sampleElement, gainAttribute, sample.gainDb);
+            if (sample.pitchSemitones != 0.0f)
+                XmlValues::setFloat (*sampleElement, pitchAttribute, sample.pitchSemitones);
             for (const auto& integer : sampleIntegers)
                 if (sample.*integer.field != integer.range.defaultValue)
                     sampleElement->setAttribute (integer.name, sample.*integer.field);
@@ -271,6 +277,8 @@ void PadElement::readPads (const juce::XmlElement& parent, KitDescription& kit, 
     if (kit.pads.size() < (size_t) kit.numPads)
         kit.pads.resize ((size_t) kit.numPads);
 
+    std::vector<bool> seen ((size_t) kit.numPads, false);
+
     for (const auto* element : parent.getChildWithTagNameIterator (padTag))
     {
         const int index = XmlValues::getInt (*element, "index", -1);
@@ -278,6 +286,14 @@ void PadElement::readPads (const juce::XmlElement& parent, KitDescription& kit, 
         if (index < 0 || index >= kit.numPads)
             continue;
 
+        if (seen[(size_t) index] && format.firstOfARepeatedPadWins)
+        {
+            warnings.add ("Pad " + juce::String (index + 1) + " (index " + juce::String (index)
+                          + ") is described twice; the first description is used");
+            continue;
+        }
+
+        seen[(size_t) index] = true;
         read (*element, index, kit.pads[(size_t) index], format, warnings);
     }
 }

@@ -357,6 +357,7 @@ void DrumPad::startVoice (const LoadedSample& sample, float newVelocity) noexcep
         detune = pitchRange * (2.0f * random.nextFloat() - 1.0f) / 100.0f;
 
     voicePool[(size_t) slot].start (sample, newVelocity, level, detune, envelopeTimes(), (float) sampleRate, ++hitsStarted);
+    hitsPlayed.store (hitsPlayed.load (relaxed) + 1, relaxed); // the tile's flash
     activeVoices |= slotBit (slot);
     newestSlot = slot;
     displayedSample.store (&sample, relaxed);

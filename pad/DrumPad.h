@@ -80,6 +80,7 @@ public:
 
     std::atomic<float> compressorGainReduction { 0.0f }; // dB, 0 or below; written by the audio thread
     std::atomic<bool> playing { false };                 // some hit sounds; written by the audio thread
+    std::atomic<std::uint32_t> hitsPlayed { 0 };          // every hit that started a voice; written by the audio thread
 
     // What the editor's tile flash shows: a hit sounds, and it plays the samples loaded now (a
     // load stops the pad, but the audio thread only notices at its next block).
@@ -270,6 +271,7 @@ private:
     int numPendingHits = 0;
 
     static_assert (voiceSlots <= 32, "activeVoices holds one bit per slot");
+    static_assert (std::atomic<std::uint32_t>::is_always_lock_free, "the audio thread counts hits without a lock");
 
     JUCE_DECLARE_NON_COPYABLE (DrumPad)
 };

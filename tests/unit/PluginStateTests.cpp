@@ -292,7 +292,7 @@ TEST (PluginState, SamplePathsRestoreFilesAndFoldersAndSkipWhatIsGone)
     }
 }
 
-TEST (PluginState, SavedPathsOnlyNameWhatStillExists)
+TEST (PluginState, SavedPathsNameEverySampleFoundOrNot)
 {
     fixtures::TempFolder folder;
     KovaltoProcessor processor;
@@ -305,7 +305,8 @@ TEST (PluginState, SavedPathsOnlyNameWhatStillExists)
 
     auto xml = xmlOf (processor);
     EXPECT_EQ (xml->getChildElement (0)->getStringAttribute ("samplePath"), kept.getFullPathName());
-    EXPECT_FALSE (xml->getChildElement (1)->hasAttribute ("samplePath"));
+    // A file that is away is still the pad's sample: the project plays it again once it is back.
+    EXPECT_EQ (xml->getChildElement (1)->getStringAttribute ("samplePath"), removed.getFullPathName());
     EXPECT_EQ (xml->getChildElement (2)->getStringAttribute ("samplePath"), folder.path().getFullPathName());
     EXPECT_FALSE (xml->getChildElement (0)->hasAttribute ("sampleRelativePath")) << "only kit files store relative paths";
 }
