@@ -61,6 +61,32 @@ namespace
                 streamed += set->firstSample()->isStreamed() ? 1 : 0;
         return streamed;
     }
+
+    // Loads long samples into the pads from its own thread, every `pause`, until destroyed.
+    class LongSampleLoader
+    {
+    public:
+        LongSampleLoader (KovaltoProcessor& processor, const LongSampleFiles& longFiles, int step, std::chrono::milliseconds pause)
+            : thread ([this, &processor, &longFiles, step, pause] {
+                  for (int n = 0; keepGoing.load(); ++n)
+                  {
+                      processor.loadSampleIntoPad ((n * step) % 16, longFiles.files[n % longFiles.files.size()]);
+                      std::this_thread::sleep_for (pause);
+                  }
+              })
+        {
+        }
+
+        ~LongSampleLoader()
+        {
+            keepGoing = false;
+            thread.join();
+        }
+
+    private:
+        std::atomic<bool> keepGoing { true };
+        std::thread thread;
+    };
 }
 
 // Streaming voices start, read their rings, fall behind now and then and end, while loads
@@ -75,14 +101,7 @@ TEST (StreamingAudioThread, AllocatesNothingWhileHitsStreamAndLoadsReplaceThem)
     setUpStreamingKit (processor, longFiles, 48000.0);
     ASSERT_EQ (streamedPads (processor), 16);
 
-    std::atomic<bool> keepGoing { true };
-    std::thread loader ([&] {
-        for (int n = 0; keepGoing.load(); ++n)
-        {
-            processor.loadSampleIntoPad ((n * 5) % 16, longFiles.files[n % longFiles.files.size()]);
-            std::this_thread::sleep_for (std::chrono::milliseconds (5));
-        }
-    });
+    const LongSampleLoader loader (processor, longFiles, 5, std::chrono::milliseconds (5));
 
     juce::AudioBuffer<float> buffer (14, maxBlock);
     juce::MidiBuffer midi;
@@ -109,9 +128,6 @@ TEST (StreamingAudioThread, AllocatesNothingWhileHitsStreamAndLoadsReplaceThem)
             std::this_thread::sleep_for (std::chrono::microseconds (500));
         }
     }
-
-    keepGoing = false;
-    loader.join();
 }
 
 // The hand-over between the audio thread and the disk reader under loads and rate changes; run
@@ -123,14 +139,7 @@ TEST (StreamingAudioThread, StreamsSurviveLoadsAndRateChangesWhileTheAudioThread
     setUpStreamingKit (processor, longFiles, 48000.0);
     ASSERT_EQ (streamedPads (processor), 16);
 
-    std::atomic<bool> keepGoing { true };
-    std::thread loader ([&] {
-        for (int n = 0; keepGoing.load(); ++n)
-        {
-            processor.loadSampleIntoPad ((n * 3) % 16, longFiles.files[n % longFiles.files.size()]);
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
-        }
-    });
+    const LongSampleLoader loader (processor, longFiles, 3, std::chrono::milliseconds (2));
 
     juce::AudioBuffer<float> buffer (14, maxBlock);
     juce::MidiBuffer midi;
@@ -153,7 +162,5 @@ TEST (StreamingAudioThread, StreamsSurviveLoadsAndRateChangesWhileTheAudioThread
         EXPECT_GT (streamedPads (processor), 0) << rate;
     }
 
-    keepGoing = false;
-    loader.join();
     EXPECT_GT (blocks, 100);
 }
