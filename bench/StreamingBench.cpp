@@ -9,9 +9,10 @@
 // BM_StreamingVoices/stream: 64 pads x 8 voices sounding at once, rendered at the pace of real
 // time (so the reader has the time a host gives it): the audio thread's CPU seconds per second
 // of audio ("audio_load"; compare the two cases as a ratio), the reader thread's ("reader_load")
-// and the hits cut short.
+// and the hits cut short (a hit past 512 streaming at once is one).
 
 #include "BenchSupport.h"
+#include "pad/DiskStreamer.h"
 #include "support/WavFixtures.h"
 
 #include <benchmark/benchmark.h>
@@ -91,7 +92,7 @@ namespace
         double total = 0.0;
         for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
         {
-            if (! name.startsWith (task.getChildFile ("comm").loadFileAsString().trim()))
+            if (task.getChildFile ("comm").loadFileAsString().trim() != name)
                 continue;
             const auto fields = juce::StringArray::fromTokens (task.getChildFile ("stat").loadFileAsString().fromLastOccurrenceOf (")", false, false), true);
             if (fields.size() > 13)
@@ -136,15 +137,16 @@ static void BM_StreamingVoices (benchmark::State& state)
 
     for (auto _ : state)
     {
-        // Every pad hit every 0.4 s: 8 overlapping 4 s hits each once they have built up.
-        const int blocks = (int) (rate * 8.0 / block);
+        // Every pad hit every 0.55 s: 8 overlapping 4 s hits each once they have built up, none
+        // cut for a ninth.
+        const int blocks = (int) (rate * 10.0 / block);
         double audioCpu = 0.0;
-        const double readerBefore = threadCpuSeconds ("Kovalto disk reader");
+        const double readerBefore = threadCpuSeconds (DiskStreamer::threadName);
         auto next = std::chrono::steady_clock::now();
         for (int b = 0; b < blocks; ++b)
         {
             midi.clear();
-            if (b % (int) (0.4 * rate / block) == 0)
+            if (b % (int) (0.55 * rate / block) == 0)
                 for (int p = 0; p < pads; ++p)
                     midi.addEvent (juce::MidiMessage::noteOn (1, processor->pads[(size_t) p].midiNote.load(), (juce::uint8) (30 + (p * 7 + b) % 97)), p % block);
             const double started = benchsupport::threadSeconds();
@@ -155,7 +157,7 @@ static void BM_StreamingVoices (benchmark::State& state)
         }
         const double audioSeconds = blocks * block / rate;
         state.counters["audio_load"] = audioCpu / audioSeconds;
-        state.counters["reader_load"] = (threadCpuSeconds ("Kovalto disk reader") - readerBefore) / audioSeconds;
+        state.counters["reader_load"] = (threadCpuSeconds (DiskStreamer::threadName) - readerBefore) / audioSeconds;
         state.counters["cut_short"] = (double) processor->streamUnderruns();
     }
 }

@@ -5,7 +5,7 @@
 #include <thread>
 
 DiskStreamer::DiskStreamer (int count, SourceMaker maker)
-    : juce::Thread ("Kovalto disk reader"), makeSource (std::move (maker))
+    : juce::Thread (threadName), makeSource (std::move (maker))
 {
     if (! makeSource)
         makeSource = [] (const LoadedSample& sample, std::int64_t from) { return StreamedFileSource::open (sample, from); };

@@ -30,7 +30,9 @@ public:
     // source that answers late or not at all.
     using SourceMaker = std::function<std::unique_ptr<StreamSource> (const LoadedSample&, std::int64_t from)>;
 
-    static constexpr int defaultStreams = 256;
+    // Eight hits on each of 64 pads; a hit beyond them plays its held part and fades (an underrun).
+    static constexpr int defaultStreams = 512;
+    static constexpr const char* threadName = "Kovalto reader"; // Linux names threads in 15 characters
 
     explicit DiskStreamer (int streams = defaultStreams, SourceMaker makeSource = {});
     ~DiskStreamer() override;

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-StreamRing::StreamRing()
+StreamRing::StreamRing() : frames ((size_t) (2 * (capacity + guard)), true)
 {
-    for (auto& channel : data)
-        channel.assign ((size_t) (capacity + guard), 0.0f);
+    data[0] = frames.get();
+    data[1] = frames.get() + capacity + guard;
 }
 
 void StreamRing::reset (std::int64_t from) noexcept
@@ -27,7 +27,7 @@ void StreamRing::write (const float* left, const float* right, int frames) noexc
 
     for (int c = 0; c < 2; ++c)
     {
-        float* ring = data[c].data();
+        float* ring = data[c];
         for (int i = 0; i < frames; ++i)
         {
             const auto at = (int) ((start + i) % capacity);
@@ -52,7 +52,7 @@ bool StreamRing::window (std::int64_t from, int frames, const float* (&channels)
         return false;
 
     const auto at = (size_t) (from % capacity);
-    channels[0] = data[0].data() + at;
-    channels[1] = data[1].data() + at;
+    channels[0] = data[0] + at;
+    channels[1] = data[1] + at;
     return true;
 }

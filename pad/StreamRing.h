@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <vector>
 
 // The frames of one streamed hit on their way from the disk reader to a voice: a ring of stereo
 // frames at the host's rate, written by the reader thread only and read by the audio thread
@@ -16,7 +15,7 @@ class StreamRing
 {
 public:
     static constexpr int capacity = 1 << 14; // frames: 0.34 s at 48 kHz, four blocks of 4096 pitched up an octave
-    static constexpr int guard = 4096;
+    static constexpr int guard = 1024; // the interpolator's reads of a run, up to 14 frames a frame
 
     StreamRing();
 
@@ -41,7 +40,9 @@ public:
     bool window (std::int64_t from, int frames, const float* (&channels)[2]) const noexcept;
 
 private:
-    std::vector<float> data[2];
+    // Both channels in one block, calloc'd: pages a stream never reaches are never made resident.
+    juce::HeapBlock<float> frames;
+    float* data[2];
     std::atomic<std::int64_t> written { 0 }, neededFrom { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (StreamRing)
