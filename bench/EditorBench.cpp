@@ -141,7 +141,7 @@ static void BM_EditHistoryLook (benchmark::State& state)
                                                              + "-" + juce::String (take) + ".wav") });
             source.layers.push_back (description);
         }
-        processor.pads[(size_t) i].nameMissingSamples (source);
+        processor.pads[(size_t) i].setSamples (nullptr, source, true);
     }
 
     KitEditRecorder recorder (processor);

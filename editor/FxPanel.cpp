@@ -272,7 +272,7 @@ void FxPanel::paintOverChildren (juce::Graphics& g)
         g.fillRoundedRectangle (track.withHeight (barHeight).expanded (2.0f, 0.0f), 3.0f);
     }
 
-    g.setColour (Palette::textDim.withAlpha (0.6f));
-    g.setFont (juce::Font (8.0f));
+    g.setColour (Palette::textDim);
+    g.setFont (juce::Font (juce::jmax (Scale (getHeight()).s * 11.0f, 10.0f)));
     g.drawText ("GR", meterBounds, juce::Justification::centredBottom, true);
 }

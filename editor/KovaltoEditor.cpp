@@ -125,6 +125,7 @@ KovaltoEditor::KovaltoEditor (KovaltoProcessor& processorToEdit)
     kitBrowser.onKitChosen = [this] (const juce::File& kit) { loadKitChosen (kit); };
     kitBrowser.onClose = [this] { showKitBrowser (false); };
     addChildComponent (kitBrowser);
+    addChildComponent (noticeBanner);
     addChildComponent (kitLoadBar);
 
     padBankBar.onBankChosen = [this] (int bank) { showBank (bank); };
@@ -173,10 +174,14 @@ KovaltoEditor::KovaltoEditor (KovaltoProcessor& processorToEdit)
         processorRef.onKitChanged = [this] { kitChangedPending = true; };
     }
 
-    sizeConstrainer.setMinimumSize (800, 500);
-    sizeConstrainer.setMaximumSize (1920, 1080);
+    sizeConstrainer.setMinimumSize (minimumWidth, minimumHeight);
+    sizeConstrainer.setMaximumSize (maximumWidth, maximumHeight);
     setConstrainer (&sizeConstrainer);
-    setSize (960, 600);
+    const auto remembered = processorRef.editorSize;
+    if (remembered.x >= minimumWidth && remembered.y >= minimumHeight && remembered.x <= maximumWidth && remembered.y <= maximumHeight)
+        setSize (remembered.x, remembered.y);
+    else
+        setSize (defaultWidth, defaultHeight);
     setResizable (true, true);
     setWantsKeyboardFocus (true);
 
@@ -241,6 +246,7 @@ void KovaltoEditor::resized()
 {
     const int w = getWidth();
     const float s = (float) getHeight() / designHeight;
+    processorRef.editorSize = { w, getHeight() };
 
     auto area = getLocalBounds();
     auto hdr = area.removeFromTop (headerHeightFor (s)).reduced (8, 4);
@@ -263,6 +269,7 @@ void KovaltoEditor::resized()
     undoButton.setBounds (hdr.removeFromRight ((int) ((float) bs * 0.75f)).reduced (2));
 
     masterPanel.setBounds (area.removeFromBottom (bottomHeightFor (s)).reduced (4, 2));
+    noticeBanner.setBounds (area.getX(), area.getY(), w, juce::jmax (24, (int) (s * 30.0f)));
 
     auto grid = area.removeFromLeft ((int) ((float) w * 0.52f)).reduced (6);
     auto gridTitleRow = grid.removeFromTop ((int) (s * 20.0f));
@@ -703,6 +710,10 @@ void KovaltoEditor::showFinishedLoads()
                 showKitBrowser (! kitLoadSucceeded);
                 kitBrowser.showMessage (kitLoadMessages.joinIntoString ("; "));
             }
+
+            // A load or import that failed says so until dismissed (one called off says nothing).
+            if (! loader.isLoading (BackgroundLoader::wholeKit) && ! kitLoadSucceeded && ! kitLoadMessages.isEmpty())
+                noticeBanner.show ("Kit not loaded: " + kitLoadMessages.joinIntoString ("; ") + ". The kit in use is as it was.");
         }
         else if (target == selectedPad)
         {
@@ -737,7 +748,12 @@ void KovaltoEditor::saveKitChosen (const juce::File& file)
         return;
 
     rememberChooserFolder (file.getParentDirectory());
-    processorRef.saveKit (file.hasFileExtension (".drumkit") ? file : file.withFileExtension ("drumkit"));
+    const auto saved = processorRef.saveKit (file.hasFileExtension (".drumkit") ? file : file.withFileExtension ("drumkit"));
+
+    // A save that did not happen must not pass for one: the user would close the project
+    // believing the kit is on the disk.
+    if (saved.failed())
+        noticeBanner.show ("Kit not saved: " + saved.getErrorMessage() + ". Any kit file already there is as it was.");
 }
 
 void KovaltoEditor::loadKitChosen (const juce::File& file)
@@ -782,8 +798,8 @@ void KovaltoEditor::loadFolderChosen (const juce::File& folder)
     // The import decodes a whole folder: the grid is rebuilt once it has finished.
     editRecorder.touched();
     auto& kovalto = processorRef;
-    loader.start (BackgroundLoader::wholeKit, [&kovalto, folder] (LoadProgress& progress) {
-        kovalto.loadKitFromFolder (folder, &progress);
+    loader.start (BackgroundLoader::wholeKit, [&kovalto, folder, this] (LoadProgress& progress) {
+        kitLoadSucceeded = kovalto.loadKitFromFolder (folder, &progress, &kitLoadMessages);
     });
     for (auto* tile : padComponents)
     {
@@ -927,28 +943,43 @@ void KovaltoEditor::storeChangedMasterSettings()
 
 void KovaltoEditor::repaintChangedTiles()
 {
-    // A tile draws its pad's playing flash, sample outline, missing mark and loading bar; presses,
+    // A tile draws its pad's hit flash, sample outline, missing mark and loading bar; presses,
     // drags, selection and kit changes repaint it where they happen. Repainting only the tiles
     // that changed (and the loading ones, whose bar moves) keeps an open window nearly free while
-    // nothing plays.
+    // nothing plays. Every hit the audio thread counts lights the tile fully, fading over a few
+    // ticks to a glow that stays while the pad sounds.
+    constexpr double flashMs = 200.0;
+    constexpr float ringingGlow = 0.3f;
+    const auto now = juce::Time::getMillisecondCounter();
+
     for (int i = 0; i < padComponents.size(); ++i)
     {
         auto& tile = *padComponents[i];
         const auto& pad = processorRef.pads[(size_t) tile.getPadIndex()];
         auto& shown = tileLooks[(size_t) i];
-        const bool playing = pad.isPlaying();
         const bool missing = pad.sampleMissing.load();
         const bool loading = loader.isLoading (tile.getPadIndex());
         auto sample = pad.getDisplaySample();
 
+        const auto hits = pad.hitsPlayed.load (std::memory_order_relaxed);
+        if (shown.hitsKnown && hits != shown.hits)
+            shown.lastHitMs = now;
+        const bool flashing = shown.hitsKnown && shown.lastHitMs != 0 && (double) (now - shown.lastHitMs) < flashMs;
+        shown.hits = hits;
+        shown.hitsKnown = true;
+
+        const float fade = flashing ? 1.0f - (float) ((double) (now - shown.lastHitMs) / flashMs) : 0.0f;
+        const float flash = juce::jmax (fade, pad.isPlaying() ? ringingGlow : 0.0f);
+
         tile.isLoading = loading;
         tile.loadProgress = loader.progressOf (tile.getPadIndex());
+        tile.flashLevel = flash;
 
-        if (playing != shown.playing || missing != shown.missing || loading || loading != shown.loading
+        if (flash != shown.flash || missing != shown.missing || loading || loading != shown.loading
             || sample != shown.sample)
         {
             tile.repaint();
-            shown.playing = playing;
+            shown.flash = flash;
             shown.missing = missing;
             shown.loading = loading;
             shown.sample = std::move (sample);

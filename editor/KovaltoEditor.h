@@ -6,6 +6,7 @@
 #include "FxPanel.h"
 #include "KovaltoLookAndFeel.h"
 #include "MasterPanel.h"
+#include "NoticeBanner.h"
 #include "PadBankBar.h"
 #include "PadComponent.h"
 #include "PadSettingsStrip.h"
@@ -33,6 +34,12 @@ class KovaltoEditor : public juce::AudioProcessorEditor,
 {
 public:
     explicit KovaltoEditor (KovaltoProcessor& processor);
+
+    // The window opens at the size it last had for this instance, else at the default size; every
+    // text reads at the default size and stays legible down to the minimum.
+    static constexpr int defaultWidth = 1248, defaultHeight = 780;
+    static constexpr int minimumWidth = 960, minimumHeight = 600;
+    static constexpr int maximumWidth = 2560, maximumHeight = 1600;
     ~KovaltoEditor() override;
 
     void paint (juce::Graphics& g) override;
@@ -117,6 +124,7 @@ public:
     juce::Label versionLabel { {}, "v" JucePlugin_VersionString };
     juce::Label subtitleLabel { {}, "DRUM SAMPLER" };
     juce::Label missingSamplesLabel; // "2 SAMPLES MISSING"; empty when none is
+    NoticeBanner noticeBanner;       // what the user asked for that did not happen
 
     // The value readout and typed entry of every knob and bar, after the panels they point into.
     std::vector<std::unique_ptr<ValueEntry>> valueEntries;
@@ -127,7 +135,11 @@ private:
     // What a tile showed when the timer last repainted it.
     struct TileLook
     {
-        bool playing = false, missing = false, loading = false;
+        bool missing = false, loading = false;
+        float flash = 0.0f;
+        std::uint32_t hits = 0;          // the pad's hit count when last looked at
+        bool hitsKnown = false;          // a new tile does not flash for hits played before it
+        juce::uint32 lastHitMs = 0;
         LoadedSample::Ptr sample; // held, so a freed sample's address cannot pass for "unchanged"
     };
 
@@ -166,9 +178,9 @@ private:
     std::uint32_t learnStartSequence = 0; // the last note-on's sequence when LEARN was pressed
     bool spaceHeld = false;
     int missingSamplesShown = 0;
-    juce::StringArray kitLoadMessages; // written by the kit load, read once it has finished
+    juce::StringArray kitLoadMessages; // written by the kit load or folder import, read once it has finished
     bool kitLoading = false;
-    bool kitLoadSucceeded = false; // written by the kit load, read once it has finished
+    bool kitLoadSucceeded = false; // written by the kit load or folder import, read once it has finished
     BackgroundLoader loader; // a closing window waits for the load that is running
     bool historyApplyRunning = false; // an undo or redo is being applied on the worker
     juce::uint32 lastWheelTime = 0;   // a wheel turn is one gesture until it pauses

@@ -125,7 +125,7 @@ void KovaltoLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& 
 {
     const auto b = button.getLocalBounds().toFloat().reduced (0.5f);
 
-    auto base = backgroundColour;
+    auto base = button.isEnabled() ? backgroundColour : Palette::panel; // dimmed text stays readable on it
     if (isDown)
         base = base.brighter (0.2f);
     else if (isHighlighted)
@@ -137,6 +137,26 @@ void KovaltoLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& 
 
     g.setColour (Palette::accentBlue.withAlpha (isHighlighted ? 0.8f : 0.5f));
     g.drawRoundedRectangle (b, 4.0f, 1.0f);
+}
+
+void KovaltoLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
+{
+    const auto font = getTextButtonFont (button, button.getHeight());
+    g.setFont (font);
+    g.setColour (! button.isEnabled() ? Palette::textOff
+                                      : button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
+                                                                                   : juce::TextButton::textColourOffId));
+
+    const int yIndent = juce::jmin (4, button.proportionOfHeight (0.3f));
+    const int cornerSize = juce::jmin (button.getHeight(), button.getWidth()) / 2;
+    const int fontHeight = juce::roundToInt (font.getHeight() * 0.6f);
+    const int leftIndent = juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnLeft() ? 4 : 2));
+    const int rightIndent = juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnRight() ? 4 : 2));
+    const int textWidth = button.getWidth() - leftIndent - rightIndent;
+
+    if (textWidth > 0)
+        g.drawFittedText (button.getButtonText(), leftIndent, yIndent, textWidth, button.getHeight() - yIndent * 2,
+                          juce::Justification::centred, 2);
 }
 
 void KovaltoLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button,

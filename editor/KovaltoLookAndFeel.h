@@ -23,6 +23,10 @@ public:
     void drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
                                bool isHighlighted, bool isDown) override;
 
+    // The framework's button text, with a disabled button's text dimmed to the palette's colour
+    // for what is off (half-transparent text would be unreadable on the button).
+    void drawButtonText (juce::Graphics& g, juce::TextButton& button, bool isHighlighted, bool isDown) override;
+
     // A switch without text: the thumb moves a quarter of the remaining way on every paint, the
     // position kept in the button's "animPos" property.
     void drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool isHighlighted, bool isDown) override;

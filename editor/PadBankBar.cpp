@@ -4,11 +4,6 @@
 
 #include "engine/KovaltoProcessor.h"
 
-namespace
-{
-    constexpr float dimmedAlpha = 0.45f;
-}
-
 PadBankBar::PadBankBar()
 {
     for (int bank = 0; bank < numBanks; ++bank)
@@ -47,13 +42,10 @@ void PadBankBar::show (int numPads, int bank)
         const bool hasActivePads = numPads > b * padsPerBank;
         button.setToggleState (b == bank, juce::dontSendNotification);
         button.setEnabled (hasActivePads);
-        button.setAlpha (hasActivePads ? 1.0f : dimmedAlpha);
     }
 
     addPadButton.setEnabled (numPads < KovaltoProcessor::maxPads);
     removePadButton.setEnabled (numPads > 1);
-    addPadButton.setAlpha (addPadButton.isEnabled() ? 1.0f : dimmedAlpha);
-    removePadButton.setAlpha (removePadButton.isEnabled() ? 1.0f : dimmedAlpha);
 }
 
 bool PadBankBar::isBankDimmed (int bank) const

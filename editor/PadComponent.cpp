@@ -43,6 +43,9 @@ PadComponent::Layout PadComponent::getLayout() const
                      juce::jmin (juce::jmax (r.getWidth() - 10.0f, 0.0f), layout.numberSize + 8.0f),
                      juce::jmin (juce::jmax (r.getHeight() - 8.0f, 0.0f), layout.numberSize + 4.0f) };
 
+    const float noteWidth = juce::jmin (juce::jmax (r.getWidth() * 0.5f - 10.0f, 0.0f), layout.numberSize * 2.6f);
+    layout.note = { r.getRight() - 5.0f - noteWidth, layout.badge.getY(), noteWidth, layout.badge.getHeight() };
+
     const float hh = juce::jmax (r.getHeight() - 2.0f * (layout.numberSize + 10.0f), 0.0f);
     layout.waveform = { r.getX() + 5.0f, r.getY() + layout.numberSize + 10.0f,
                         juce::jmax (r.getWidth() - 10.0f, 0.0f), hh - juce::jmin (hh, layout.nameSize + 4.0f) };
@@ -55,7 +58,7 @@ PadComponent::Layout PadComponent::getLayout() const
 bool PadComponent::StaticLook::operator== (const StaticLook& other) const noexcept
 {
     return width == other.width && height == other.height && scale == other.scale && colour == other.colour
-        && name == other.name && pressed == other.pressed && dragOver == other.dragOver
+        && name == other.name && note == other.note && pressed == other.pressed && dragOver == other.dragOver
         && selected == other.selected && hasSample == other.hasSample && missing == other.missing && sample == other.sample
         && backdrop == other.backdrop && backdropOrigin == other.backdropOrigin;
 }
@@ -64,7 +67,7 @@ PadComponent::StaticLook PadComponent::currentLook (float scale) const
 {
     const auto label = pad.getLabel();
     const bool hasSample = pad.hasSample();
-    return { getWidth(), getHeight(), scale, label.colour, label.name, pressed, dragOver, isSelected, hasSample,
+    return { getWidth(), getHeight(), scale, label.colour, label.name, pad.midiNote.load(), pressed, dragOver, isSelected, hasSample,
              pad.sampleMissing.load(), hasSample ? pad.getDisplaySample() : nullptr, backdrop, backdropOrigin };
 }
 
@@ -119,8 +122,10 @@ void PadComponent::paint (juce::Graphics& g)
         {
             juce::Graphics imageGraphics (cachedFlashLayers);
             imageGraphics.addTransform (juce::AffineTransform::scale (scale));
-            imageGraphics.setColour (juce::Colours::white.withAlpha (0.12f));
+            imageGraphics.setColour (juce::Colours::white.withAlpha (0.22f));
             imageGraphics.fillRoundedRectangle (layout.tile, 6.0f);
+            imageGraphics.setColour (juce::Colours::white.withAlpha (0.7f));
+            imageGraphics.drawRoundedRectangle (layout.tile.reduced (0.5f), 6.0f, 2.0f);
         }
 
         cachedLook = std::move (look);
@@ -128,8 +133,15 @@ void PadComponent::paint (juce::Graphics& g)
             miniWaveformSample = nullptr; // let a removed sample's audio go
     }
 
-    g.drawImageTransformed (pad.isPlaying() ? cachedFlashLayers : cachedLayers,
-                            juce::AffineTransform::scale (1.0f / scale));
+    g.drawImageTransformed (cachedLayers, juce::AffineTransform::scale (1.0f / scale));
+    if (flashLevel > 0.0f)
+    {
+        g.setOpacity (juce::jmin (flashLevel, 1.0f));
+        g.drawImageTransformed (cachedFlashLayers, juce::AffineTransform::scale (1.0f / scale));
+        g.setOpacity (1.0f);
+    }
+
+    paintText (g, layout, cachedLook);
 
     if (isLoading)
         paintLoadingBar (g, layout);
@@ -166,30 +178,43 @@ void PadComponent::paintLoadingBar (juce::Graphics& g, const Layout& layout) con
 
 void PadComponent::paintMissingMark (juce::Graphics& g, const Layout& layout) const
 {
-    // A warning badge in the corner opposite the number, and the word where the outline would be.
+    // A warning badge left of the note, and a dark plate where the outline would be, under the word.
     const auto& badge = layout.badge;
     const float size = badge.getHeight();
-    const juce::Rectangle<float> mark (layout.tile.getRight() - 5.0f - size, badge.getY(), size, size);
+    const juce::Rectangle<float> mark (layout.note.getX() - 3.0f - size, badge.getY(), size, size);
 
-    g.setColour (missingColour);
+    g.setColour (missingColour.darker (0.5f)); // white on it reads
     g.fillEllipse (mark);
     g.setColour (juce::Colours::white);
     g.setFont (juce::Font (layout.numberSize, juce::Font::bold));
     g.drawText ("!", mark, juce::Justification::centred, false);
 
-    g.setColour (missingColour.withAlpha (0.9f));
+    const float plateHeight = juce::jmin (layout.waveform.getHeight(), layout.nameSize * 1.5f);
+    const auto plate = layout.waveform.withSizeKeepingCentre (juce::jmin (layout.waveform.getWidth(), layout.nameSize * 6.0f), plateHeight);
+    g.setColour (juce::Colours::black.withAlpha (0.6f));
+    g.fillRoundedRectangle (plate, 3.0f);
+    g.setColour (missingColour);
+    g.drawRoundedRectangle (plate, 3.0f, 1.0f);
+    g.setColour (Palette::text);
     g.setFont (juce::Font (juce::jmax (layout.nameSize * 0.85f, 9.0f), juce::Font::bold));
-    g.drawText ("MISSING", layout.waveform, juce::Justification::centred, true);
+    g.drawText ("MISSING", plate, juce::Justification::centred, true);
+}
+
+juce::String PadComponent::noteText (int midiNote)
+{
+    return juce::MidiMessage::getMidiNoteName (midiNote, true, true, 3);
 }
 
 juce::String PadComponent::getTooltip()
 {
     const auto path = pad.getSamplePath();
+    const auto heading = pad.getLabel().name + " (pad " + juce::String (padIndex + 1) + ", note "
+                       + noteText (pad.midiNote.load()) + " = " + juce::String (pad.midiNote.load()) + ")";
 
     if (pad.sampleMissing.load())
-        return "Missing: " + (path == juce::File() ? juce::String ("(no path)") : path.getFullPathName());
+        return heading + "\nMissing: " + (path == juce::File() ? juce::String ("(no path)") : path.getFullPathName());
 
-    return path == juce::File() ? juce::String() : path.getFullPathName();
+    return path == juce::File() ? heading : heading + "\n" + path.getFullPathName();
 }
 
 void PadComponent::paintStaticLayers (juce::Graphics& g, const Layout& layout, const StaticLook& look) const
@@ -221,14 +246,22 @@ void PadComponent::paintStaticLayers (juce::Graphics& g, const Layout& layout, c
     }
     g.drawRoundedRectangle (r, 6.0f, borderWidth);
 
-    g.setColour (juce::Colours::black.withAlpha (0.3f));
+    g.setColour (juce::Colours::black.withAlpha (0.45f));
     g.fillRoundedRectangle (layout.badge, 3.0f);
-    g.setColour (look.colour.brighter (0.4f));
-    g.setFont (juce::Font (layout.numberSize, juce::Font::bold));
-    g.drawText (juce::String (padIndex + 1), layout.badge, juce::Justification::centred, true);
 
     if (look.hasSample)
         drawMiniWaveform (g, layout.waveform);
+}
+
+void PadComponent::paintText (juce::Graphics& g, const Layout& layout, const StaticLook& look) const
+{
+    g.setColour (look.colour.withSaturation (juce::jmin (look.colour.getSaturation(), 0.45f)).withBrightness (1.0f));
+    g.setFont (juce::Font (layout.numberSize, juce::Font::bold));
+    g.drawText (juce::String (padIndex + 1), layout.badge, juce::Justification::centred, true);
+
+    g.setColour (Palette::text);
+    g.setFont (juce::Font (layout.numberSize * 0.9f, juce::Font::bold));
+    g.drawText (noteText (look.note), layout.note, juce::Justification::centredRight, true);
 
     if (look.missing)
         paintMissingMark (g, layout);

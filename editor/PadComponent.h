@@ -41,8 +41,15 @@ public:
     bool isLoading = false;
     float loadProgress = 0.0f;
 
-    // The sample path, marked when the pad's samples could not be found.
+    // Set by the editor: 1 just after a hit the pad played, fading to 0.
+    float flashLevel = 0.0f;
+
+    // The whole name, the note, and the sample path, marked when the pad's samples could not be
+    // found.
     juce::String getTooltip() override;
+
+    // How a tile names a MIDI note: "C1" for 36.
+    static juce::String noteText (int midiNote);
 
     bool isPressed() const noexcept { return pressed; }
     bool isDragOver() const noexcept { return dragOver; }
@@ -54,6 +61,7 @@ public:
         juce::Rectangle<float> tile;       // the local bounds inset by 2
         float numberSize = 0.0f, nameSize = 0.0f;
         juce::Rectangle<float> badge;      // the pad number
+        juce::Rectangle<float> note;       // the MIDI note, top right
         juce::Rectangle<float> waveform;   // the sample outline (drawn only when the pad has audio)
         juce::Rectangle<float> nameArea;   // the name sits at its bottom centre
     };
@@ -91,6 +99,7 @@ private:
         float scale = 0.0f; // device pixels per tile pixel
         juce::Colour colour;
         juce::String name;
+        int note = 0;
         bool pressed = false, dragOver = false, selected = false, hasSample = false, missing = false;
         LoadedSample::Ptr sample; // held, so a freed sample's address cannot pass for "unchanged"
         juce::Image backdrop;
@@ -100,6 +109,9 @@ private:
     };
 
     void paintStaticLayers (juce::Graphics& g, const Layout& layout, const StaticLook& look) const;
+    // The text goes on top of the cached layers, drawn on every paint: it is cheap, and stays as
+    // sharp and as measurable as every other text of the window.
+    void paintText (juce::Graphics& g, const Layout& layout, const StaticLook& look) const;
     void paintMissingMark (juce::Graphics& g, const Layout& layout) const;
     void paintLoadingBar (juce::Graphics& g, const Layout& layout) const;
     StaticLook currentLook (float scale) const;

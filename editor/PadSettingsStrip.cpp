@@ -102,23 +102,23 @@ PadSettingsStrip::PadSettingsStrip()
             currentPad->voices = juce::roundToInt (voicesSlider.getValue());
     };
 
-    // Velocity tracking: drag; a double-click returns it to a new pad's.
+    // Velocity tracking: drag; a double-click returns it to a new pad's (see ValueEntry in the window).
     const auto& tracking = PadSettingRanges::velocityTracking;
     setUpBar (velocitySlider, tracking.minimum, tracking.maximum, tracking.step, false);
     velocitySlider.setDoubleClickReturnValue (true, tracking.defaultValue);
     velocitySlider.textFromValueFunction = [] (double value) { return ParameterText::format (ValueUnit::percent, (float) value); };
     velocitySlider.setTooltip ("Velocity tracking: how far a hit's level follows its velocity "
-                               "(0 %: every hit at full level; double-click: 100 %)");
+                               "(0 %: every hit at full level)");
     velocitySlider.onValueChange = [this] {
         if (currentPad != nullptr)
             currentPad->velocityTracking = (float) velocitySlider.getValue();
     };
 
-    // The volume: drag; a double-click returns it to 0 dB.
+    // The volume: drag; a double-click returns it to 0 dB (see ValueEntry in the window).
     setUpBar (volumeSlider, minimumDb, maximumDb, 0.1, false);
     volumeSlider.setDoubleClickReturnValue (true, 0.0);
     volumeSlider.textFromValueFunction = [] (double db) { return volumeText (db); };
-    volumeSlider.setTooltip ("Pad volume (double-click: 0 dB)");
+    volumeSlider.setTooltip ("Pad volume");
     volumeSlider.onValueChange = [this] {
         if (currentPad != nullptr)
             currentPad->volume = gainForDb (volumeSlider.getValue());
@@ -295,12 +295,13 @@ void PadSettingsStrip::showNoteHint (const juce::String& text)
     noteHint.setVisible (true);
     noteHint.toFront (false);
 
-    const int shown = ++noteHintsShown;
-    juce::Component::SafePointer<PadSettingsStrip> strip (this);
-    juce::Timer::callAfterDelay (noteHintMilliseconds, [strip, shown] {
-        if (strip != nullptr && strip->noteHintsShown == shown)
-            strip->noteHint.setVisible (false);
-    });
+    startTimer (noteHintMilliseconds); // a newer hint restarts the wait
+}
+
+void PadSettingsStrip::timerCallback()
+{
+    stopTimer();
+    noteHint.setVisible (false);
 }
 
 void PadSettingsStrip::showNoteSharing (bool hintIfShared)

@@ -12,7 +12,8 @@ class DrumPad;
 // voices, velocity tracking; volume in dB, output, choke group and the one-shot / gate switch. A
 // control the user changes is written straight into the pad; showing a pad sets the controls
 // without writing, so only what the user touched ever reaches the pad.
-class PadSettingsStrip : public juce::Component
+class PadSettingsStrip : public juce::Component,
+                         private juce::Timer
 {
 public:
     PadSettingsStrip();
@@ -92,7 +93,8 @@ private:
     void setUpChoice (juce::ComboBox& box);
 
     DrumPad* currentPad = nullptr;
-    int noteHintsShown = 0; // the latest hint hides itself, an older one's timer leaves it
+    // Hides the note hint; a member timer, not a posted callback, so nothing outlives the strip.
+    void timerCallback() override;
     double shownVolumeDb = 0.0, shownVelocityTracking = 0.0; // what the bars last showed of the pad
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PadSettingsStrip)

@@ -17,8 +17,13 @@ ValueEntry::Text ValueEntry::of (ValueUnit unit)
 }
 
 ValueEntry::ValueEntry (juce::Slider& sliderToEdit, Text textOfValues, juce::Component* bubbleParent)
-    : slider (sliderToEdit), text (std::move (textOfValues))
+    : slider (sliderToEdit), text (std::move (textOfValues)), resets (sliderToEdit.isDoubleClickReturnEnabled())
 {
+    // A double-click types; the reset moves to the Alt-click, which this entry handles.
+    slider.setDoubleClickReturnValue (false, slider.getDoubleClickReturnValue());
+    slider.setTooltip (slider.getTooltip() + (slider.getTooltip().isEmpty() ? "" : "\n")
+                       + (resets ? "Double-click to type a value; Alt-click for the default" : "Double-click to type a value"));
+
     if (bubbleParent != nullptr && slider.isRotary())
     {
         slider.textFromValueFunction = text.format;
@@ -35,8 +40,18 @@ ValueEntry::~ValueEntry()
 
 void ValueEntry::mouseDown (const juce::MouseEvent& event)
 {
-    if (event.mods.isCommandDown() && event.mods.isLeftButtonDown())
+    if (! event.mods.isLeftButtonDown())
+        return;
+
+    if (event.mods.isCommandDown())
         openField();
+    else if (event.mods.isAltDown() && resets)
+        slider.setValue (slider.getDoubleClickReturnValue(), juce::sendNotificationSync); // within the drag the press began
+}
+
+void ValueEntry::mouseDoubleClick (const juce::MouseEvent&)
+{
+    openField();
 }
 
 void ValueEntry::openField()

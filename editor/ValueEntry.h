@@ -9,12 +9,12 @@
 #include <memory>
 
 // A control's value as text: for a knob, shown with its unit in a bubble that follows the knob
-// while the mouse is over it or turns it; for any slider, typed into a field that a Ctrl-click
-// (Cmd-click) opens over the control and read as the host's parameters read text ("-6 dB",
-// "300 ms", "-2 st", "440 Hz"). Return takes the typed value, as one drag of the control;
-// Escape or clicking away keeps the old one. A double-click still returns the control to its
-// default.
-class ValueEntry : private juce::MouseListener
+// while the mouse is over it or turns it; for any slider, typed into a field that a double-click
+// or a Ctrl-click (Cmd-click) opens over the control, and read as the host's parameters read
+// text ("-6 dB", "300 ms", "-2 st", "440 Hz"). Return takes the typed value, as one drag of the
+// control; Escape or clicking away keeps the old one. An Alt-click returns the control to the
+// default its double-click returned it to before.
+class ValueEntry : public juce::MouseListener
 {
 public:
     struct Text
@@ -45,12 +45,16 @@ public:
     // text without one changes nothing.
     void enter (const juce::String& typed);
 
-private:
+    // What the slider's presses do besides its own handling (it tells its listeners after itself).
     void mouseDown (const juce::MouseEvent& event) override;
+    void mouseDoubleClick (const juce::MouseEvent& event) override;
+
+private:
     void closeField();
 
     juce::Slider& slider;
     const Text text;
+    const bool resets;
     std::unique_ptr<juce::TextEditor> field;
 
     JUCE_DECLARE_NON_COPYABLE (ValueEntry)

@@ -128,7 +128,7 @@ void WaveformDisplay::drawTimeAxis (juce::Graphics& g, juce::Rectangle<float> b,
     if (! (totalSeconds > 0.0) || b.getWidth() < 40.0f)
         return;
 
-    const float textHeight = juce::jlimit (9.0f, 13.0f, b.getHeight() * 0.09f);
+    const float textHeight = juce::jlimit (10.0f, 16.0f, b.getHeight() * 0.145f); // capitals 7 px at the default size
     const float labelWidth = textHeight * 4.5f;
     const double spacing = timeMarkSpacing (totalSeconds, juce::jmax (1, (int) (b.getWidth() / (labelWidth * 1.4f))));
     const float bottom = b.getBottom();

@@ -1,114 +1,129 @@
 #include "KitSampleDecoder.h"
 
+#include "DecodingThreads.h"
+
 #include "pad/SampleSetLoader.h"
 
 #include "fileaccess/ReadCancellation.h"
 #include "fileaccess/RegularFile.h"
 
+#include <algorithm>
 #include <map>
-#include <thread>
+#include <mutex>
+#include <set>
 #include <tuple>
 
 namespace
 {
-    // One file to decode with the gain, pitch, range and step it is played at; a file listed
-    // twice with the same ones is decoded once and shared.
-    using SampleKey = std::tuple<juce::String, float, float, int, int, int, int>;
-
-    SampleKey keyOf (const KitSampleDescription& sample)
+    // The files of one decode and what became of them. Shared with the jobs, which may finish
+    // after the decode has given up on them.
+    struct FileWork
     {
-        return { sample.path.getFullPathName(), sample.gainDb, sample.pitchSemitones,
-                 sample.startFrame, sample.endFrame, sample.sequenceLength, sample.sequencePosition };
+        std::mutex mutex;
+        std::vector<juce::File> files;
+        std::vector<LoadedSample::Ptr> decoded; // under mutex
+        std::vector<std::int64_t> bytes;        // under mutex; -1 until measured
+        std::vector<bool> done;                 // under mutex
+        std::atomic<bool> stop { false };       // raised when the decode is called off or gives up
+    };
+
+    juce::String megabytes (std::int64_t bytes)
+    {
+        return juce::String ((double) bytes / (1024.0 * 1024.0), 1) + " MB";
     }
 
-    // Converted by the thread that reads it, as it reads it, so that a kit at another rate than
-    // the host's loads in parallel too.
-    LoadedSample::Ptr decodeOne (const KitSampleDescription& sample, juce::AudioFormatManager& formatManager, double rate)
+    // The sample a reader of `file` at `rate` would make, when one of `held` is it still.
+    LoadedSample::Ptr stillHeld (const std::multimap<juce::String, LoadedSample::Ptr>& held, const juce::File& file, double rate)
     {
-        auto decoded = LoadedSample::decode (sample.path, formatManager, rate);
+        const auto [first, last] = held.equal_range (file.getFullPathName());
 
-        if (decoded != nullptr)
+        if (first == last)
+            return nullptr;
+
+        const auto now = FileStamp::of (file);
+
+        for (auto it = first; it != last; ++it)
         {
-            decoded->gain = juce::Decibels::decibelsToGain (sample.gainDb, -144.0f);
-            decoded->pitchOffset = sample.pitchSemitones;
-            decoded->startFrame = sample.startFrame;
-            decoded->endFrame = sample.endFrame;
-            decoded->sequenceLength = sample.sequenceLength;
-            decoded->sequencePosition = sample.sequencePosition;
+            const auto& sample = *it->second;
+            const bool atRate = rate > 0.0 ? sample.sampleRate == rate : ! sample.isConverted();
+
+            if (now.isKnown() && sample.stamp == now && atRate)
+                return it->second;
         }
 
-        return decoded;
+        return nullptr;
     }
 
-    // Never backwards, though the threads finish their files in any order.
-    void raiseTo (std::atomic<float>& value, float atLeast)
+    // The audio a file decoded to, played as `sample` says; the audio itself when it says nothing
+    // of its own.
+    LoadedSample::Ptr playedAs (LoadedSample& audio, const KitSampleDescription& sample)
     {
-        auto seen = value.load();
-        while (seen < atLeast && ! value.compare_exchange_weak (seen, atLeast))
-            ; // `seen` now holds the newer value
+        if (sample.gainDb == 0.0f && sample.pitchSemitones == 0.0f && sample.startFrame == 0 && sample.endFrame == 0
+            && sample.sequenceLength == 1 && sample.sequencePosition == 1)
+            return &audio;
+
+        auto played = audio.sharingAudio();
+        played->gain = juce::Decibels::decibelsToGain (sample.gainDb, -144.0f);
+        played->pitchOffset = sample.pitchSemitones;
+        played->startFrame = sample.startFrame;
+        played->endFrame = sample.endFrame;
+        played->sequenceLength = sample.sequenceLength;
+        played->sequencePosition = sample.sequencePosition;
+        return played;
     }
 
-    // Runs job(i) for every i below count on up to maxThreads threads, the caller's included.
-    template <typename Job>
-    void runInParallel (int count, int maxThreads, LoadProgress* progress, Job&& job)
+    juce::String whyNotLoaded (const juce::File& file)
     {
-        std::atomic<int> next { 0 }, done { 0 };
+        if (! file.exists())
+            return file.getFullPathName() + ": not found";
 
-        auto work = [&] {
-            // A cancelled load stops the file being read, too, within a piece of it.
-            const ReadCancellation::Scope scope (progress != nullptr ? &progress->cancelled : nullptr);
+        if (const auto opened = RegularFile::open (file, RegularFile::Kind::sample); opened.error.isNotEmpty())
+            return opened.error;
 
-            for (int i = next++; i < count; i = next++)
-            {
-                if (progress != nullptr && progress->cancelled.load())
-                    return;
-
-                job (i);
-
-                const float fraction = (float) ++done / (float) count;
-                if (progress != nullptr)
-                    raiseTo (progress->fraction, fraction);
-            }
-        };
-
-        const int threads = juce::jlimit (1, juce::jmax (1, count), maxThreads);
-        std::vector<std::thread> helpers;
-
-        for (int t = 1; t < threads; ++t)
-            helpers.emplace_back (work);
-
-        work();
-
-        for (auto& helper : helpers)
-            helper.join();
+        return file.getFullPathName() + ": cannot be decoded";
     }
+}
 
-    int threadsFor (int maxThreads)
-    {
-        return maxThreads > 0 ? maxThreads : juce::SystemStats::getNumCpus();
-    }
+std::int64_t KitSampleDecoder::bytesHeldBy (const std::vector<SampleSet::Ptr>& sets)
+{
+    std::set<const LoadedSample*> counted;
+    std::int64_t bytes = 0;
+
+    for (const auto& set : sets)
+        if (set != nullptr)
+            for (auto* layer : set->layers)
+                for (auto* sample : layer->samples)
+                    if (counted.insert (&sample->audioOwner()).second)
+                        bytes += sample->audioOwner().bytesHeld();
+
+    return bytes;
 }
 
 SampleRateConverter::Conversions KitSampleDecoder::reconvert (const std::vector<SampleSet::Ptr>& sets, double rate,
                                                              juce::AudioFormatManager& formatManager, int maxThreads)
 {
-    std::vector<const LoadedSample*> samples;
+    // Only the samples that hold audio: the others are made from these as their pads publish them.
+    std::vector<LoadedSample::Ptr> samples;
     SampleRateConverter::Conversions done;
 
     for (const auto& set : sets)
         if (set != nullptr)
             for (auto* layer : set->layers)
                 for (auto* sample : layer->samples)
-                    if (SampleRateConverter::needsConversion (*sample, rate) && done.emplace (sample, nullptr).second)
-                        samples.push_back (sample);
+                    if (auto& owner = sample->audioOwner();
+                        SampleRateConverter::needsConversion (owner, rate) && done.emplace (&owner, nullptr).second)
+                        samples.push_back (&owner);
 
-    std::vector<LoadedSample::Ptr> converted (samples.size());
-    runInParallel ((int) samples.size(), threadsFor (maxThreads), nullptr, [&] (int i) {
-        converted[(size_t) i] = SampleRateConverter::toRate (*samples[(size_t) i], rate, formatManager);
+    auto converted = std::make_shared<std::vector<LoadedSample::Ptr>> (samples.size());
+    auto job = std::make_shared<DecodingThreads::Job> ([converted, samples, rate, &formatManager] (int i) {
+        (*converted)[(size_t) i] = SampleRateConverter::toRate (*samples[(size_t) i], rate, formatManager);
     });
 
+    juce::SharedResourcePointer<DecodingThreads> threads;
+    threads->run ((int) samples.size(), job, nullptr, 0.0, nullptr, maxThreads);
+
     for (size_t i = 0; i < samples.size(); ++i)
-        done[samples[i]] = converted[i];
+        done[samples[i].get()] = (*converted)[i];
 
     return done;
 }
@@ -131,9 +146,20 @@ std::vector<KitSampleDecoder::Result> KitSampleDecoder::decode (const std::vecto
                                                                 juce::AudioFormatManager& formatManager,
                                                                 LoadProgress* progress, int maxThreads, double rate)
 {
+    Options options;
+    options.progress = progress;
+    options.maxThreads = maxThreads;
+    options.rate = rate;
+    return decodeKit (sources, formatManager, options).results;
+}
+
+KitSampleDecoder::Decoded KitSampleDecoder::decodeKit (const std::vector<KitSampleSource>& sources,
+                                                       juce::AudioFormatManager& formatManager, const Options& options)
+{
+    Decoded decoded;
     std::vector<std::vector<KitLayerDescription>> layers;
-    std::map<SampleKey, int> jobIndex;
-    std::vector<const KitSampleDescription*> jobs; // point into `layers`, which is not resized below
+    std::map<juce::String, size_t> fileIndex; // by path: a file is read once whatever it is played at
+    std::vector<juce::File> files;
     layers.reserve (sources.size());
 
     for (const auto& source : sources)
@@ -142,23 +168,154 @@ std::vector<KitSampleDecoder::Result> KitSampleDecoder::decode (const std::vecto
 
         for (const auto& layer : layers.back())
             for (const auto& sample : layer.samples)
-                if (jobIndex.emplace (keyOf (sample), (int) jobs.size()).second)
-                    jobs.push_back (&sample);
+                if (fileIndex.emplace (sample.path.getFullPathName(), files.size()).second)
+                    files.push_back (sample.path);
     }
 
-    std::vector<LoadedSample::Ptr> decoded (jobs.size());
-    runInParallel ((int) jobs.size(), threadsFor (maxThreads), progress,
-                   [&] (int i) { decoded[(size_t) i] = decodeOne (*jobs[(size_t) i], formatManager, rate); });
+    std::multimap<juce::String, LoadedSample::Ptr> held;
+    for (const auto& sample : options.held)
+        if (sample != nullptr && sample->audioOwner().file != juce::File())
+            held.emplace (sample->audioOwner().file.getFullPathName(), &sample->audioOwner());
 
-    if (progress != nullptr)
+    // What each file plays from: a sample held already, or what the jobs make of it.
+    std::vector<LoadedSample::Ptr> audio (files.size());
+    auto work = std::make_shared<FileWork>();
+    std::vector<size_t> workIndex (files.size(), SIZE_MAX);
+
+    for (size_t f = 0; f < files.size(); ++f)
     {
-        if (progress->cancelled.load())
-            return {};
-
-        progress->fraction = 1.0f;
+        audio[f] = stillHeld (held, files[f], options.rate);
+        if (audio[f] == nullptr)
+        {
+            workIndex[f] = work->files.size();
+            work->files.push_back (files[f]);
+        }
     }
 
-    std::vector<Result> results;
+    const auto toRead = work->files.size();
+    work->decoded.resize (toRead);
+    work->bytes.assign (toRead, -1);
+    work->done.assign (toRead, false);
+
+    juce::SharedResourcePointer<DecodingThreads> threads;
+    const std::atomic<bool>* cancelled = options.progress != nullptr ? &options.progress->cancelled : nullptr;
+    const double rate = options.rate;
+    std::vector<bool> gaveUp (toRead, false);
+    const auto isCancelled = [cancelled] { return cancelled != nullptr && cancelled->load(); };
+
+    // The files still being read are left to finish on their own, their results unused.
+    const auto markStalled = [&] {
+        const std::lock_guard<std::mutex> lock (work->mutex);
+        for (size_t i = 0; i < toRead; ++i)
+            if (! work->done[i] && ! gaveUp[i])
+            {
+                gaveUp[i] = true;
+                decoded.failures.add (work->files[i].getFullPathName() + ": did not answer within "
+                                      + juce::String (options.stallSeconds, 0) + " s; left out");
+            }
+    };
+
+    // After each round on the threads: true when the decode was called off (and stops the reads
+    // still running); the files that did not answer in time are left out.
+    const auto calledOff = [&] (const DecodingThreads::Outcome& outcome) {
+        if (outcome.cancelled || isCancelled())
+        {
+            work->stop = true;
+            decoded.cancelled = true;
+            return true;
+        }
+
+        if (outcome.stalled)
+            markStalled();
+
+        return false;
+    };
+
+    if (options.budgetBytes >= 0 && toRead > 0)
+    {
+        // From the headers alone, before any buffer is made: a kit over the budget decodes nothing.
+        auto measure = std::make_shared<DecodingThreads::Job> ([work, rate, &formatManager] (int i) {
+            const ReadCancellation::Scope scope (&work->stop);
+            const auto bytes = LoadedSample::bytesToDecode (work->files[(size_t) i], formatManager, rate);
+            const std::lock_guard<std::mutex> lock (work->mutex);
+            work->bytes[(size_t) i] = bytes;
+            work->done[(size_t) i] = true;
+        });
+        const auto outcome = threads->run ((int) toRead, measure, cancelled, options.stallSeconds, nullptr, options.maxThreads);
+
+        if (calledOff (outcome))
+            return decoded;
+
+        std::vector<std::pair<std::int64_t, juce::File>> sizes;
+        std::int64_t total = 0;
+        {
+            const std::lock_guard<std::mutex> lock (work->mutex);
+            for (size_t i = 0; i < toRead; ++i)
+                if (! gaveUp[i])
+                {
+                    const auto bytes = juce::jmax ((std::int64_t) 0, work->bytes[i]); // a reader that threw: nothing
+                    total += bytes;
+                    sizes.emplace_back (bytes, work->files[i]);
+                }
+            std::fill (work->done.begin(), work->done.end(), false);
+        }
+
+        if (total > options.budgetBytes)
+        {
+            std::sort (sizes.begin(), sizes.end(), [] (const auto& a, const auto& b) { return a.first > b.first; });
+            juce::StringArray largest;
+            for (size_t i = 0; i < juce::jmin ((size_t) 3, sizes.size()); ++i)
+                largest.add (sizes[i].second.getFullPathName() + " (" + megabytes (sizes[i].first) + ")");
+
+            decoded.refusal = "the kit's samples would take " + megabytes (total) + " of memory, more than the "
+                            + megabytes (options.budgetBytes) + " it may use (KOVALTO_MEMORY_BUDGET_MB sets another); largest: "
+                            + largest.joinIntoString (", ");
+            return decoded;
+        }
+    }
+
+    auto decodeJob = std::make_shared<DecodingThreads::Job> ([work, rate, &formatManager] (int i) {
+        const ReadCancellation::Scope scope (&work->stop);
+        auto sample = LoadedSample::decode (work->files[(size_t) i], formatManager, rate);
+        const std::lock_guard<std::mutex> lock (work->mutex);
+        work->decoded[(size_t) i] = std::move (sample);
+        work->done[(size_t) i] = true;
+    });
+
+    // Files given up on while measuring are not started again.
+    std::vector<int> pending;
+    for (size_t i = 0; i < toRead; ++i)
+        if (! gaveUp[i])
+            pending.push_back ((int) i);
+
+    auto pendingJob = std::make_shared<DecodingThreads::Job> ([decodeJob, pending] (int k) { (*decodeJob) (pending[(size_t) k]); });
+    std::atomic<float>* fraction = options.progress != nullptr ? &options.progress->fraction : nullptr;
+    const auto outcome = threads->run ((int) pending.size(), pendingJob, cancelled, options.stallSeconds, fraction, options.maxThreads);
+
+    if (calledOff (outcome))
+        return decoded;
+
+    if (options.progress != nullptr)
+        options.progress->fraction = 1.0f;
+
+    {
+        const std::lock_guard<std::mutex> lock (work->mutex);
+        for (size_t f = 0; f < files.size(); ++f)
+            if (workIndex[f] != SIZE_MAX && ! gaveUp[workIndex[f]])
+                audio[f] = work->decoded[workIndex[f]];
+    }
+
+    decoded.filesNamed = (int) files.size();
+    for (size_t f = 0; f < files.size(); ++f)
+    {
+        if (audio[f] != nullptr)
+            ++decoded.filesLoaded;
+        else if (workIndex[f] == SIZE_MAX || ! gaveUp[workIndex[f]])
+            decoded.failures.add (whyNotLoaded (files[f]));
+    }
+
+    // One sample object for each file played one way, however many layers name it.
+    std::map<std::tuple<size_t, float, float, int, int, int, int>, LoadedSample::Ptr> played;
 
     for (size_t s = 0; s < sources.size(); ++s)
     {
@@ -169,9 +326,13 @@ std::vector<KitSampleDecoder::Result> KitSampleDecoder::decode (const std::vecto
         {
             for (const auto& sample : layer.samples)
             {
-                auto* loaded = decoded[(size_t) jobIndex.at (keyOf (sample))].get();
-                samples.add (loaded);
-                someMissing = someMissing || loaded == nullptr;
+                const auto f = fileIndex.at (sample.path.getFullPathName());
+                auto& atLevel = played[{ f, sample.gainDb, sample.pitchSemitones, sample.startFrame, sample.endFrame,
+                                         sample.sequenceLength, sample.sequencePosition }];
+                if (atLevel == nullptr && audio[f] != nullptr)
+                    atLevel = playedAs (*audio[f], sample);
+                samples.add (atLevel);
+                someMissing = someMissing || atLevel == nullptr;
             }
         }
 
@@ -181,8 +342,8 @@ std::vector<KitSampleDecoder::Result> KitSampleDecoder::decode (const std::vecto
         // A folder skips the files in it that do not decode; it is missing only when none does.
         const bool explicitLayers = ! sources[s].layers.empty();
         result.someMissing = ! sources[s].isEmpty() && (result.set == nullptr || (someMissing && explicitLayers));
-        results.push_back (std::move (result));
+        decoded.results.push_back (std::move (result));
     }
 
-    return results;
+    return decoded;
 }

@@ -14,8 +14,9 @@ struct LoadProgress
     std::atomic<bool> cancelled { false };
 };
 
-// Decodes the samples a kit names: every file of every source, spread over a pool of threads
-// sized to the machine (the calling thread works too and returns once all are done).
+// Decodes the samples a kit names on the process's decoding threads (DecodingThreads). Each
+// audio file is decoded once however many layers, regions or pads play it, at whatever gains and
+// pitches (those stay with the sample the voice plays, not in its audio).
 class KitSampleDecoder
 {
 public:
@@ -25,13 +26,37 @@ public:
         bool someMissing = false; // a sample the source names could not be loaded
     };
 
-    // One result per source, in order; an empty source gives a null set. Empty when `progress`
-    // was cancelled before the end. `maxThreads` 0: one per processor core. Each sample is
-    // brought to `rate` by the thread that decoded it (0: each keeps its own rate).
+    struct Options
+    {
+        LoadProgress* progress = nullptr;
+        int maxThreads = 0;  // 0: every decoding thread
+        double rate = 0.0;   // each sample brought to it by the thread that decodes it (0: each keeps its own)
+        // Refuse the whole kit, decoding nothing, when its new samples would take more (< 0: no limit).
+        std::int64_t budgetBytes = -1;
+        // Give up on the files still being read when none has finished for this long (0: wait).
+        double stallSeconds = 0.0;
+        // Samples held already: a file whose stamp (FileStamp) has not changed since one of these was
+        // read from it, at `rate`, is taken from here rather than read again.
+        std::vector<LoadedSample::Ptr> held;
+    };
+
+    struct Decoded
+    {
+        std::vector<Result> results; // one per source, in order; an empty source gives a null set
+        bool cancelled = false;      // called off: `results` is empty
+        juce::String refusal;        // over the budget: `results` is empty and this says why
+        juce::StringArray failures;  // each file that did not load, and why
+        int filesNamed = 0, filesLoaded = 0;
+    };
+
+    static Decoded decodeKit (const std::vector<KitSampleSource>& sources, juce::AudioFormatManager& formatManager,
+                              const Options& options);
+
+    // decodeKit without a budget: the results, or none when `progress` was cancelled.
     static std::vector<Result> decode (const std::vector<KitSampleSource>& sources, juce::AudioFormatManager& formatManager,
                                        LoadProgress* progress = nullptr, int maxThreads = 0, double rate = 0.0);
 
-    // Every sample of `sets` that is not at `rate`, converted on the same pool of threads, each
+    // Every sample of `sets` that is not at `rate`, converted on the decoding threads, each audio
     // once: from its file where the file still decodes to the audio it was made from (see
     // SampleRateConverter). The sets must stay alive while the result is used.
     static SampleRateConverter::Conversions reconvert (const std::vector<SampleSet::Ptr>& sets, double rate,
@@ -40,4 +65,7 @@ public:
     // The layers a source describes: its explicit layers, a folder's level-word layers, or one
     // layer holding a single file.
     static std::vector<KitLayerDescription> layersOf (const KitSampleSource& source);
+
+    // The memory the audio of the distinct samples in `sets` takes (shared audio counted once).
+    static std::int64_t bytesHeldBy (const std::vector<SampleSet::Ptr>& sets);
 };

@@ -1,6 +1,7 @@
 #include "KovaltoProcessor.h"
 
 #include "DefaultKit.h"
+#include "FactoryKitLocation.h"
 #include "FreedMemory.h"
 #include "MasterSection.h"
 #include "PadDescription.h"
@@ -19,13 +20,15 @@ KovaltoProcessor::BusesProperties KovaltoProcessor::makeBusesProperties()
     return properties;
 }
 
-KovaltoProcessor::KovaltoProcessor()
+KovaltoProcessor::KovaltoProcessor (StartingKit startingKit)
     : AudioProcessor (makeBusesProperties())
 {
     formatManager.registerBasicFormats();
     for (size_t i = 0; i < pads.size(); ++i)
         pads[i].setRandomSeed ((juce::int64) (0x4b6f76616c746fLL + (juce::int64) i * 7919));
     applyDefaultKit();
+    if (startingKit == StartingKit::factoryKit)
+        applyFactoryKit();
     busMap.update (*this);
     reportedTailSeconds = getTailLengthSeconds();
     housekeeping = std::make_unique<MessageThreadTask> ([this] { collectAndReport(); }, 250);
@@ -50,6 +53,34 @@ void KovaltoProcessor::applyDefaultKit()
     }
 }
 
+juce::File KovaltoProcessor::findFactoryKit()
+{
+    return FactoryKitLocation::firstExisting (FactoryKitLocation::candidates (FactoryKitLocation::thisBinary()));
+}
+
+void KovaltoProcessor::applyFactoryKit()
+{
+    // A new instance plays on its first note: the default pads take the kit's samples and its
+    // hi-hat choke, and keep their names and every host parameter's default. A kit that cannot
+    // be read, or of which no sample loads, leaves them empty, as they were.
+    const auto kitFile = findFactoryKit();
+    if (kitFile == juce::File())
+        return;
+
+    const auto read = KitFileReader::read (kitFile, describeKit(), HydrogenArchive::defaultKitsFolder());
+    if (! read.succeeded())
+        return;
+
+    auto kit = describeKit();
+    for (size_t i = 0; i < defaultKit().size() && i < read.kit.pads.size(); ++i)
+    {
+        kit.pads[i].sample = read.kit.pads[i].sample;
+        kit.pads[i].chokeGroup = read.kit.pads[i].chokeGroup;
+    }
+
+    applyKit (kit, FailedSamples::failTheLoadWhenNoneLoads);
+}
+
 void KovaltoProcessor::setNumPads (int newNumPads) noexcept
 {
     numPads = juce::jlimit (0, maxPads, newNumPads);
@@ -63,46 +94,69 @@ void KovaltoProcessor::loadSampleIntoPad (int padIndex, const juce::File& file, 
 
     KitSampleSource source;
     source.path = file;
-    const auto decoded = KitSampleDecoder::decode ({ source }, formatManager, progress, 0, conversionRate.load());
+    KitSampleDecoder::Options options;
+    options.progress = progress;
+    options.rate = conversionRate.load();
+    options.budgetBytes = memoryBudget.availableForLoad();
+    options.stallSeconds = unansweredFileSeconds.load();
+    const auto decoded = KitSampleDecoder::decodeKit ({ source }, formatManager, options);
 
-    if (decoded.empty() || decoded.front().set == nullptr)
+    if (decoded.results.empty() || decoded.results.front().set == nullptr)
         return;
 
     {
         // Never in the middle of a kit being published from another thread.
         const juce::ScopedLock lock (applyLock);
-        pads[(size_t) padIndex].setSamples (decoded.front().set, source, false);
+        pads[(size_t) padIndex].setSamples (decoded.results.front().set, source, false);
     }
-    returnFreedMemoryToTheSystem();
+    accountForHeldSamples();
 }
 
-void KovaltoProcessor::loadKitFromFolder (const juce::File& folder, LoadProgress* progress)
+bool KovaltoProcessor::loadKitFromFolder (const juce::File& folder, LoadProgress* progress, juce::StringArray* messages)
 {
-    const auto read = FolderKit::read (folder, describeKit());
-
-    if (read.succeeded() && applyKit (read.kit, FailedSamples::leaveThePad, progress).padsLoaded > 0)
-        notifyKitChanged();
+    return loadRead (FolderKit::read (folder, describeKit()), folder, progress, messages);
 }
 
-bool KovaltoProcessor::saveKit (const juce::File& file)
+juce::Result KovaltoProcessor::saveKit (const juce::File& file)
 {
     return DrumkitFile::write (describeKit(), file);
 }
 
 bool KovaltoProcessor::loadKit (const juce::File& file, LoadProgress* progress, juce::StringArray* messages)
 {
-    const auto read = KitFileReader::read (file, describeKit(), HydrogenArchive::defaultKitsFolder());
+    return loadRead (KitFileReader::read (file, describeKit(), HydrogenArchive::defaultKitsFolder()), file, progress, messages);
+}
+
+bool KovaltoProcessor::loadRead (const KitReadResult& read, const juce::File& file, LoadProgress* progress,
+                                 juce::StringArray* messages)
+{
+    if (messages != nullptr)
+        messages->clear();
+
+    if (! read.succeeded())
+    {
+        if (messages != nullptr)
+            messages->add (read.error);
+        return false;
+    }
+
+    const auto result = applyKit (read.kit, FailedSamples::failTheLoadWhenNoneLoads, progress);
 
     if (messages != nullptr)
     {
-        *messages = read.succeeded() ? read.notices : juce::StringArray (read.error);
-        messages->addArray (read.warnings);
+        if (result.error.isNotEmpty())
+        {
+            messages->add (file.getFullPathName() + ": " + result.error);
+        }
+        else if (result.applied())
+        {
+            messages->addArray (read.notices);
+            messages->addArray (read.warnings);
+            messages->addArray (result.warnings); // the files that did not load
+        }
     }
 
-    if (! read.succeeded())
-        return false;
-
-    if (applyKit (read.kit, FailedSamples::keepTheirPaths, progress).cancelled)
+    if (! result.applied())
         return false;
 
     notifyKitChanged();
@@ -111,15 +165,40 @@ bool KovaltoProcessor::loadKit (const juce::File& file, LoadProgress* progress, 
 
 void KovaltoProcessor::getStateInformation (juce::MemoryBlock& destination)
 {
-    StateChunk::write (describeKit(), destination);
+    KitDescription kit;
+    {
+        // A kit being published is described before or after, never half-way.
+        const juce::ScopedLock lock (applyLock);
+        kit = describeKit();
+    }
+    StateChunk::write (kit, destination);
 }
 
 void KovaltoProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto read = StateChunk::read (data, sizeInBytes, describeKit());
+    // A pad the state names no sample for keeps what it holds, except the factory kit a new
+    // instance starts with: a project saved while its pads were empty reopens with them empty.
+    const auto factoryKit = findFactoryKit();
+    const auto factoryKitFolder = factoryKit == juce::File() ? juce::File() : factoryKit.getParentDirectory();
+
+    auto current = describeKit();
+    for (auto& pad : current.pads)
+        if (factoryKitFolder != juce::File() && pad.sample.layers.empty() && pad.sample.path.isAChildOf (factoryKitFolder))
+            pad.sample = {};
+
+    auto read = StateChunk::read (data, sizeInBytes, current);
 
     if (! read.succeeded())
         return;
+
+    // A project keeps playing the factory kit after the bundle that held it moved.
+    for (auto& pad : read.kit.pads)
+    {
+        pad.sample.path = FactoryKitLocation::relocated (pad.sample.path, factoryKitFolder);
+        for (auto& layer : pad.sample.layers)
+            for (auto& sample : layer.samples)
+                sample.path = FactoryKitLocation::relocated (sample.path, factoryKitFolder);
+    }
 
     applyKit (read.kit, FailedSamples::keepTheirPaths);
     editHistory.requestClear(); // the window's edits were made to another kit
@@ -140,112 +219,183 @@ KitDescription KovaltoProcessor::describeKit() const
     return kit;
 }
 
+std::vector<SampleSet::Ptr> KovaltoProcessor::currentSampleSets() const
+{
+    std::vector<SampleSet::Ptr> sets;
+    for (const auto& pad : pads)
+        sets.push_back (pad.getSampleSet());
+    return sets;
+}
+
+void KovaltoProcessor::accountForHeldSamples()
+{
+    const auto before = memoryBudget.held();
+    const auto now = KitSampleDecoder::bytesHeldBy (currentSampleSets());
+    memoryBudget.setHeld (now);
+    returnFreedMemoryToTheSystem (before - now);
+}
+
+namespace
+{
+    // Every sample of `set` is what its file holds now (a sample made in memory has no file to change).
+    bool stillOnTheDisk (const SampleSet* set)
+    {
+        if (set == nullptr)
+            return true;
+
+        for (auto* layer : set->layers)
+            for (auto* sample : layer->samples)
+                if (const auto& audio = sample->audioOwner(); audio.stamp.isKnown() && FileStamp::of (audio.file) != audio.stamp)
+                    return false;
+
+        return true;
+    }
+}
+
 KovaltoProcessor::KitApplyResult KovaltoProcessor::applyKit (const KitDescription& description, FailedSamples failed,
                                                              LoadProgress* progress)
 {
     auto kit = description;
     kit.holdToRanges();
 
-    // Held from the comparison below to the last publication, so that no other load changes the
-    // pads in between.
-    const juce::ScopedLock lock (applyLock);
-
-    // Only samples a pad does not hold yet are decoded (or samples it could not load before).
+    // A pad keeps its samples only when they are what it would load now: the same source, all
+    // loaded, their files unchanged on the disk.
     const auto count = juce::jmin (kit.pads.size(), pads.size());
     std::vector<KitSampleSource> held;
+    std::vector<SampleSet::Ptr> heldSets;
+    std::vector<bool> unchanged;
     for (size_t i = 0; i < count; ++i)
+    {
         held.push_back (pads[i].getSampleSource());
+        heldSets.push_back (pads[i].getSampleSet());
+        unchanged.push_back (stillOnTheDisk (heldSets.back().get()));
+    }
 
     std::vector<size_t> padsToLoad;
     std::vector<KitSampleSource> sources;
 
     for (size_t i = 0; i < count; ++i)
     {
-        if (kit.pads[i].sample != held[i] || held[i].missing)
+        if (kit.pads[i].sample != held[i] || held[i].missing || ! unchanged[i])
         {
             padsToLoad.push_back (i);
             sources.push_back (kit.pads[i].sample);
         }
     }
 
-    // Samples another pad holds are shared, not decoded again (with what of them was missing):
-    // removing a pad from the middle of the kit, or undoing that, moves every later pad's
-    // samples by one. A pad that could not load its own samples tries them again, and an import
-    // takes nothing missing.
-    std::vector<KitSampleDecoder::Result> decoded (sources.size());
-    std::vector<bool> shared (sources.size(), false);
+    // Samples another pad holds unchanged are shared, not decoded again: removing a pad from the
+    // middle of the kit, or undoing that, moves every later pad's samples by one. A restore takes
+    // what of them was missing along too; a load, and a pad that could not load its own samples,
+    // try them again.
+    std::vector<KitSampleDecoder::Result> decodedFor (sources.size());
     std::vector<KitSampleSource> sourcesToDecode;
-    std::vector<size_t> decodedFor;
+    std::vector<size_t> toDecode;
 
     for (size_t k = 0; k < sources.size(); ++k)
     {
         size_t holder = 0;
         while (holder < count
-               && (sources[k].isEmpty() || held[holder] != sources[k] || (held[holder].missing && (holder == padsToLoad[k] || failed == FailedSamples::leaveThePad))))
+               && (sources[k].isEmpty() || held[holder] != sources[k] || ! unchanged[holder]
+                   || (held[holder].missing && (holder == padsToLoad[k] || failed == FailedSamples::failTheLoadWhenNoneLoads))))
             ++holder;
 
         if (holder < count)
         {
-            const auto set = pads[holder].getSampleSet();
-            decoded[k] = { set != nullptr ? set->copySharingSamples() : nullptr, held[holder].missing };
-            shared[k] = true;
+            const auto& set = heldSets[holder];
+            decodedFor[k] = { set != nullptr ? set->copySharingSamples() : nullptr, held[holder].missing };
         }
         else
         {
             sourcesToDecode.push_back (sources[k]);
-            decodedFor.push_back (k);
+            toDecode.push_back (k);
         }
     }
 
-    auto decodedNow = KitSampleDecoder::decode (sourcesToDecode, formatManager, progress, 0, conversionRate.load());
-    for (size_t d = 0; d < decodedNow.size() && d < decodedFor.size(); ++d)
-        decoded[decodedFor[d]] = std::move (decodedNow[d]);
+    // Every other file some pad holds unchanged is taken from there too.
+    KitSampleDecoder::Options options;
+    for (const auto& set : heldSets)
+        if (set != nullptr)
+            for (auto* layer : set->layers)
+                for (auto* sample : layer->samples)
+                    options.held.push_back (sample);
+
+    options.progress = progress;
+    options.rate = conversionRate.load();
+    options.budgetBytes = memoryBudget.availableForLoad();
+    options.stallSeconds = unansweredFileSeconds.load();
+    auto decoded = KitSampleDecoder::decodeKit (sourcesToDecode, formatManager, options);
+    options.held.clear();
+    heldSets.clear();
 
     KitApplyResult result;
+    result.warnings = decoded.failures;
 
-    if (progress != nullptr && progress->cancelled.load())
+    if (decoded.cancelled)
     {
         result.cancelled = true;
-        returnFreedMemoryToTheSystem();
         return result;
     }
 
-    setNumPads (kit.numPads);
-    masterVolume = kit.master.volume;
-    masterPan = kit.master.pan;
-    masterTune = kit.master.tune;
-    masterPanLaw = kit.master.panLaw;
-    limiterEnabled = kit.master.limiterEnabled;
-    masterVolumeOnEveryBus = kit.master.volumeOnEveryBus;
-    multiOut = kit.multiOut;
-
-    for (size_t i = 0; i < count; ++i)
-        PadDescription::applySettings (kit.pads[i], pads[i]);
-
-    for (size_t k = 0; k < padsToLoad.size(); ++k)
+    if (decoded.refusal.isNotEmpty())
     {
-        auto& pad = pads[padsToLoad[k]];
-        const auto& source = sources[k];
-        const auto& samples = decoded[k];
+        if (failed == FailedSamples::failTheLoadWhenNoneLoads)
+        {
+            result.error = decoded.refusal;
+            return result;
+        }
 
-        if (source.isEmpty())
+        // A project is restored whole, its samples named and marked, so that its next save keeps them.
+        result.warnings.add (decoded.refusal);
+        decoded.results.assign (sourcesToDecode.size(), {});
+        for (size_t d = 0; d < sourcesToDecode.size(); ++d)
+            decoded.results[d].someMissing = ! sourcesToDecode[d].isEmpty();
+    }
+    else if (failed == FailedSamples::failTheLoadWhenNoneLoads && decoded.filesNamed > 0 && decoded.filesLoaded == 0
+             && toDecode.size() == sources.size())
+    {
+        result.error = "not one of its samples could be loaded ("
+                     + juce::String (decoded.failures.size() == 1 ? decoded.failures[0]
+                                                                   : decoded.failures[0] + "; and "
+                                                                         + juce::String (decoded.failures.size() - 1) + " more")
+                     + ")";
+        return result;
+    }
+
+    for (size_t d = 0; d < toDecode.size() && d < decoded.results.size(); ++d)
+        decodedFor[toDecode[d]] = std::move (decoded.results[d]);
+    decoded.results.clear();
+
+    {
+        // Settings and samples appear together: the state writer takes this lock too.
+        const juce::ScopedLock lock (applyLock);
+
+        setNumPads (kit.numPads);
+        masterVolume = kit.master.volume;
+        masterPan = kit.master.pan;
+        masterTune = kit.master.tune;
+        masterPanLaw = kit.master.panLaw;
+        limiterEnabled = kit.master.limiterEnabled;
+        masterVolumeOnEveryBus = kit.master.volumeOnEveryBus;
+        multiOut = kit.multiOut;
+
+        for (size_t i = 0; i < count; ++i)
+            PadDescription::applySettings (kit.pads[i], pads[i]);
+
+        for (size_t k = 0; k < padsToLoad.size(); ++k)
         {
-            pad.setSamples (nullptr, source, false);
-        }
-        else if (samples.set != nullptr || shared[k])
-        {
-            pad.setSamples (samples.set, source, samples.someMissing);
-            ++result.padsLoaded;
+            const auto& samples = decodedFor[k];
+            // A pad whose samples did not load plays silence, never the kit's before.
+            pads[padsToLoad[k]].setSamples (samples.set, sources[k], samples.someMissing, false);
+            result.padsLoaded += samples.set != nullptr ? 1 : 0;
             result.padsMissing += samples.someMissing ? 1 : 0;
-        }
-        else if (failed == FailedSamples::keepTheirPaths)
-        {
-            pad.nameMissingSamples (source);
-            ++result.padsMissing;
         }
     }
 
-    returnFreedMemoryToTheSystem();
+    decodedFor.clear();
+    for (const auto k : padsToLoad)
+        pads[k].freeReplacedSamples();
+
+    accountForHeldSamples();
     return result;
 }
 
@@ -296,7 +446,8 @@ void KovaltoProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     {
         previousSets.clear();
         converted.clear();
-        returnFreedMemoryToTheSystem();
+        accountForHeldSamples();
+        returnFreedMemoryToTheSystem (memoryBudget.held()); // the samples at the old rate, let go
     }
 
     masterSection.prepare (sampleRate);

@@ -1,15 +1,18 @@
 #pragma once
 
+#include "DecodingThreads.h"
 #include "HostParameters.h"
 #include "KitSampleDecoder.h"
 #include "LastNoteOn.h"
 #include "MasterSection.h"
+#include "MemoryBudget.h"
 #include "MessageThreadTask.h"
 #include "OutputBusMap.h"
 #include "pad/DrumPad.h"
 
 #include "kit/KitDescription.h"
 #include "kit/KitEditHistory.h"
+#include "kit/KitReadResult.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -25,7 +28,15 @@ public:
     static constexpr int defaultNumPads = PadSettingRanges::numPads.defaultValue;
     static constexpr int numOutputBuses = OutputBusMap::numBuses;
 
-    KovaltoProcessor();
+    // What a new instance's pads hold: the factory kit (where it is found), or nothing, for
+    // programs that fill the kit themselves.
+    enum class StartingKit
+    {
+        factoryKit,
+        emptyPads
+    };
+
+    explicit KovaltoProcessor (StartingKit startingKit = StartingKit::factoryKit);
     ~KovaltoProcessor() override;
 
     //==== Master settings and levels (atomics shared with the editor) ====
@@ -39,6 +50,7 @@ public:
     std::atomic<float> levelLeft { 0.0f };
     std::atomic<float> levelRight { 0.0f };
     LastNoteOn lastNoteOn; // every note-on received, for the editor's MIDI learn
+    juce::Point<int> editorSize; // the window's last size (message thread); none until it opened
 
     std::array<DrumPad, maxPads> pads;
     juce::AudioFormatManager formatManager;
@@ -60,8 +72,11 @@ public:
 
     enum class FailedSamples
     {
-        keepTheirPaths, // restoring a kit: the pad keeps what it plays, names the samples and reports them missing
-        leaveThePad     // importing samples: a pad whose samples do not load stays exactly as it was
+        // Restoring a kit: applied whatever loads, so that nothing of it is lost at the next save.
+        keepTheirPaths,
+        // Loading a kit: the same, except that when the kit names samples and not one of them
+        // loads (or they would not fit in memory) nothing changes and the load fails.
+        failTheLoadWhenNoneLoads
     };
 
     struct KitApplyResult
@@ -69,23 +84,36 @@ public:
         int padsLoaded = 0;  // pads that received new samples
         int padsMissing = 0; // pads whose samples could not all be loaded
         bool cancelled = false;
+        juce::String error;         // set when the kit was not applied
+        juce::StringArray warnings; // the files that did not load, and why
+        bool applied() const noexcept { return ! cancelled && error.isEmpty(); }
     };
 
     // Makes the kit what `kit` describes (its settings held to their ranges; pads it does not
-    // list stay as they are). First decodes every sample a pad does not already hold, in
-    // parallel, then publishes settings and samples together; a cancelled load changes nothing.
+    // list stay as they are). First decodes every sample a pad does not already hold as it is
+    // on the disk now, in parallel and without holding any lock, within the memory budget
+    // (MemoryBudget); then publishes settings and samples together. A pad whose samples do not
+    // load keeps their paths, is marked missing and plays silence. A cancelled load changes
+    // nothing; so does a kit over the budget, which a restore applies with every new sample
+    // marked missing instead.
     KitApplyResult applyKit (const KitDescription& kit, FailedSamples failed, LoadProgress* progress = nullptr);
+
+    // How long a load or restore waits for files that stop answering (a FIFO, a dead network
+    // mount) before leaving them out, marked missing with a warning: no file has finished for this long.
+    std::atomic<double> unansweredFileSeconds { 15.0 };
 
     //==== Kit and sample operations (message thread, or the editor's loading thread) ====
     // A file, or a folder of velocity layers; a pad whose new samples do not load stays as it
     // was. `progress` (may be null) tells how far the decoding has come and can call it off.
     void loadSampleIntoPad (int padIndex, const juce::File& file, LoadProgress* progress = nullptr);
-    void loadKitFromFolder (const juce::File& folder, LoadProgress* progress = nullptr);
-    bool saveKit (const juce::File& file);
-    // A kit of any format KitFileReader opens (.drumkit, Hydrogen, .h2drumkit, SFZ); false when
-    // it cannot be read, which changes nothing. `messages` receives why, or what the reader
-    // passed over.
+    // Writes the kit whole, or leaves the file as it was and says why.
+    juce::Result saveKit (const juce::File& file);
+    // A kit of any format KitFileReader opens (.drumkit, Hydrogen, .h2drumkit, SFZ), or a folder
+    // of samples made into one. False when it cannot be read, when not one of its samples loads
+    // or when they would not fit in memory, which changes nothing; `messages` receives why, or
+    // what was passed over (files that did not load).
     bool loadKit (const juce::File& file, LoadProgress* progress = nullptr, juce::StringArray* messages = nullptr);
+    bool loadKitFromFolder (const juce::File& folder, LoadProgress* progress = nullptr, juce::StringArray* messages = nullptr);
 
     // Called whenever a state restore, kit load or folder import has changed the kit, on the
     // thread that did it, after the host has been told the new parameter values. A host may restore on its own thread while the window opens or closes on the message
@@ -140,16 +168,26 @@ private:
 
     static BusesProperties makeBusesProperties();
     void applyDefaultKit();
+    void applyFactoryKit();
+    static juce::File findFactoryKit();
     void handleMidiEvent (const juce::uint8* data, int numBytes, int activePads) noexcept;
     static bool changesPlayback (const juce::uint8* data, int numBytes) noexcept;
     int updateActivePads (int activePads) noexcept;
     void tellHostTheParameters();
     void notifyKitChanged();
+    bool loadRead (const KitReadResult& read, const juce::File& file, LoadProgress* progress, juce::StringArray* messages);
+    std::vector<SampleSet::Ptr> currentSampleSets() const;
+    void accountForHeldSamples(); // tells the memory budget and the allocator what the kit holds now
     void renderPads (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, int padsToRender, float tune) noexcept;
 
     std::atomic<int> numPads { defaultNumPads };
     OutputBusMap busMap;
-    juce::CriticalSection applyLock; // one kit published at a time; never taken by the audio thread
+    // Held only while a kit is published (settings and samples together) and while the state
+    // writer describes it, so that a host saving meanwhile stores one kit whole; never across
+    // decoding, never by the audio thread.
+    juce::CriticalSection applyLock;
+    juce::SharedResourcePointer<DecodingThreads> decodingThreads; // kept while this instance lives
+    MemoryBudget memoryBudget;
     std::atomic<int> preparedBlockSize { 0 }; // 0 until prepareToPlay
     std::atomic<double> conversionRate { 0.0 }; // the rate loads bring samples to: the host's (0 until prepareToPlay)
     std::atomic<bool> silenceRequested { false };

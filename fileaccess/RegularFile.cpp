@@ -42,7 +42,9 @@ juce::int64 RegularFile::maxBytes (Kind kind) noexcept
 {
     switch (kind)
     {
-        case Kind::kitDocument: return 16 * mebibyte;
+        // Kovalto's own kit files hold every layer of every pad: a 64-pad kit of 3,000 layers
+        // takes about 32 MB, and the writer refuses a kit this limit would not open again.
+        case Kind::kitDocument: return 64 * mebibyte;
         case Kind::sfzText:     return 8 * mebibyte;
         case Kind::archive:     return 8192 * mebibyte;
         case Kind::sample:      return 8192 * mebibyte; // RF64 files go past 4 GiB

@@ -3,20 +3,31 @@
 #include "PadElement.h"
 #include "SafeXmlParser.h"
 
+#include "fileaccess/RegularFile.h"
+#include "fileaccess/WholeFileWriter.h"
+
 namespace
 {
     const juce::Identifier kitTag ("KovaltoKit");
 }
 
-bool DrumkitFile::write (const KitDescription& kit, const juce::File& file)
+juce::Result DrumkitFile::write (const KitDescription& kit, const juce::File& file)
 {
     juce::XmlElement root (kitTag);
     root.setAttribute ("version", "1.0");
     PadElement::writePads (kit, root, PadElement::forKit (file));
 
-    // Written to a temporary file beside the target, which replaces the target only once the
-    // whole document is on disk: a failed save leaves the previous kit as it was.
-    return root.writeTo (file);
+    juce::MemoryOutputStream document;
+    root.writeTo (document);
+
+    // A kit that could not be opened again is not written at all.
+    const auto limit = RegularFile::maxBytes (RegularFile::Kind::kitDocument);
+    if ((juce::int64) document.getDataSize() > limit)
+        return juce::Result::fail ("cannot save " + file.getFullPathName() + ": the kit would take "
+                                   + juce::File::descriptionOfSizeInBytes ((juce::int64) document.getDataSize())
+                                   + ", more than the " + juce::File::descriptionOfSizeInBytes (limit) + " a kit file may hold");
+
+    return WholeFileWriter::write (file, document.getData(), document.getDataSize());
 }
 
 KitReadResult DrumkitFile::read (const juce::File& file, const KitDescription& current)

@@ -7,8 +7,9 @@
 class DrumkitFile
 {
 public:
-    // Writes the whole file or leaves an existing one untouched; true on success.
-    static bool write (const KitDescription& kit, const juce::File& file);
+    // Writes the whole file or leaves an existing one untouched, and says why it could not. A kit
+    // too large for read() to open again is not written.
+    static juce::Result write (const KitDescription& kit, const juce::File& file);
 
     // Reads a kit file over `current` (what the processor holds now): pads the file does not
     // name, the identity a pad element lacks, the master section and the multi-output switch

@@ -12,6 +12,9 @@
 
 namespace
 {
+    // The detune either way a randomPitchFactor of 1 gives (0.27..0.42 measured +-10..20 cents).
+    constexpr double centsPerRandomPitchFactor = 50.0;
+
     // Kits come with and without Hydrogen's namespace, sometimes as a prefix ("h2:name").
     juce::String localName (const juce::XmlElement& element)
     {
@@ -246,6 +249,12 @@ KitReadResult HydrogenKitReader::read (const juce::XmlElement& root, const juce:
         pad.decay = (float) (number (instrument, "Decay", 0.0) / framesPerSecond);
         pad.sustain = (float) number (instrument, "Sustain", 1.0);
         pad.release = (float) (number (instrument, "Release", 1000.0) / framesPerSecond);
+
+        // As Hydrogen plays its kits: its pan law, its choice of layer in gaps and overlaps, and
+        // its random detune (about 50 cents either way at a factor of 1).
+        pad.panLaw = 1;
+        pad.layerChoice = 1;
+        pad.randomPitch = (float) (juce::jlimit (0.0, 1.0, number (instrument, "randomPitchFactor", 0.0)) * centsPerRandomPitchFactor);
 
         const auto samples = samplesOf (instrument, componentVolumes);
         if (samples.componentsWithLayers > 1)

@@ -4,6 +4,7 @@
 
 #include "kit/PadSettingFields.h"
 
+#include <cstdio>
 #include <vector>
 
 namespace
@@ -18,6 +19,39 @@ namespace
     const juce::Identifier numPadsAttribute ("numPads");
     const juce::Identifier indexAttribute ("index");
     const juce::Identifier lowAttribute ("low"), highAttribute ("high"), gainAttribute ("gain"), pitchAttribute ("pitch");
+
+    // A layer's velocity curve as "velocity:level" pairs, space-separated; what does not read as
+    // two numbers is left out, and at most 128 points are read.
+    const juce::Identifier velocityCurveAttribute ("velocityCurve");
+    // A crossfade's two velocities, in the same form.
+    const juce::Identifier fadeInAttribute ("fadeIn"), fadeOutAttribute ("fadeOut");
+
+    juce::String curveText (const std::vector<KitLayerDescription::CurvePoint>& curve)
+    {
+        // Nine significant digits tell every float apart, so a point reads back as it was.
+        juce::StringArray points;
+        for (const auto& [velocity, level] : curve)
+        {
+            char text[40];
+            std::snprintf (text, sizeof (text), "%.9g:%.9g", (double) velocity, (double) level);
+            points.add (text);
+        }
+        return points.joinIntoString (" ");
+    }
+
+    std::vector<KitLayerDescription::CurvePoint> curveOf (const juce::String& text)
+    {
+        std::vector<KitLayerDescription::CurvePoint> curve;
+        for (const auto& point : juce::StringArray::fromTokens (text, " ", ""))
+        {
+            const auto velocity = point.upToFirstOccurrenceOf (":", false, false);
+            const auto level = point.fromFirstOccurrenceOf (":", false, false);
+            if (curve.size() < 128 && velocity.containsOnly ("0123456789.e-") && level.containsOnly ("0123456789.e-")
+                && velocity.isNotEmpty() && level.isNotEmpty())
+                curve.push_back ({ velocity.getFloatValue(), level.getFloatValue() });
+        }
+        return curve;
+    }
 
     // A sample's playing range and sequence step, written only where they differ from a whole
     // file on every hit, as documents before them had it.
@@ -132,6 +166,10 @@ namespace
             KitLayerDescription layer;
             layer.velocityLow = XmlValues::getFloat (*layerElement, "low", 0.0f);
             layer.velocityHigh = XmlValues::getFloat (*layerElement, "high", 1.0f);
+            layer.velocityCurve = curveOf (layerElement->getStringAttribute (velocityCurveAttribute));
+            for (auto [attribute, fade] : { std::pair { &fadeInAttribute, &layer.fadeIn }, std::pair { &fadeOutAttribute, &layer.fadeOut } })
+                if (const auto read = curveOf (layerElement->getStringAttribute (*attribute)); read.size() == 1)
+                    *fade = read.front();
 
             for (const auto* sampleElement : layerElement->getChildWithTagNameIterator (sampleTag))
             {
@@ -166,7 +204,7 @@ PadElement::Format PadElement::forState()
 
 PadElement::Format PadElement::forKit (const juce::File& kitFile)
 {
-    return { true, kitFile.getParentDirectory() };
+    return { true, kitFile.getParentDirectory(), true };
 }
 
 std::unique_ptr<juce::XmlElement> PadElement::write (const KitPadDescription& pad, int index, const Format& format)
@@ -180,24 +218,36 @@ std::unique_ptr<juce::XmlElement> PadElement::write (const KitPadDescription& pa
 
     const auto& source = pad.sample;
 
-    // A single file or folder is remembered while it still leads somewhere, or while it is the
-    // sample the pad could not load (so the kit plays again once the file is back).
-    if (source.layers.empty() && source.path != juce::File() && (source.missing || source.path.exists()))
+    // Every sample reference is written, found or not: a file or folder that is away today (a
+    // drive not mounted, a folder moved) is the pad's sample again once it is back, and a pad
+    // saved without it would come back empty with no mark.
+    if (source.layers.empty() && source.path != juce::File())
         writePath (e, samplePathAttribute, sampleRelativePathAttribute, source.path, format);
 
-    // Explicit layers are the kit's own content: every sample is written, found or not.
+    // Values that are what a missing attribute reads as are left out: a kit of thousands of
+    // layers stays well within what the reader takes.
     for (const auto& layer : source.layers)
     {
         auto* layerElement = e.createNewChildElement (layerTag);
-        XmlValues::setFloat (*layerElement, lowAttribute, layer.velocityLow);
-        XmlValues::setFloat (*layerElement, highAttribute, layer.velocityHigh);
+        if (layer.velocityLow != 0.0f)
+            XmlValues::setFloat (*layerElement, lowAttribute, layer.velocityLow);
+        if (layer.velocityHigh != 1.0f)
+            XmlValues::setFloat (*layerElement, highAttribute, layer.velocityHigh);
+        if (! layer.velocityCurve.empty())
+            layerElement->setAttribute (velocityCurveAttribute, curveText (layer.velocityCurve));
+        if (layer.fadeIn != KitLayerDescription().fadeIn)
+            layerElement->setAttribute (fadeInAttribute, curveText ({ layer.fadeIn }));
+        if (layer.fadeOut != KitLayerDescription().fadeOut)
+            layerElement->setAttribute (fadeOutAttribute, curveText ({ layer.fadeOut }));
 
         for (const auto& sample : layer.samples)
         {
             auto* sampleElement = layerElement->createNewChildElement (sampleTag);
             writePath (*sampleElement, pathAttribute, relativePathAttribute, sample.path, format);
-            XmlValues::setFloat (*sampleElement, gainAttribute, sample.gainDb);
-            XmlValues::setFloat (*sampleElement, pitchAttribute, sample.pitchSemitones);
+            if (sample.gainDb != 0.0f)
+                XmlValues::setFloat (*sampleElement, gainAttribute, sample.gainDb);
+            if (sample.pitchSemitones != 0.0f)
+                XmlValues::setFloat (*sampleElement, pitchAttribute, sample.pitchSemitones);
             for (const auto& integer : sampleIntegers)
                 if (sample.*integer.field != integer.range.defaultValue)
                     sampleElement->setAttribute (integer.name, sample.*integer.field);
@@ -271,6 +321,8 @@ void PadElement::readPads (const juce::XmlElement& parent, KitDescription& kit, 
     if (kit.pads.size() < (size_t) kit.numPads)
         kit.pads.resize ((size_t) kit.numPads);
 
+    std::vector<bool> seen ((size_t) kit.numPads, false);
+
     for (const auto* element : parent.getChildWithTagNameIterator (padTag))
     {
         const int index = XmlValues::getInt (*element, "index", -1);
@@ -278,6 +330,14 @@ void PadElement::readPads (const juce::XmlElement& parent, KitDescription& kit, 
         if (index < 0 || index >= kit.numPads)
             continue;
 
+        if (seen[(size_t) index] && format.firstOfARepeatedPadWins)
+        {
+            warnings.add ("Pad " + juce::String (index + 1) + " (index " + juce::String (index)
+                          + ") is described twice; the first description is used");
+            continue;
+        }
+
+        seen[(size_t) index] = true;
         read (*element, index, kit.pads[(size_t) index], format, warnings);
     }
 }

@@ -18,6 +18,10 @@ public:
         // together with its samples still finds them, and resolve relative paths against it.
         // Empty for the state, which refuses relative paths.
         juce::File relativePathBase;
+
+        // Kit files keep the first element of a pad named twice, and say so; the state lets
+        // the later one win, as it always has.
+        bool firstOfARepeatedPadWins = false;
     };
 
     static Format forState();
@@ -28,10 +32,10 @@ public:
     static void writePads (const KitDescription& kit, juce::XmlElement& parent, const Format& format);
 
     // Reads the pad count from `parent` (missing: a new kit's), then every "Pad" child whose
-    // index names one of those pads into that pad of `kit`, in document order (a later element
-    // for the same pad wins). `kit` holds what the pads have now: a pad without an element keeps
-    // it, and an element without a usable sample keeps the pad's samples. Samples that cannot be
-    // found are named in `warnings`.
+    // index names one of those pads into that pad of `kit`; for a pad described twice, see
+    // Format::firstOfARepeatedPadWins. `kit` holds what the pads have now: a pad without an
+    // element keeps it, and an element without a usable sample keeps the pad's samples. Samples
+    // that cannot be found are named in `warnings`.
     static void readPads (const juce::XmlElement& parent, KitDescription& kit, const Format& format,
                           juce::StringArray& warnings);
 

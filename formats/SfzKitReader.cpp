@@ -35,11 +35,15 @@ namespace
         static const std::set<juce::String> names {
             "sample", "key", "lokey", "hikey", "pitch_keycenter", "pitch_keytrack", "lovel", "hivel",
             "seq_length", "seq_position", "lorand", "hirand", "group", "off_by", "volume", "pan", "tune",
-            "transpose", "amp_veltrack", "ampeg_attack", "ampeg_decay", "ampeg_sustain", "ampeg_release",
+            "transpose", "amp_veltrack", "ampeg_delay", "ampeg_attack", "ampeg_hold", "ampeg_decay", "ampeg_sustain",
+            "ampeg_release", "off_mode", "off_time", "offset", "end", "amp_random", "pitch_random",
+            "xfin_lovel", "xfin_hivel", "xfout_lovel", "xfout_hivel",
             "loop_mode", "polyphony", "note_polyphony", "output", "trigger",
         };
         return names;
     }
+
+    constexpr const char* velocityCurvePrefix = "amp_velcurve_";
 
     bool isNumber (const juce::String& text)
     {
@@ -113,6 +117,26 @@ namespace
         int lowKey() const { return key ("lokey", key ("key", 0)); }
         int highKey() const { return key ("hikey", key ("key", 127)); }
 
+        // amp_velcurve_N=level points, by velocity, as velocity / 127 and level 0..1.
+        std::vector<KitLayerDescription::CurvePoint> velocityCurve() const
+        {
+            std::vector<KitLayerDescription::CurvePoint> curve;
+            const juce::String prefix (velocityCurvePrefix);
+            for (auto found = opcodes.lower_bound (prefix); found != opcodes.end() && found->first.startsWith (prefix); ++found)
+            {
+                const auto velocity = found->first.substring (prefix.length());
+                if (velocity.isEmpty() || ! velocity.containsOnly ("0123456789") || velocity.length() > 3 || velocity.getIntValue() > 127)
+                    throw ReadError { found->second.where + ": " + found->first + " names no velocity" };
+                curve.push_back ({ (float) velocity.getIntValue() / 127.0f,
+                                   (float) juce::jlimit (0.0, 1.0, number (found->first.toRawUTF8(), 0.0)) });
+            }
+            std::sort (curve.begin(), curve.end());
+            return curve;
+        }
+
+        // A velocity opcode as 0..1.
+        float velocity (const char* name, int fallback) const { return (float) juce::jlimit (0.0, 127.0, number (name, fallback)) / 127.0f; }
+
         int velocityLow() const { return juce::jlimit (0, 127, (int) number ("lovel", 0.0)); }
         int velocityHigh() const { return juce::jlimit (0, 127, (int) number ("hivel", 127.0)); }
 
@@ -131,6 +155,7 @@ namespace
               keyCentre (region.key ("pitch_keycenter", region.key ("key", 60))),
               keytrack (region.number ("pitch_keytrack", 100.0)),
               turn (region.number ("seq_position", 1.0) + region.number ("lorand", 0.0)),
+              sequenceLength ((int) region.number ("seq_length", 1.0)), sequencePosition ((int) region.number ("seq_position", 1.0)),
               offBy ((int) region.number ("off_by", 0.0)), hasOffBy (region.has ("off_by")),
               group ((int) region.number ("group", 0.0)),
               volume (region.number ("volume", 0.0)), pan (region.number ("pan", 0.0)),
@@ -139,7 +164,13 @@ namespace
               hasVoices (region.has ("note_polyphony") || region.has ("polyphony")),
               attack (region.number ("ampeg_attack", 0.0)), decay (region.number ("ampeg_decay", 0.0)),
               sustain (region.number ("ampeg_sustain", 100.0)), release (region.number ("ampeg_release", 0.001)),
-              oneShot (region.text ("loop_mode") == "one_shot")
+              delay (region.number ("ampeg_delay", 0.0)), hold (region.number ("ampeg_hold", 0.0)),
+              offMode (region.text ("off_mode", "fast")), offTime (region.number ("off_time", 0.006)),
+              offset (region.number ("offset", 0.0)), end (region.number ("end", -1.0)),
+              ampRandom (region.number ("amp_random", 0.0)), pitchRandom (region.number ("pitch_random", 0.0)),
+              oneShot (region.text ("loop_mode") == "one_shot"), velocityCurve (region.velocityCurve()),
+              fadeIn (region.velocity ("xfin_lovel", 0), region.velocity ("xfin_hivel", 0)),
+              fadeOut (region.velocity ("xfout_lovel", 127), region.velocity ("xfout_hivel", 127))
         {
         }
 
@@ -150,13 +181,18 @@ namespace
         int keyCentre;
         double keytrack;
         double turn; // the order a key plays its alternatives in
+        int sequenceLength, sequencePosition;
         int offBy;
         bool hasOffBy;
         int group;
         double volume, pan, ampVeltrack, output, polyphony, notePolyphony;
         bool hasVoices;
-        double attack, decay, sustain, release;
+        double attack, decay, sustain, release, delay, hold;
+        juce::String offMode;
+        double offTime, offset, end, ampRandom, pitchRandom;
         bool oneShot;
+        std::vector<KitLayerDescription::CurvePoint> velocityCurve;
+        std::pair<float, float> fadeIn, fadeOut;
         juce::File samplePath;
     };
 
@@ -277,7 +313,7 @@ namespace
                     ignored.insert (token.name);
                 else
                 {
-                    if (playedOpcodes().count (token.name) == 0)
+                    if (playedOpcodes().count (token.name) == 0 && ! token.name.startsWith (velocityCurvePrefix))
                         ignored.insert (token.name);
                     levels[level][token.name] = token;
                 }
@@ -422,9 +458,20 @@ namespace
             pad.release = (float) first.release;
             pad.outputBus = (int) first.output;
 
-            // Percent, -100..100; a negative value makes soft hits louder than hard ones, which a
-            // pad cannot play: it reads as 0 (every hit at full level).
-            pad.velocityTracking = (float) juce::jlimit (0.0, 1.0, first.ampVeltrack / 100.0);
+            // As the format's players sound: the decay and release reach silence in their time, the
+            // level follows velocity squared by amp_veltrack percent (a negative one inverting it),
+            // a choked hit ends as its off_mode says, and a key counts its hits for the sequences.
+            pad.envelopeShape = 1;
+            pad.envelopeDelay = (float) first.delay;
+            pad.envelopeHold = (float) first.hold;
+            pad.velocityCurve = first.ampVeltrack < 0.0 ? 2 : 1;
+            pad.velocityTracking = (float) juce::jlimit (0.0, 1.0, std::abs (first.ampVeltrack) / 100.0);
+            pad.chokeMode = first.offMode == "normal" ? 0 : first.offMode == "time" ? 2 : 1;
+            pad.chokeTime = (float) first.offTime;
+            pad.roundRobin = 1;
+            pad.layerChoice = 2; // every region holding the velocity sounds
+            pad.randomGain = (float) first.ampRandom;
+            pad.randomPitch = (float) first.pitchRandom;
 
             if (first.hasVoices)
                 pad.voices = (int) first.notePolyphony;
@@ -444,8 +491,13 @@ namespace
                 const auto& region = *p.region;
                 const float low = (float) region.velocityLow / 127.0f;
                 const float high = (float) region.velocityHigh / 127.0f;
-                const KitSampleDescription sample { region.samplePath, (float) (region.volume - volumeDb),
-                                                    (float) (region.pitchAt (p.key) - pitch) };
+                KitSampleDescription sample { region.samplePath, (float) (region.volume - volumeDb),
+                                              (float) (region.pitchAt (p.key) - pitch) };
+                sample.startFrame = (int) juce::jlimit (0.0, (double) (1 << 30), region.offset);
+                if (region.end >= 0.0)
+                    sample.endFrame = (int) juce::jlimit (1.0, (double) (1 << 30), region.end + 1.0); // end is the last frame played
+                sample.sequenceLength = region.sequenceLength;
+                sample.sequencePosition = region.sequencePosition;
 
                 auto layer = std::find_if (pad.sample.layers.begin(), pad.sample.layers.end(), [&] (const KitLayerDescription& l) {
                     return l.velocityLow == low && l.velocityHigh == high;
@@ -454,14 +506,36 @@ namespace
                 if (layer != pad.sample.layers.end())
                     layer->samples.push_back (sample);
                 else
-                    pad.sample.layers.push_back ({ low, high, { sample } });
+                    pad.sample.layers.push_back ({ low, high, { sample }, region.velocityCurve, region.fadeIn, region.fadeOut });
             }
 
             std::stable_sort (pad.sample.layers.begin(), pad.sample.layers.end(),
                               [] (const KitLayerDescription& a, const KitLayerDescription& b) { return a.velocityLow < b.velocityLow; });
 
+            for (auto& layer : pad.sample.layers)
+                takeTurns (layer);
+
             pad.holdToRanges();
             return pad;
+        }
+
+        // Regions of one velocity range outside any sequence (random alternatives, or several
+        // regions where one is meant) play in turn, one per hit, as a sequence of their own.
+        static void takeTurns (KitLayerDescription& layer)
+        {
+            std::vector<KitSampleDescription*> alternatives;
+            for (auto& sample : layer.samples)
+                if (sample.sequenceLength <= 1)
+                    alternatives.push_back (&sample);
+
+            if (alternatives.size() < 2)
+                return;
+
+            for (size_t i = 0; i < alternatives.size(); ++i)
+            {
+                alternatives[i]->sequenceLength = (int) alternatives.size();
+                alternatives[i]->sequencePosition = (int) i + 1;
+            }
         }
 
         const juce::File folder;

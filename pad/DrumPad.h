@@ -80,6 +80,7 @@ public:
 
     std::atomic<float> compressorGainReduction { 0.0f }; // dB, 0 or below; written by the audio thread
     std::atomic<bool> playing { false };                 // some hit sounds; written by the audio thread
+    std::atomic<std::uint32_t> hitsPlayed { 0 };          // every hit that started a voice; written by the audio thread
 
     // What the editor's tile flash shows: a hit sounds, and it plays the samples loaded now (a
     // load stops the pad, but the audio thread only notices at its next block).
@@ -120,12 +121,10 @@ public:
     void clearSample(); // no audio, no path, nothing missing
 
     // Publishes samples decoded elsewhere, built from `source`; null publishes none. `someMissing`:
-    // samples the source names could not be loaded (the set holds the rest).
-    void setSamples (SampleSet::Ptr set, const KitSampleSource& source, bool someMissing);
-
-    // The source's samples could not be loaded at all: the pad keeps playing what it has but
-    // names `source` from now on, and reports the samples missing.
-    void nameMissingSamples (const KitSampleSource& source);
+    // samples the source names could not be loaded (the set holds the rest). `freeNow` false:
+    // the samples replaced are freed by freeReplacedSamples (or the timer), not waited for here.
+    void setSamples (SampleSet::Ptr set, const KitSampleSource& source, bool someMissing, bool freeNow = true);
+    void freeReplacedSamples();
 
     bool hasSample() const;
     SampleSet::Ptr getSampleSet() const;
@@ -155,6 +154,10 @@ public:
     // The level a hit of `velocity` (0..1) plays at: the velocity curve with tracking t:
     // (1 - t) + t * velocity, (1 - t) + t * velocity squared, or 1 - t * velocity squared.
     static float levelForVelocity (float velocity, float tracking, int curve) noexcept;
+
+    // The same for a layer with its own curve, whose level at the hit's velocity is `curveLevel`:
+    // the curve takes velocity's (or velocity squared's) place.
+    static float levelForCurve (float curveLevel, float tracking, int curve) noexcept;
 
     // Where each pad's random gains and detunes start, so that two renders sound the same.
     void setRandomSeed (juce::int64 seed) noexcept { random.setSeed (seed); }
@@ -213,7 +216,9 @@ private:
     void syncWithPublished (const SampleSetHandover::AudioScope& scope) noexcept;
     void triggerVoice (float newVelocity) noexcept;
     void stopVoices() noexcept;
-    void startVoice (const LoadedSample& sample, float newVelocity) noexcept;
+    // `voicesOfThisHit`: voices the same hit has started already (a hit on several layers).
+    void startVoice (const LoadedSample& sample, const SampleLayer& layer, float newVelocity, float gain,
+                     int voicesOfThisHit) noexcept;
     const LoadedSample* sampleForHit (SampleLayer& layer) const noexcept;
     void silenceVoices() noexcept;
     void finishSilence() noexcept;
@@ -272,6 +277,7 @@ private:
     int numPendingHits = 0;
 
     static_assert (voiceSlots <= 32, "activeVoices holds one bit per slot");
+    static_assert (std::atomic<std::uint32_t>::is_always_lock_free, "the audio thread counts hits without a lock");
 
     JUCE_DECLARE_NON_COPYABLE (DrumPad)
 };

@@ -113,21 +113,74 @@ namespace
     }
 }
 
+LoadedSample::StreamOpener LoadedSample::openSample (const juce::File& file)
+{
+    return [file]() -> std::unique_ptr<juce::InputStream> { return RegularFile::open (file, RegularFile::Kind::sample).stream; };
+}
+
 LoadedSample::Ptr LoadedSample::decode (const juce::File& file, juce::AudioFormatManager& formatManager, double rate)
 {
+    // Taken before reading: a file changed while it is read gets a newer stamp, so it is read again next time.
+    const auto stampBeforeReading = FileStamp::of (file);
     auto in = RegularFile::open (file, RegularFile::Kind::sample).stream;
 
     if (in == nullptr || holdsFarLessThanItsLength (*in))
         return nullptr;
 
     juce::BufferedInputStream buffered (*in, 64 * 1024);
-    const auto open = [&file]() -> std::unique_ptr<juce::InputStream> {
-        return RegularFile::open (file, RegularFile::Kind::sample).stream;
-    };
-    auto sample = decodeChecked (buffered, open, file, formatManager, rate);
+    auto sample = decodeChecked (buffered, openSample (file), file, formatManager, rate);
 
     // A cancelled read ends the file early: what came before it is not the sample.
-    return ReadCancellation::stopRequested() ? nullptr : sample;
+    if (sample == nullptr || ReadCancellation::stopRequested())
+        return nullptr;
+
+    sample->stamp = stampBeforeReading;
+    return sample;
+}
+
+std::int64_t LoadedSample::bytesToDecode (const juce::File& file, juce::AudioFormatManager& formatManager, double rate)
+{
+    auto in = RegularFile::open (file, RegularFile::Kind::sample).stream;
+
+    if (in == nullptr || holdsFarLessThanItsLength (*in))
+        return 0;
+
+    const auto fileBytes = in->getTotalLength();
+    juce::BufferedInputStream buffered (*in, 64 * 1024);
+    const auto reader = openChecked (buffered, openSample (file), file, formatManager);
+    return reader != nullptr ? bytesOfDecoded (*reader, fileBytes, rate) : 0;
+}
+
+std::int64_t LoadedSample::bytesOfDecoded (const juce::AudioFormatReader& reader, juce::int64 fileBytes, double rate)
+{
+    if (! canDecode (reader))
+        return 0;
+
+    auto frames = (double) framesTheFileCanHold (reader, fileBytes);
+    if (StreamingResampler::converts (reader.sampleRate, rate))
+        frames = std::ceil (frames * rate / reader.sampleRate);
+
+    return (std::int64_t) frames * (std::int64_t) reader.numChannels * (std::int64_t) sizeof (float);
+}
+
+LoadedSample::Ptr LoadedSample::sharingAudio()
+{
+    auto& owner = audioOwner();
+    Ptr shared (new LoadedSample());
+    shared->buffer.setDataToReferTo (owner.buffer.getArrayOfWritePointers(), owner.buffer.getNumChannels(),
+                                     owner.buffer.getNumSamples());
+    shared->sampleRate = owner.sampleRate;
+    shared->file = owner.file;
+    shared->stamp = owner.stamp;
+    shared->convertedFrom = owner.convertedFrom;
+    shared->takePlayingFrom (*this);
+    shared->sharedAudio = &owner;
+    return shared;
+}
+
+std::int64_t LoadedSample::bytesHeld() const noexcept
+{
+    return (std::int64_t) buffer.getNumChannels() * buffer.getNumSamples() * (std::int64_t) sizeof (float);
 }
 
 LoadedSample::Ptr LoadedSample::decode (const void* data, size_t size, const juce::File& file,
@@ -144,7 +197,13 @@ LoadedSample::Ptr LoadedSample::decodeChecked (juce::InputStream& bytes, const S
                                                juce::AudioFormatManager& formatManager, double rate)
 {
     const auto fileBytes = bytes.getTotalLength();
+    const auto reader = openChecked (bytes, open, file, formatManager);
+    return reader != nullptr ? decodeWhole (*reader, file, fileBytes, rate) : nullptr;
+}
 
+std::unique_ptr<juce::AudioFormatReader> LoadedSample::openChecked (juce::InputStream& bytes, const StreamOpener& open,
+                                                                    const juce::File& file, juce::AudioFormatManager& formatManager)
+{
     // Both look at the bytes, not the file name: a file may carry any extension.
     if (! ChunkSizeCheck::chunksFitIn (bytes) || ! bytes.setPosition (0) || ! VorbisHeaderCheck::headersAreSound (bytes))
         return nullptr;
@@ -162,7 +221,7 @@ LoadedSample::Ptr LoadedSample::decodeChecked (juce::InputStream& bytes, const S
             return nullptr;
 
         if (std::unique_ptr<juce::AudioFormatReader> reader { format->createReaderFor (stream.release(), true) })
-            return decodeWhole (*reader, file, fileBytes, rate);
+            return reader;
     }
 
     // A file whose name does not tell its format (kits ship AIFF files named .wav): the reader its
@@ -173,8 +232,7 @@ LoadedSample::Ptr LoadedSample::decodeChecked (juce::InputStream& bytes, const S
         return nullptr; // the file's own reader has refused it already
 
     if (auto stream = open())
-        if (std::unique_ptr<juce::AudioFormatReader> reader { format->createReaderFor (stream.release(), true) })
-            return decodeWhole (*reader, file, fileBytes, rate);
+        return std::unique_ptr<juce::AudioFormatReader> (format->createReaderFor (stream.release(), true));
 
     return nullptr;
 }

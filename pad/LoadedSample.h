@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileStamp.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cstdint>
@@ -14,6 +16,7 @@ public:
     juce::AudioBuffer<float> buffer;
     double sampleRate = 44100.0;
     juce::File file;
+    FileStamp stamp;          // the file as it was when it was read (unknown for audio made in memory)
     float gain = 1.0f;        // linear: the kit's own level for this sample
     float pitchOffset = 0.0f; // semitones: the kit's own tuning for this sample
     int startFrame = 0;       // the kit's playing range, in frames of the file; endFrame 0: its end
@@ -26,6 +29,23 @@ public:
 
     // Copies the kit's gain, tuning, range and sequence step from `other`.
     void takePlayingFrom (const LoadedSample& other) noexcept;
+
+    // A new sample playing this one's audio, the same memory, which `buffer` of the result
+    // refers to (kept alive by it), with this one's way of playing it until the caller sets its
+    // own. Regions, layers and pads that play one file in different ways hold its audio once.
+    Ptr sharingAudio();
+
+    // The sample that holds the audio this one plays: itself, or the one it was made from by sharingAudio.
+    LoadedSample& audioOwner() noexcept { return sharedAudio != nullptr ? *sharedAudio : *this; }
+    const LoadedSample& audioOwner() const noexcept { return sharedAudio != nullptr ? *sharedAudio : *this; }
+
+    // The memory the audio takes: frames x channels x 4 bytes.
+    std::int64_t bytesHeld() const noexcept;
+
+    // What decoding `file` at `rate` (0: its own) will take in memory, from its header alone,
+    // with the frames held to what its bytes can hold; 0 when no reader opens it (it would not
+    // decode). Reads a few kilobytes, never the audio.
+    static std::int64_t bytesToDecode (const juce::File& file, juce::AudioFormatManager& formatManager, double rate);
 
     // What a file decoded to at its own rate, before any conversion.
     struct DecodedFile
@@ -67,14 +87,27 @@ public:
     int getNumFrames() const noexcept { return buffer.getNumSamples(); }
 
 private:
+    Ptr sharedAudio; // set on a sample made by sharingAudio
+
     using StreamOpener = std::function<std::unique_ptr<juce::InputStream>()>;
+
+    // Opens `file` again as a sample, through the one door every file is read by.
+    static StreamOpener openSample (const juce::File& file);
 
     // The checks on `bytes` (the whole file, read from its start), then the readers on streams `open` makes.
     static Ptr decodeChecked (juce::InputStream& bytes, const StreamOpener& open, const juce::File& file,
                               juce::AudioFormatManager& formatManager, double rate);
 
+    // The reader for `file` once the checks on `bytes` (the whole file, read from its start) have
+    // passed: the reader its name picks, or the one its first bytes name; null when none opens it.
+    static std::unique_ptr<juce::AudioFormatReader> openChecked (juce::InputStream& bytes, const StreamOpener& open,
+                                                                 const juce::File& file, juce::AudioFormatManager& formatManager);
+
     // The format whose signature the bytes begin with, if any.
     static juce::AudioFormat* formatNamedByMagic (const StreamOpener& open, juce::AudioFormatManager& formatManager);
+
+    // The memory `reader`'s audio takes decoded at `rate`, as decodeWhole would make it.
+    static std::int64_t bytesOfDecoded (const juce::AudioFormatReader& reader, juce::int64 fileBytes, double rate);
 
     // fileBytes < 0: the file's size is not known.
     static Ptr decodeWhole (juce::AudioFormatReader& reader, const juce::File& file, juce::int64 fileBytes, double rate);

@@ -36,12 +36,28 @@ SampleSet::Ptr SampleRateConverter::toRate (SampleSet::Ptr set, double rate, Con
             auto& atRate = conversions[sample];
             if (atRate == nullptr)
             {
-                if (formats == nullptr)
+                // The audio is converted once, by the sample that holds it; others playing it at
+                // their own levels share the converted audio as they shared this.
+                auto& owner = sample->audioOwner();
+                auto& ownerAtRate = conversions[&owner];
+                if (ownerAtRate == nullptr)
                 {
-                    formats = std::make_unique<juce::AudioFormatManager>();
-                    formats->registerBasicFormats();
+                    if (formats == nullptr)
+                    {
+                        formats = std::make_unique<juce::AudioFormatManager>();
+                        formats->registerBasicFormats();
+                    }
+                    ownerAtRate = toRate (owner, rate, *formats);
                 }
-                atRate = toRate (*sample, rate, *formats);
+                if (sample == &owner)
+                {
+                    atRate = ownerAtRate;
+                }
+                else
+                {
+                    atRate = ownerAtRate->sharingAudio();
+                    atRate->takePlayingFrom (*sample);
+                }
             }
             copy->samples.add (atRate);
         }

@@ -7,12 +7,10 @@ SampleSetHandover::~SampleSetHandover()
     published.store (nullptr);
 }
 
-void SampleSetHandover::publish (SampleSet::Ptr set)
+void SampleSetHandover::publish (SampleSet::Ptr set, bool freeNow)
 {
     if (set == nullptr)
         set = new SampleSet();
-
-    std::uint32_t epochWhenRetired = 0;
 
     {
         const std::lock_guard<std::mutex> lock (loaderMutex);
@@ -21,9 +19,22 @@ void SampleSetHandover::publish (SampleSet::Ptr set)
         set->generation = ++lastGeneration;
         published.exchange (set.get());
         latestGeneration.store (set->generation, std::memory_order_relaxed);
-        epochWhenRetired = audioEpoch.load();
-        retired.push_back ({ std::move (publishedRef), epochWhenRetired });
+        retired.push_back ({ std::move (publishedRef), audioEpoch.load() });
         publishedRef = std::move (set);
+    }
+
+    if (freeNow)
+        freeRetiredSoon();
+}
+
+void SampleSetHandover::freeRetiredSoon()
+{
+    std::uint32_t epochWhenRetired = 0;
+    {
+        const std::lock_guard<std::mutex> lock (loaderMutex);
+        if (retired.empty())
+            return;
+        epochWhenRetired = retired.back().epochWhenRetired;
     }
 
     // An audio scope lasts at most one block: waiting briefly here usually frees the old set at

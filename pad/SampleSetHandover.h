@@ -22,8 +22,12 @@ public:
     //==== Loading side (message thread or the host's state thread) ====
 
     // Makes `set` the published set (null publishes an empty one) and frees the one it replaces once the audio
-    // thread can no longer be using it.
-    void publish (SampleSet::Ptr set);
+    // thread can no longer be using it: at once, waiting briefly for the block in progress, or
+    // (`freeNow` false) at the next freeRetiredSoon or collectRetired.
+    void publish (SampleSet::Ptr set, bool freeNow = true);
+
+    // Waits briefly for the audio thread to move past the sets replaced so far, and frees them.
+    void freeRetiredSoon();
 
     // The published set as the loading side sees it.
     SampleSet::Ptr current() const;

@@ -135,8 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     fuzz::check (! after.hasLinks, "the archive made a link");
     for (const auto& path : after.paths)
         fuzz::check (path == "outer/" || startsWith (path, "outer/Kits/"), "something was written outside the folder of kits");
-    fuzz::check (earlierKit().loadFileAsString() == "earlier" || result.kitFolder == earlierKit().getParentDirectory(),
-                 "a kit of another name was changed");
+    fuzz::check (earlierKit().loadFileAsString() == "earlier", "an installed kit was changed");
 
     if (! result.succeeded())
     {

@@ -4,8 +4,8 @@
 #include <lilv/lilv.h>
 #include <lv2/core/lv2.h>
 
-// The LV2 bundle loads as the same instrument: seven stereo outputs, MIDI in and out, silence
-// with no samples.
+// The LV2 bundle loads as the same instrument: seven stereo outputs, MIDI in and out, and the
+// factory kit on the first note.
 TEST (Lv2Host, LoadsTheBuiltBundleAsAnInstrumentWithFourteenOutputs)
 {
     if (! KOVALTO_HOST_HAS_LV2)
@@ -24,7 +24,7 @@ TEST (Lv2Host, LoadsTheBuiltBundleAsAnInstrumentWithFourteenOutputs)
     EXPECT_EQ (plugin.getTotalNumOutputChannels(), 14);
 
     const auto rendered = host::renderBlocks (plugin, 512, 4, { { 10, juce::MidiMessage::noteOn (1, 36, (juce::uint8) 127) } });
-    EXPECT_EQ (host::peak (rendered.audio), 0.0f);
+    EXPECT_GT (host::peak (rendered.audio), 0.0f);
 }
 
 // What an LV2 host shows of the bundle comes from its Turtle files, read here with the lilv that

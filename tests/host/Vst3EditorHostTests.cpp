@@ -92,8 +92,8 @@ TEST (Vst3HostEditor, OpensAndClosesTwentyTimesWhileAudioRuns)
         SCOPED_TRACE (round);
         std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
-        EXPECT_EQ (editor->getWidth(), 960);
-        EXPECT_EQ (editor->getHeight(), 600);
+        EXPECT_EQ (editor->getWidth(), 1248); // the default size, kept by every reopening
+        EXPECT_EQ (editor->getHeight(), 780);
 
         editor->addToDesktop (0);
         editor->setVisible (true);

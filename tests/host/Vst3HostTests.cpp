@@ -140,10 +140,22 @@ TEST (Vst3Host, AcceptsAStereoMainWithAuxiliariesStereoOrOff)
     }
 }
 
+// A project saved when a new instance's pads were empty reopens as it was: silent.
 TEST (Vst3Host, StaysSilentWithNoSamplesLoadedAndOverwritesTheHostBuffer)
 {
     auto hosted = loadVst3();
     ASSERT_NE (hosted, nullptr);
+
+    juce::XmlElement emptyKit ("KovaltoState");
+    emptyKit.setAttribute ("numPads", 12);
+    for (int i = 0; i < 12; ++i)
+    {
+        auto* pad = emptyKit.createNewChildElement ("Pad");
+        pad->setAttribute ("index", i);
+        pad->setAttribute ("midiNote", defaultKitNotes[i]);
+    }
+    const auto state = host::vst3HostState (emptyKit);
+    hosted->plugin().setStateInformation (state.getData(), (int) state.getSize());
     ASSERT_TRUE (hosted->enableAllBusesAndPrepare (48000.0, 256));
 
     std::vector<host::TimedMidi> events;

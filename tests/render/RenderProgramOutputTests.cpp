@@ -191,6 +191,17 @@ TEST (RenderProgram, WarnsOfMissingSamplesAndUnplayedNotesAndFailsOnThemWhenStri
         ASSERT_TRUE (xml->writeTo (layeredKit));
     }
 
+    // Pad 2 described a second time, as a hand-edited kit may be.
+    const auto twiceKit = folder.file ("twice.drumkit");
+    {
+        auto xml = juce::parseXML (kit);
+        ASSERT_NE (xml, nullptr);
+        auto second = std::make_unique<juce::XmlElement> (*xml->getChildElement (1));
+        second->setAttribute ("name", "Second");
+        xml->addChildElement (second.release());
+        ASSERT_TRUE (xml->writeTo (twiceKit));
+    }
+
     const auto grooveWithStrayNote = writeMidi (folder.file ("stray.mid"),
         makeMidi ({ { 1, 0, 36 }, { 1, 240, 47 }, { 1, 480, 47 }, { 1, 720, 47 }, { 1, 960, 100 } }, { { 0, 120.0 } }));
     const auto clean = writeMidi (folder.file ("clean.mid"), makeMidi ({ { 1, 0, 36 }, { 1, 240, 38 } }, { { 0, 120.0 } }));
@@ -208,6 +219,7 @@ TEST (RenderProgram, WarnsOfMissingSamplesAndUnplayedNotesAndFailsOnThemWhenStri
           { "warning: pad 3 (CH Hat): sample could not be loaded: " + goneHat.getFullPathName() } },
         { "notes no pad plays", kit, grooveWithStrayNote,
           { "warning: note 47 reached no pad (3 times)", "warning: note 100 reached no pad (1 time)" } },
+        { "a pad described twice", twiceKit, clean, { "warning: Pad 2 (index 1) is described twice; the first description is used" } },
         { "nothing wrong", kit, clean, {} },
     };
 

@@ -27,6 +27,28 @@ namespace harness
         return buffer;
     }
 
+    juce::AudioBuffer<float> renderMainPair (KovaltoProcessor& processor, int frames, int blockSize, const juce::MidiBuffer& midi)
+    {
+        juce::AudioBuffer<float> out (2, frames);
+        juce::AudioBuffer<float> block (processor.getTotalNumOutputChannels(), blockSize);
+
+        for (int start = 0; start < frames; start += blockSize)
+        {
+            const int n = std::min (blockSize, frames - start);
+            juce::MidiBuffer piece;
+            for (const auto meta : midi)
+                if (meta.samplePosition >= start && meta.samplePosition < start + n)
+                    piece.addEvent (meta.getMessage(), meta.samplePosition - start);
+
+            block.setSize (block.getNumChannels(), n, false, false, true);
+            block.clear();
+            processor.processBlock (block, piece);
+            for (int c = 0; c < 2; ++c)
+                out.copyFrom (c, start, block, c, 0, n);
+        }
+        return out;
+    }
+
     juce::AudioBuffer<float> renderBlock (KovaltoProcessor& processor, int channels, int frames)
     {
         juce::MidiBuffer none;

@@ -20,6 +20,10 @@ namespace harness
     juce::AudioBuffer<float> renderBlock (KovaltoProcessor& processor, int channels, int frames, juce::MidiBuffer& midi);
     juce::AudioBuffer<float> renderBlock (KovaltoProcessor& processor, int channels, int frames);
 
+    // The main pair of `frames` frames played block by block as a host would, with every event of
+    // `midi` (frames counted from the start) at its frame.
+    juce::AudioBuffer<float> renderMainPair (KovaltoProcessor& processor, int frames, int blockSize, const juce::MidiBuffer& midi);
+
     // One pad block added into a fresh silent buffer.
     juce::AudioBuffer<float> renderPad (DrumPad& pad, int frames, int channels = 2);
 

@@ -56,7 +56,8 @@ namespace
     using images::RepaintCounter;
 
     // A WAV reader held back until the test lets it go: a decode that takes as long as the test
-    // wants. Installed as the processor's only format.
+    // wants. Installed as the processor's only format. A load opens each file's reader twice:
+    // once for its header (what it will take in memory), then to decode it.
     class GatedWavFormat : public juce::AudioFormat
     {
     public:
@@ -237,6 +238,7 @@ TEST (EditorBanks, TwentyPadsFillBankAAndShowSeventeenToTwentyInBankB)
     KovaltoProcessor processor;
     processor.setNumPads (20);
     auto editor = std::make_unique<KovaltoEditor> (processor);
+    editor->setSize (960, 600);
     auto& banks = editor->padBankBar;
 
     EXPECT_EQ (shownPads (*editor), range (0, 15));
@@ -245,7 +247,7 @@ TEST (EditorBanks, TwentyPadsFillBankAAndShowSeventeenToTwentyInBankB)
     EXPECT_FALSE (banks.isBankDimmed (1));
     EXPECT_TRUE (banks.isBankDimmed (2));
     EXPECT_TRUE (banks.isBankDimmed (3));
-    EXPECT_LT (banks.bankButtons[2].getAlpha(), 1.0f);
+    EXPECT_FALSE (banks.bankButtons[2].isEnabled()); // drawn dimmed
 
     banks.bankButtons[1].onClick();
     EXPECT_EQ (editor->getShownBank(), 1);
@@ -398,7 +400,7 @@ TEST (EditorMissingSamples, AMissingSampleMarksItsTileAndTheHeaderCountsThem)
     EXPECT_EQ (editor->missingSamplesLabel.getText(), juce::String());
     auto& tile = *editor->padComponents[2];
     const auto before = tile.createComponentSnapshot (tile.getLocalBounds());
-    EXPECT_EQ (tile.getTooltip(), juce::String());
+    EXPECT_FALSE (tile.getTooltip().contains ("Missing")) << tile.getTooltip();
 
     // What a restore of a project whose snare file is gone leaves behind.
     const juce::File gone ("/nonexistent/kovalto/snare.wav");
@@ -413,7 +415,7 @@ TEST (EditorMissingSamples, AMissingSampleMarksItsTileAndTheHeaderCountsThem)
 
     EXPECT_EQ (editor->missingSamplesLabel.getText(), "2 SAMPLES MISSING");
     EXPECT_TRUE (tile.getTooltip().contains (gone.getFullPathName())) << tile.getTooltip();
-    EXPECT_TRUE (tile.getTooltip().startsWith ("Missing"));
+    EXPECT_TRUE (tile.getTooltip().contains ("\nMissing: ")) << tile.getTooltip();
     EXPECT_FALSE (images::samePixels (before, tile.createComponentSnapshot (tile.getLocalBounds())));
     EXPECT_EQ (processor.pads[2].getSamplePath(), gone); // kept, for a later save or relink
 
@@ -448,8 +450,8 @@ TEST (EditorMissingSamples, ARestoredProjectWhoseSampleIsGoneMarksThatTileAndKee
     EXPECT_EQ (processor.pads[2].getSamplePath(), gone);
     EXPECT_TRUE (processor.pads[4].hasSample());
     EXPECT_EQ (editor->missingSamplesLabel.getText(), "1 SAMPLE MISSING");
-    EXPECT_EQ (editor->padComponents[2]->getTooltip(), "Missing: " + gone.getFullPathName());
-    EXPECT_EQ (editor->padComponents[4]->getTooltip(), folder.file ("tom.wav").getFullPathName());
+    EXPECT_EQ (editor->padComponents[2]->getTooltip().fromFirstOccurrenceOf ("\n", false, false), "Missing: " + gone.getFullPathName());
+    EXPECT_EQ (editor->padComponents[4]->getTooltip().fromFirstOccurrenceOf ("\n", false, false), folder.file ("tom.wav").getFullPathName());
 
     // Saved again, the project still names the file.
     juce::MemoryBlock again;
@@ -494,7 +496,7 @@ TEST (EditorLoading, ALoadFromTheWindowDecodesInTheBackgroundWhileTheWindowRepai
     EXPECT_TRUE (editor->createComponentSnapshot (editor->getLocalBounds()).isValid());
     EXPECT_FALSE (processor.pads[1].hasSample());
 
-    gate->allow (1);
+    gate->allow (2);
     editor->waitForLoads();
     editor->timerCallback();
     EXPECT_FALSE (editor->isLoading (1));
@@ -527,7 +529,7 @@ TEST (EditorLoading, AFolderImportRunsInTheBackgroundShowsHowFarItIsAndThenTheNe
 
     // The tiles show how many of the files are decoded.
     EXPECT_EQ (editor->padComponents[0]->loadProgress, 0.0f);
-    gate->allow (1);
+    gate->allow (3); // both headers, then the first file
     const auto deadline = juce::Time::getMillisecondCounter() + 10000;
     while (editor->padComponents[0]->loadProgress < 0.5f && juce::Time::getMillisecondCounter() < deadline)
     {

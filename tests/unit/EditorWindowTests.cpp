@@ -1,6 +1,8 @@
 #include "editor/KovaltoEditor.h"
 #include "engine/KovaltoProcessor.h"
 #include "support/ComponentImages.h"
+#include "support/KitSnapshot.h"
+#include "support/LoadCases.h"
 #include "support/WavFixtures.h"
 
 #include <gtest/gtest.h>
@@ -65,8 +67,11 @@ TEST (EditorLayout, DefaultSizeGivesTheListedRectangles)
     KovaltoProcessor processor;
     auto editor = openEditor (processor);
 
-    ASSERT_EQ (editor->getWidth(), 960);
-    ASSERT_EQ (editor->getHeight(), 600);
+    ASSERT_EQ (editor->getWidth(), KovaltoEditor::defaultWidth);
+    ASSERT_EQ (editor->getHeight(), KovaltoEditor::defaultHeight);
+
+    // The layout scales with the height from its design size, 960 x 600.
+    editor->setSize (960, 600);
 
     EXPECT_EQ (editor->titleLabel.getBounds(), Rect (8, 4, 180, 28));
     EXPECT_EQ (editor->versionLabel.getBounds(), Rect (902, 4, 50, 28));
@@ -119,10 +124,10 @@ TEST (EditorLayout, MinimumSizeScalesDownAndTheSizeIsLimited)
 
     auto* constrainer = editor->getConstrainer();
     ASSERT_NE (constrainer, nullptr);
-    EXPECT_EQ (constrainer->getMinimumWidth(), 800);
-    EXPECT_EQ (constrainer->getMinimumHeight(), 500);
-    EXPECT_EQ (constrainer->getMaximumWidth(), 1920);
-    EXPECT_EQ (constrainer->getMaximumHeight(), 1080);
+    EXPECT_EQ (constrainer->getMinimumWidth(), KovaltoEditor::minimumWidth);
+    EXPECT_EQ (constrainer->getMinimumHeight(), KovaltoEditor::minimumHeight);
+    EXPECT_EQ (constrainer->getMaximumWidth(), KovaltoEditor::maximumWidth);
+    EXPECT_EQ (constrainer->getMaximumHeight(), KovaltoEditor::maximumHeight);
     EXPECT_TRUE (editor->isResizable());
 }
 
@@ -139,6 +144,7 @@ TEST (EditorLayout, GridAlwaysHasFourColumns)
         KovaltoProcessor processor;
         processor.setNumPads (c.numPads);
         auto editor = openEditor (processor);
+        editor->setSize (960, 600);
 
         ASSERT_EQ (editor->padComponents.size(), c.tiles);
         const int cellH = 397 / c.rows;
@@ -211,6 +217,83 @@ TEST (EditorActions, SaveKitGivesTheFileTheKitExtension)
     }
 }
 
+TEST (EditorActions, AFailedSaveKitSaysSoAndWhy)
+{
+    fixtures::TempFolder folder;
+    const auto notAFolder = folder.file ("plain");
+    notAFolder.replaceWithText ("x");
+    KovaltoProcessor processor;
+    auto editor = openEditor (processor);
+
+    const auto target = notAFolder.getChildFile ("kit.drumkit");
+    editor->saveKitChosen (target);
+
+    auto& notice = editor->noticeBanner;
+    ASSERT_TRUE (notice.isVisible()) << "the failed save said nothing";
+    EXPECT_TRUE (notice.getMessage().contains ("Kit not saved: cannot write " + target.getFullPathName() + ": Not a directory"))
+        << notice.getMessage();
+    EXPECT_EQ (notAFolder.loadFileAsString(), "x");
+
+
+    // It stays until dismissed; a save that works says nothing.
+    editor->saveKitChosen (folder.file ("fine.drumkit"));
+    EXPECT_TRUE (notice.isVisible());
+    notice.dismiss();
+    editor->saveKitChosen (folder.file ("fine.drumkit"));
+    EXPECT_FALSE (notice.isVisible());
+}
+
+TEST (EditorActions, AKitThatDoesNotLoadFromTheWindowSaysWhyUntilDismissedAndChangesNothing)
+{
+    fixtures::TempFolder folder;
+    const auto undecodable = folder.file ("import");
+    undecodable.createDirectory();
+    undecodable.getChildFile ("kick.wav").replaceWithText ("not audio");
+
+    struct Case
+    {
+        juce::String name;
+        juce::File target;
+        bool isFolder;
+    };
+    const Case cases[] = {
+        { "unreadable kit file", fixtures::writeLoadCase (folder.path(), fixtures::LoadCase::unreadableKitFile).file, false },
+        { "no sample decodes", fixtures::writeLoadCase (folder.path(), fixtures::LoadCase::noSampleDecodes).file, false },
+        { "a folder of which nothing decodes", undecodable, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        KovaltoProcessor processor;
+        ASSERT_TRUE (processor.applyKit (fixtures::oldKit (folder.path()), KovaltoProcessor::FailedSamples::keepTheirPaths).applied());
+        const auto before = fixtures::describeKit (processor, fixtures::SampleIdentity::exactObjects);
+        auto editor = openEditor (processor);
+
+        if (c.isFolder)
+            editor->loadFolderChosen (c.target);
+        else
+            editor->loadKitChosen (c.target);
+        editor->waitForLoads();
+        editor->timerCallback();
+
+        auto& notice = editor->noticeBanner;
+        ASSERT_TRUE (notice.isVisible()) << "the failed load said nothing";
+        EXPECT_TRUE (notice.getMessage().startsWith ("Kit not loaded: ")) << notice.getMessage();
+        EXPECT_TRUE (notice.getMessage().contains (c.isFolder ? c.target.getChildFile ("kick.wav").getFullPathName()
+                                                              : c.target.getFullPathName()))
+            << notice.getMessage();
+        EXPECT_EQ (fixtures::describeKit (processor, fixtures::SampleIdentity::exactObjects), before);
+
+        // It stays through the window's ticks until dismissed.
+        for (int tick = 0; tick < 8; ++tick)
+            editor->timerCallback();
+        EXPECT_TRUE (notice.isVisible());
+        notice.dismiss();
+        EXPECT_FALSE (notice.isVisible());
+    }
+}
+
 TEST (EditorActions, TheSampleChooserOffersEveryAcceptedFileWhateverItsCase)
 {
     const auto pattern = KovaltoEditor::sampleChooserPattern();
@@ -229,6 +312,7 @@ TEST (EditorActions, LoadKitWithAnotherPadCountRebuildsTheGridAndSelectsPadZero)
     fixtures::TempFolder folder;
     KovaltoProcessor processor;
     auto editor = openEditor (processor);
+    editor->setSize (960, 600);
     editor->selectPad (7);
 
     editor->loadKitChosen (savedKitWithPads (folder, 5));
@@ -724,4 +808,43 @@ TEST (EditorLookAndFeel, IsTheProcessDefaultOnlyWhileItsWindowIsOpen)
     EXPECT_NE (now, lookA);
     EXPECT_NE (now, lookB);
     EXPECT_EQ (now, frameworkDefault);
+}
+
+//==============================================================================
+// Every hit a tile's pad plays lights the tile, whether it came from MIDI, the mouse or the keyboard.
+TEST (EditorHits, EveryHitFlashesItsTile)
+{
+    fixtures::TempFolder folder;
+
+    enum class Source { midi, mouse, keyboard };
+    for (const auto source : { Source::midi, Source::mouse, Source::keyboard })
+    {
+        SCOPED_TRACE ((int) source);
+        KovaltoProcessor processor (KovaltoProcessor::StartingKit::emptyPads);
+        processor.prepareToPlay (44100.0, 256);
+        processor.loadSampleIntoPad (1, writeTestSample (folder.file ("snare.wav")));
+        auto editor = openEditor (processor);
+        editor->selectPad (1);
+        auto& tile = *editor->padComponents[1];
+
+        juce::AudioBuffer<float> audio (processor.getTotalNumOutputChannels(), 256);
+        const auto block = [&] (juce::MidiBuffer midi) { processor.processBlock (audio, midi); };
+
+        block ({});
+        editor->timerCallback();
+        EXPECT_EQ (tile.flashLevel, 0.0f);
+
+        juce::MidiBuffer midi;
+        if (source == Source::midi)
+            midi.addEvent (juce::MidiMessage::noteOn (1, processor.pads[1].midiNote.load(), (juce::uint8) 100), 0);
+        else if (source == Source::mouse)
+            tile.mouseDown (images::mouseEvent (tile, juce::ModifierKeys::leftButtonModifier));
+        else
+            editor->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey));
+
+        block (midi);
+        editor->timerCallback();
+        EXPECT_GT (tile.flashLevel, 0.8f);
+        EXPECT_EQ (editor->padComponents[0]->flashLevel, 0.0f) << "only the tile whose pad played";
+    }
 }

@@ -136,12 +136,16 @@ TEST (ForeignKitPlayback, AnSfzKitPlaysAsWritten)
     ASSERT_EQ (processor.getNumPads(), 3); // keys 36, 42, 46
     processor.prepareToPlay (44100.0, blockSize);
 
-    const float centre = hitLevel (processor, 36, 127) / 0.5f;
-    const std::pair<int, float> hits[] = { { 60, 0.1f }, { 60, 0.2f }, { 60, 0.1f }, { 80, 0.2f }, { 81, 0.5f } };
+    // The key counts every hit; each region sounds on its step of the group's two (the hard
+    // one, at the default position 1, on every other hit), at velocity squared.
+    const float centre = hitLevel (processor, 36, 127) / 0.5f; // hit 0: the hard sample
+    // hitLevel takes out one factor of velocity / 127: velocity squared leaves the other.
+    auto otherFactor = [] (int velocity) { return (float) velocity / 127.0f; };
+    const std::pair<int, float> hits[] = { { 60, 0.2f }, { 60, 0.1f }, { 60, 0.2f }, { 80, 0.1f }, { 81, 0.0f }, { 81, 0.5f } };
     for (const auto& [velocity, level] : hits)
-        EXPECT_NEAR (hitLevel (processor, 36, velocity), level * centre, 0.01f * centre) << "velocity " << velocity;
+        EXPECT_NEAR (hitLevel (processor, 36, velocity), level * otherFactor (velocity) * centre, 0.01f * centre) << "velocity " << velocity;
 
-    // The closed hat stops the open one (off_by), through its 10 ms release.
+    // The closed hat stops the open one (off_by), at once as off_mode's default says.
     auto open = harness::midi ({ { 0, juce::MidiMessage::noteOn (1, 46, (juce::uint8) 127) } });
     harness::renderBlock (processor, 2, blockSize, open);
     EXPECT_GT (peakOf (processor, blockSize), 0.1f);

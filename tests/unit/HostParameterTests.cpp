@@ -104,9 +104,15 @@ TEST (HostParameters, EditorKnobDragsAreOneHostGestureEach)
         EXPECT_FLOAT_EQ (c.setting.load(), (float) c.knob.getValue());
         EXPECT_FLOAT_EQ (host.events[host.events.size() - 2].value, c.parameter.getValue());
 
-        // A double-click reset is a gesture too.
+        // An Alt-click reset is a gesture too.
         host.events.clear();
-        c.knob.mouseDoubleClick (images::mouseEvent (c.knob, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier)));
+        const juce::ModifierKeys altClick (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier);
+        const auto press = images::mouseEvent (c.knob, altClick);
+        c.knob.mouseDown (press);
+        for (auto& entry : editor->valueEntries) // the knob's listeners hear the press after it
+            if (&entry->getSlider() == &c.knob)
+                entry->mouseDown (press);
+        c.knob.mouseUp (press);
         EXPECT_EQ (host.kinds(), "bce");
         EXPECT_FLOAT_EQ (c.parameter.getValue(), c.parameter.getDefaultValue());
     }

@@ -1,8 +1,12 @@
 #include "engine/KovaltoProcessor.h"
 #include "support/KitSnapshot.h"
+#include "support/TarFixtures.h"
 #include "support/WavFixtures.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -154,7 +158,7 @@ TEST (KitFile, VersionIsNotReadAndMissingIdentityKeepsThePadsOwn)
     }
 }
 
-TEST (KitFile, SavingSkipsSamplesThatWereDeleted)
+TEST (KitFile, SavingKeepsThePathsOfSamplesThatAreAway)
 {
     fixtures::TempFolder folder;
     KovaltoProcessor processor;
@@ -169,8 +173,47 @@ TEST (KitFile, SavingSkipsSamplesThatWereDeleted)
     auto xml = juce::parseXML (file);
     EXPECT_EQ (xml->getChildElement (0)->getStringAttribute ("samplePath"), kept.getFullPathName());
     EXPECT_EQ (xml->getChildElement (0)->getStringAttribute ("sampleRelativePath"), "kept.wav");
-    EXPECT_FALSE (xml->getChildElement (1)->hasAttribute ("samplePath"));
-    EXPECT_FALSE (xml->getChildElement (1)->hasAttribute ("sampleRelativePath"));
+    // The deleted file is still the pad's sample: once it is back, the kit plays it again.
+    EXPECT_EQ (xml->getChildElement (1)->getStringAttribute ("samplePath"), removed.getFullPathName());
+    EXPECT_EQ (xml->getChildElement (1)->getStringAttribute ("sampleRelativePath"), "removed.wav");
+
+    // Reopened, the pad is marked missing and the load says which file it misses.
+    KovaltoProcessor reopened;
+    juce::StringArray messages;
+    ASSERT_TRUE (reopened.loadKit (file, nullptr, &messages));
+    EXPECT_EQ (reopened.pads[1].samplePath, removed);
+    EXPECT_TRUE (reopened.pads[1].sampleMissing.load());
+    EXPECT_TRUE (messages.joinIntoString ("\n").contains ("Pad 2: sample not found: " + removed.getFullPathName()))
+        << messages.joinIntoString ("\n");
+
+    // The same for a folder of layers moved away, and in the host's state.
+    const auto layers = folder.file ("Snare");
+    layers.createDirectory();
+    writeTone (layers.getChildFile ("Snare_Soft.wav"));
+    writeTone (layers.getChildFile ("Snare_Hard.wav"));
+    processor.loadSampleIntoPad (2, layers);
+    ASSERT_TRUE (layers.moveFileTo (folder.file ("Snare moved")));
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    KovaltoProcessor restored;
+    restored.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (restored.pads[2].samplePath, layers);
+    EXPECT_TRUE (restored.pads[2].sampleMissing.load());
+}
+
+TEST (KitFile, APadDescribedTwiceKeepsItsFirstDescriptionAndTheLoadSaysSo)
+{
+    fixtures::TempFolder folder;
+    const auto file = writeKit (folder.file ("twice.drumkit"),
+                                R"(<KovaltoKit version="1.0" numPads="4"><Pad index="2" name="First" volume="0.5"/>)"
+                                R"(<Pad index="0" name="Other"/><Pad index="2" name="Second" volume="0.9"/></KovaltoKit>)");
+    KovaltoProcessor processor;
+    juce::StringArray messages;
+    ASSERT_TRUE (processor.loadKit (file, nullptr, &messages));
+    EXPECT_EQ (processor.pads[2].name, "First");
+    EXPECT_EQ (processor.pads[2].volume.load(), 0.5f);
+    EXPECT_EQ (processor.pads[0].name, "Other");
+    EXPECT_EQ (messages, juce::StringArray ("Pad 3 (index 2) is described twice; the first description is used"));
 }
 
 TEST (KitFile, AKitMovedWithItsSamplesFindsThemThroughTheRelativePath)
@@ -200,41 +243,87 @@ TEST (KitFile, AKitMovedWithItsSamplesFindsThemThroughTheRelativePath)
     EXPECT_EQ (restored.pads[0].samplePath, moved.getChildFile ("Samples/kick.wav"));
 }
 
-TEST (KitFile, AFailedSaveLeavesTheOldFileAndSaysSo)
+TEST (KitFile, AFailedSaveLeavesTheOldFileAndSaysWhy)
 {
-    fixtures::TempFolder folder;
-    const auto locked = folder.file ("locked");
-    locked.createDirectory();
-    const auto file = writeKit (locked.getChildFile ("kit.drumkit"), "the previous kit");
-
-    KovaltoProcessor processor;
-    ASSERT_EQ (chmod (locked.getFullPathName().toRawUTF8(), 0555), 0);
-
-    bool saved = true;
-    bool permissionsApplied = false;
+    struct Case
     {
-        UnprivilegedScope unprivileged;
-        permissionsApplied = unprivileged.permissionsApply();
-        if (permissionsApplied)
-            saved = processor.saveKit (file);
+        const char* what;
+        std::function<juce::File (const juce::File& folder)> target; // made in the test's folder
+        const char* reason;
+        bool unprivileged = false;
+    };
+
+    const Case cases[] = {
+        { "a folder that is not writable",
+          [] (const juce::File& folder) {
+              const auto locked = folder.getChildFile ("locked");
+              locked.createDirectory();
+              const auto file = writeKit (locked.getChildFile ("kit.drumkit"), "the previous kit");
+              chmod (locked.getFullPathName().toRawUTF8(), 0555);
+              return file;
+          },
+          "Permission denied", true },
+        { "a path inside a file",
+          [] (const juce::File& folder) { return writeKit (folder.getChildFile ("plain"), "x").getChildFile ("kit.drumkit"); },
+          "Not a directory" },
+        { "a folder that does not exist", [] (const juce::File& folder) { return folder.getChildFile ("gone/kit.drumkit"); },
+          "No such file or directory" },
+        { "a name too long", [] (const juce::File& folder) { return folder.getChildFile (juce::String::repeatedString ("k", 300) + ".drumkit"); },
+          "File name too long" },
+        { "a folder where the file would go",
+          [] (const juce::File& folder) {
+              folder.getChildFile ("taken.drumkit").createDirectory();
+              return folder.getChildFile ("taken.drumkit");
+          },
+          "Is a directory" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        fixtures::TempFolder folder;
+        const auto file = c.target (folder.path());
+        const auto before = fixtures::listTree (folder.path());
+        const auto oldText = file.existsAsFile() ? file.loadFileAsString() : juce::String();
+
+        KovaltoProcessor processor;
+        auto saved = juce::Result::ok();
+        bool permissionsApplied = true;
+        {
+            std::optional<UnprivilegedScope> unprivileged;
+            if (c.unprivileged)
+                permissionsApplied = unprivileged.emplace().permissionsApply();
+            if (permissionsApplied)
+                saved = processor.saveKit (file);
+        }
+        chmod (folder.path().getChildFile ("locked").getFullPathName().toRawUTF8(), 0755);
+
+        if (! permissionsApplied)
+            continue; // running as root without the right to drop privileges
+
+        EXPECT_TRUE (saved.failed());
+        EXPECT_TRUE (saved.getErrorMessage().contains (file.getFullPathName())) << saved.getErrorMessage();
+        EXPECT_TRUE (saved.getErrorMessage().contains (c.reason)) << saved.getErrorMessage();
+        if (oldText.isNotEmpty())
+        {
+            EXPECT_EQ (file.loadFileAsString(), oldText);
+        }
+        EXPECT_EQ (fixtures::listTree (folder.path()), before) << "a temporary file was left behind";
     }
-    chmod (locked.getFullPathName().toRawUTF8(), 0755);
-
-    if (! permissionsApplied)
-        GTEST_SKIP() << "running as root without the right to drop privileges";
-
-    EXPECT_FALSE (saved);
-    EXPECT_EQ (file.loadFileAsString(), "the previous kit");
-    EXPECT_EQ (locked.findChildFiles (juce::File::findFiles, false).size(), 1) << "no temporary file left behind";
 }
 
-TEST (KitFile, SaveIntoAFolderThatIsAFileFails)
+TEST (KitFile, ASaveReplacesTheKitAFileLinkLeadsTo)
 {
     fixtures::TempFolder folder;
-    const auto notAFolder = writeKit (folder.file ("plain"), "x");
+    const auto real = writeKit (folder.file ("real.drumkit"), "the previous kit");
+    const auto link = folder.file ("link.drumkit");
+    ASSERT_TRUE (real.createSymbolicLink (link, true));
+
     KovaltoProcessor processor;
-    EXPECT_FALSE (processor.saveKit (notAFolder.getChildFile ("kit.drumkit")));
-    EXPECT_EQ (notAFolder.loadFileAsString(), "x");
+    processor.pads[0].name = "Saved";
+    ASSERT_TRUE (processor.saveKit (link));
+    EXPECT_TRUE (link.isSymbolicLink());
+    EXPECT_TRUE (real.loadFileAsString().contains ("Saved"));
 }
 
 TEST (KitFile, FilesThatAreNotKitsChangeNothing)

@@ -245,8 +245,7 @@ TEST (PadComponent, ShowsTheSampleOutlineAndThePlayingFlash)
                images::paint (emptyTile).getPixelAt (centre.x, aboveOutline).getARGB());
 
     const auto idle = images::paint (f.tile).getPixelAt (12, 115);
-    f.pad.requestTrigger (1.0f);
-    f.render (0.01);
+    f.tile.flashLevel = 1.0f; // as the editor sets it for a hit
     const auto flashing = images::paint (f.tile).getPixelAt (12, 115);
     EXPECT_GT (flashing.getBrightness(), idle.getBrightness());
 }

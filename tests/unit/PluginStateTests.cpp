@@ -267,7 +267,7 @@ TEST (PluginState, SamplePathsRestoreFilesAndFoldersAndSkipWhatIsGone)
     const Case cases[] = {
         { single.getFullPathName(), "[0..1: snare.wav/100]" },
         { layers.getFullPathName(), "[0.0500000007..0.150000006: Sn_PP.wav/50][0.800000012..1: Sn_FF.wav/60]" },
-        { deleted.getFullPathName(), "[0..1: previous.wav/70]" },       // gone: the old sample stays
+        { deleted.getFullPathName(), "" },                              // gone: its path kept, marked, silent
         { "gone.wav", "[0..1: previous.wav/70]" },                      // relative: never resolved
         { "", "[0..1: previous.wav/70]" },
     };
@@ -292,7 +292,7 @@ TEST (PluginState, SamplePathsRestoreFilesAndFoldersAndSkipWhatIsGone)
     }
 }
 
-TEST (PluginState, SavedPathsOnlyNameWhatStillExists)
+TEST (PluginState, SavedPathsNameEverySampleFoundOrNot)
 {
     fixtures::TempFolder folder;
     KovaltoProcessor processor;
@@ -305,7 +305,8 @@ TEST (PluginState, SavedPathsOnlyNameWhatStillExists)
 
     auto xml = xmlOf (processor);
     EXPECT_EQ (xml->getChildElement (0)->getStringAttribute ("samplePath"), kept.getFullPathName());
-    EXPECT_FALSE (xml->getChildElement (1)->hasAttribute ("samplePath"));
+    // A file that is away is still the pad's sample: the project plays it again once it is back.
+    EXPECT_EQ (xml->getChildElement (1)->getStringAttribute ("samplePath"), removed.getFullPathName());
     EXPECT_EQ (xml->getChildElement (2)->getStringAttribute ("samplePath"), folder.path().getFullPathName());
     EXPECT_FALSE (xml->getChildElement (0)->hasAttribute ("sampleRelativePath")) << "only kit files store relative paths";
 }

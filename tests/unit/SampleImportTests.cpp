@@ -120,7 +120,7 @@ TEST (SampleImport, FolderFilesGoToTheirInstrumentPadsThenFillTheFreeOnes)
     }
 }
 
-TEST (SampleImport, PadsThatGetNoFileKeepWhatTheyHad)
+TEST (SampleImport, PadsThatGetNoFileKeepWhatTheyHadAndAFileThatFailsLeavesItsPadMarkedAndSilent)
 {
     fixtures::TempFolder folder;
     const auto previous = writeAudio (folder.file ("held/previous.wav"));
@@ -131,13 +131,14 @@ TEST (SampleImport, PadsThatGetNoFileKeepWhatTheyHad)
     KovaltoProcessor processor;
     processor.loadSampleIntoPad (1, previous);
     processor.loadSampleIntoPad (5, previous);
-    const auto pad1 = describePad (processor.pads[1], SampleIdentity::exactObjects);
     const auto pad5 = describePad (processor.pads[5], SampleIdentity::exactObjects);
 
     processor.loadKitFromFolder (importFolder);
 
     EXPECT_EQ (processor.pads[0].samplePath.getFileName(), "kick.wav");
-    EXPECT_EQ (describePad (processor.pads[1], SampleIdentity::exactObjects), pad1);
+    EXPECT_EQ (processor.pads[1].getSamplePath().getFileName(), "snare.wav");
+    EXPECT_TRUE (processor.pads[1].sampleMissing.load());
+    EXPECT_FALSE (processor.pads[1].hasSample()) << "never the sample it held before";
     EXPECT_EQ (describePad (processor.pads[5], SampleIdentity::exactObjects), pad5);
 }
 

@@ -71,7 +71,7 @@ namespace
                 "layers=[0-1: tom2.wav -6dB +1st, tom.wav 0dB +0st]",
                 "Low Bongo note=61 vol=1 pan=0 pitch=1 choke=-1 bus=3 voices=2 oneShot=0 adsr=0/0/1/0.001 "
                 "layers=[0-1: tom2.wav -6dB +1st, tom.wav 0dB +0st]" },
-              "kit.sfz: Kovalto ignores <curve>, ampeg_hold, trigger=release, v000, xfin_locc1" },
+              "kit.sfz: Kovalto ignores <curve>, trigger=release, v000, xfin_locc1" },
 
             { "a hi-hat group stopping itself over several keys chokes across them", {
                 { "kit.sfz", "<group> group=3 off_by=3 loop_mode=one_shot\n<region> key=42 sample=closed.wav\n"
@@ -109,19 +109,27 @@ TEST (SfzKitReader, ReadsEachKitIntoTheExpectedPads)
     }
 }
 
-TEST (SfzKitReader, AmpVeltrackIsThePadsVelocityTracking)
+TEST (SfzKitReader, AmpVeltrackIsThePadsVelocityTrackingOnTheSquaredCurve)
 {
-    const std::pair<const char*, float> cases[] = {
-        { "<region> key=36 sample=k.wav", 1.0f },
-        { "<region> key=36 sample=k.wav amp_veltrack=100", 1.0f },
-        { "<region> key=36 sample=k.wav amp_veltrack=50", 0.5f },
-        { "<region> key=36 sample=k.wav amp_veltrack=0", 0.0f },
-        { "<group> amp_veltrack=25 <region> key=36 sample=k.wav", 0.25f },
-        { "<region> key=36 sample=k.wav amp_veltrack=-100", 0.0f }, // inverse tracking: not played, read as none
-        { "<region> key=36 sample=k.wav amp_veltrack=250", 1.0f },
+    struct Case
+    {
+        const char* text;
+        float tracking;
+        int curve; // 1 squared, 2 squared and inverted
     };
 
-    for (const auto& [text, expected] : cases)
+    const Case cases[] = {
+        { "<region> key=36 sample=k.wav", 1.0f, 1 },
+        { "<region> key=36 sample=k.wav amp_veltrack=100", 1.0f, 1 },
+        { "<region> key=36 sample=k.wav amp_veltrack=50", 0.5f, 1 },
+        { "<region> key=36 sample=k.wav amp_veltrack=0", 0.0f, 1 },
+        { "<group> amp_veltrack=25 <region> key=36 sample=k.wav", 0.25f, 1 },
+        { "<region> key=36 sample=k.wav amp_veltrack=-100", 1.0f, 2 },
+        { "<region> key=36 sample=k.wav amp_veltrack=-30", 0.3f, 2 },
+        { "<region> key=36 sample=k.wav amp_veltrack=250", 1.0f, 1 },
+    };
+
+    for (const auto& [text, expected, curve] : cases)
     {
         SCOPED_TRACE (text);
         SfzMemoryFiles files;
@@ -133,6 +141,7 @@ TEST (SfzKitReader, AmpVeltrackIsThePadsVelocityTracking)
         EXPECT_TRUE (result.warnings.isEmpty()) << result.warnings.joinIntoString ("\n");
         ASSERT_EQ (result.kit.pads.size(), 1u);
         EXPECT_EQ (result.kit.pads[0].velocityTracking, expected);
+        EXPECT_EQ (result.kit.pads[0].velocityCurve, curve);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "engine/KovaltoProcessor.h"
+#include "support/EngineHarness.h"
 #include "support/KitSnapshot.h"
 #include "support/WavFixtures.h"
 
@@ -87,25 +88,7 @@ namespace
 
     juce::AudioBuffer<float> render (KovaltoProcessor& processor)
     {
-        const auto all = groove();
-        juce::AudioBuffer<float> out (2, renderFrames);
-        juce::AudioBuffer<float> block (processor.getTotalNumOutputChannels(), blockSize);
-
-        for (int start = 0; start < renderFrames; start += blockSize)
-        {
-            const int n = std::min (blockSize, renderFrames - start);
-            juce::MidiBuffer midi;
-            for (const auto meta : all)
-                if (meta.samplePosition >= start && meta.samplePosition < start + n)
-                    midi.addEvent (meta.getMessage(), meta.samplePosition - start);
-
-            block.setSize (block.getNumChannels(), n, false, false, true);
-            block.clear();
-            processor.processBlock (block, midi);
-            for (int c = 0; c < 2; ++c)
-                out.copyFrom (c, start, block, c, 0, n);
-        }
-        return out;
+        return harness::renderMainPair (processor, renderFrames, blockSize, groove());
     }
 
     juce::MemoryBlock storedStateFor (const juce::File& samples)

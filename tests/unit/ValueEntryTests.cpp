@@ -1,6 +1,7 @@
 #include "editor/KovaltoEditor.h"
 #include "editor/WaveformDisplay.h"
 #include "engine/KovaltoProcessor.h"
+#include "support/ComponentImages.h"
 
 #include <gtest/gtest.h>
 
@@ -146,6 +147,40 @@ TEST (ValueEntry, ReadsTheTextsMusiciansType)
     EXPECT_EQ (panel.cutoffSlider.getTextFromValue (440.0), "440 Hz");
     EXPECT_EQ (editor.masterPanel.masterVolumeSlider.getTextFromValue (0.5), "-6.0 dB");
     EXPECT_EQ (editor.fxPanel.thresholdSlider.getTextFromValue (-12.0), "-12.0 dB");
+}
+
+TEST (ValueEntry, DoubleClickTypesAndAltClickResets)
+{
+    KovaltoProcessor processor;
+    KovaltoEditor editor (processor);
+    const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
+
+    for (auto& entry : editor.valueEntries)
+    {
+        auto& slider = entry->getSlider();
+        SCOPED_TRACE (slider.getTitle());
+        slider.setValue (slider.proportionOfLengthToValue (0.9), juce::sendNotificationSync);
+        const double moved = slider.getValue();
+
+        // The slider's own double-click changes nothing; its listener opens the field.
+        const auto click = images::mouseEvent (slider, left);
+        slider.mouseDoubleClick (click);
+        entry->mouseDoubleClick (click);
+        EXPECT_EQ (slider.getValue(), moved);
+        ASSERT_NE (entry->getField(), nullptr);
+        EXPECT_TRUE (entry->getField()->isVisible());
+        EXPECT_EQ (entry->getField()->getText(), slider.getTextFromValue (moved));
+        entry->getField()->onEscapeKey();
+        EXPECT_EQ (entry->getField(), nullptr);
+        EXPECT_EQ (slider.getValue(), moved);
+
+        const auto altClick = images::mouseEvent (slider, left.withFlags (juce::ModifierKeys::altModifier));
+        slider.mouseDown (altClick);
+        entry->mouseDown (altClick);
+        slider.mouseUp (altClick);
+        EXPECT_NEAR (slider.getValue(), slider.getDoubleClickReturnValue(), slider.getInterval() * 0.51);
+        EXPECT_NE (slider.getValue(), moved);
+    }
 }
 
 TEST (ValueEntry, ATypedValueIsOneUndoStep)

@@ -102,7 +102,7 @@ juce::Result FactoryKitGenerator::writeKitFile (const juce::File& folder)
     // adds where each pad's samples live (relative to the kit file, so the kit can be moved) and
     // its mix settings.
     const auto kitFile = folder.getChildFile (FactoryKit::kitFileName());
-    KovaltoProcessor processor;
+    KovaltoProcessor processor (KovaltoProcessor::StartingKit::emptyPads); // the kit it writes is the factory kit
 
     if (! processor.saveKit (kitFile))
         return juce::Result::fail ("cannot write " + kitFile.getFullPathName());

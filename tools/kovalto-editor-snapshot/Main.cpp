@@ -1,7 +1,7 @@
 // kovalto-editor-snapshot [output folder]
 //
-// Paints the whole plug-in window into PNG files: at 960 x 600 once with the default kit as a new
-// instance shows it and once with samples loaded, effects switched on and the meters moving; the
+// Paints the whole plug-in window into PNG files: at its default size once with the factory kit as
+// a new instance shows it and once with samples loaded, effects switched on and the meters moving; the
 // loaded window also at the smallest and largest sizes; a 20-pad kit on its second bank with a
 // missing sample, a pad loading and MIDI learn armed; a value being typed while a knob shows its own
 // and a refused note's hint; and the kit browser open over a loaded
@@ -68,7 +68,7 @@ namespace
     using Preparation = std::function<void (KovaltoEditor&)>;
 
     // `afterTick` sets what the timer would otherwise refresh from the processor.
-    juce::Image paintEditor (KovaltoProcessor& processor, const Preparation& prepare, int width = 960, int height = 600,
+    juce::Image paintEditor (KovaltoProcessor& processor, const Preparation& prepare, int width = KovaltoEditor::defaultWidth, int height = KovaltoEditor::defaultHeight,
                              const Preparation& afterTick = {})
     {
         KovaltoEditor editor (processor);
@@ -136,8 +136,8 @@ int main (int argc, char** argv)
             editor.masterPanel.levelMeter.peakHoldRight = 0.5f;
         };
 
-        for (const auto& [name, width, height] : { std::tuple { "editor-loaded-samples.png", 960, 600 },
-                                                   std::tuple { "editor-loaded-samples-800x500.png", 800, 500 },
+        for (const auto& [name, width, height] : { std::tuple { "editor-loaded-samples.png", KovaltoEditor::defaultWidth, KovaltoEditor::defaultHeight },
+                                                   std::tuple { "editor-loaded-samples-smallest.png", KovaltoEditor::minimumWidth, KovaltoEditor::minimumHeight },
                                                    std::tuple { "editor-loaded-samples-1920x1080.png", 1920, 1080 } })
             ok = savePng (folder.getChildFile (name), paintEditor (processor, holdPeaks, width, height)) && ok;
 
@@ -187,7 +187,7 @@ int main (int argc, char** argv)
                 tile->loadProgress = 0.6f;
             }
         };
-        ok = savePng (folder.getChildFile ("editor-second-bank.png"), paintEditor (processor, showSecondBank, 960, 600, showLoading)) && ok;
+        ok = savePng (folder.getChildFile ("editor-second-bank.png"), paintEditor (processor, showSecondBank, KovaltoEditor::defaultWidth, KovaltoEditor::defaultHeight, showLoading)) && ok;
 
         samples.getFile().deleteRecursively();
     }

@@ -119,7 +119,7 @@ int RenderCommand::run (const juce::StringArray& arguments, const juce::File& wo
         kitsFolder = scratch->path();
     }
 
-    KovaltoProcessor processor;
+    KovaltoProcessor processor (KovaltoProcessor::StartingKit::emptyPads); // RenderKit fills it
     const auto kit = RenderKit::load (processor, settings, executable, kitsFolder);
     if (kit.result.failed())
         return fail (err, kit.result.getErrorMessage(), failure);

@@ -1,13 +1,11 @@
 #include "RenderKit.h"
 
+#include "engine/FactoryKitLocation.h"
 #include "engine/KovaltoProcessor.h"
 #include "formats/KitFileReader.h"
 
 namespace
 {
-    const char* const factoryFolderName = "FactoryKit";
-    const char* const factoryKitFileName = "FactoryKit.drumkit";
-
     RenderKit::Loaded failed (const juce::String& message)
     {
         RenderKit::Loaded loaded;
@@ -24,14 +22,16 @@ namespace
         if (! read.succeeded())
             return failed (kit.hasFileExtension ("drumkit") ? "not a Kovalto kit file: " + kit.getFullPathName() : read.error);
 
-        processor.applyKit (read.kit, KovaltoProcessor::FailedSamples::keepTheirPaths);
+        const auto applied = processor.applyKit (read.kit, KovaltoProcessor::FailedSamples::failTheLoadWhenNoneLoads);
+        if (! applied.applied())
+            return failed (kit.getFullPathName() + ": " + applied.error);
 
         RenderKit::Loaded loaded;
         loaded.source = kit;
         loaded.notices = read.notices;
-        loaded.warning = read.warnings.joinIntoString ("; ");
-        if (RenderKit::countPadsWithSamples (processor) == 0)
-            loaded.warning = "no pad of kit " + kit.getFullPathName() + " has a sample that loads; the render will be silent";
+        auto warnings = read.warnings;
+        warnings.addArray (applied.warnings);
+        loaded.warning = warnings.joinIntoString ("; ");
         return loaded;
     }
 
@@ -40,10 +40,10 @@ namespace
         if (! folder.isDirectory())
             return failed ("sample folder not found: " + folder.getFullPathName());
 
-        processor.loadKitFromFolder (folder);
-
-        if (RenderKit::countPadsWithSamples (processor) == 0)
-            return failed ("no drum samples found in folder " + folder.getFullPathName());
+        juce::StringArray messages;
+        if (! processor.loadKitFromFolder (folder, nullptr, &messages) || RenderKit::countPadsWithSamples (processor) == 0)
+            return failed ("no drum samples found in folder " + folder.getFullPathName()
+                           + (messages.isEmpty() ? juce::String() : " (" + messages.joinIntoString ("; ") + ")"));
 
         RenderKit::Loaded loaded;
         loaded.source = folder;
@@ -53,14 +53,13 @@ namespace
 
 juce::Array<juce::File> RenderKit::factoryKitCandidates (const juce::File& executable)
 {
-    // Beside the program in the build tree, then where the install rules put it (share/kovalto
-    // beside bin/), then where scripts/run.sh copies it for one user.
-    return {
-        executable.getParentDirectory().getChildFile (factoryFolderName).getChildFile (factoryKitFileName),
-        executable.getParentDirectory().getSiblingFile ("share/kovalto").getChildFile (factoryFolderName).getChildFile (factoryKitFileName),
-        juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-            .getChildFile (".local/share/Kovalto").getChildFile (factoryFolderName).getChildFile (factoryKitFileName),
-    };
+    // Last, the copy scripts/run.sh installs for the user.
+    auto candidates = FactoryKitLocation::candidates (executable);
+    candidates.add (juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                        .getChildFile (".local/share/Kovalto")
+                        .getChildFile (FactoryKitLocation::folderName)
+                        .getChildFile (FactoryKitLocation::kitFileName));
+    return candidates;
 }
 
 int RenderKit::countPadsWithSamples (const KovaltoProcessor& processor)
@@ -82,9 +81,9 @@ RenderKit::Loaded RenderKit::load (KovaltoProcessor& processor, const RenderSett
         return loadFolder (processor, settings.kitFolder);
 
     const auto candidates = factoryKitCandidates (executable);
-    for (const auto& candidate : candidates)
-        if (candidate.existsAsFile())
-            return loadKitFile (processor, candidate, kitsFolder);
+    const auto factoryKit = FactoryKitLocation::firstExisting (candidates);
+    if (factoryKit != juce::File())
+        return loadKitFile (processor, factoryKit, kitsFolder);
 
     juce::StringArray looked;
     for (const auto& candidate : candidates)

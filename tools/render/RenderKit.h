@@ -5,7 +5,8 @@
 class KovaltoProcessor;
 
 // Fills the processor with the kit a render asks for: a kit file, a folder of samples, or the
-// factory kit (beside the program in a build tree, else where the installer puts it).
+// factory kit (beside the program in a build tree, else where an installation or scripts/run.sh
+// put it).
 class RenderKit
 {
 public:

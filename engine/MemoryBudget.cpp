@@ -1,0 +1,76 @@
+#include "MemoryBudget.h"
+
+#include <cstdlib>
+#include <map>
+#include <mutex>
+
+namespace
+{
+    constexpr std::int64_t megabyte = 1024 * 1024;
+
+    struct Holdings
+    {
+        std::mutex mutex;
+        std::map<const MemoryBudget*, std::int64_t> byInstance;
+    };
+
+    // Never destroyed: instances may outlive static destruction in a host that unloads late.
+    Holdings& holdings()
+    {
+        static auto* all = new Holdings();
+        return *all;
+    }
+}
+
+MemoryBudget::MemoryBudget()
+{
+    auto& all = holdings();
+    const std::lock_guard<std::mutex> lock (all.mutex);
+    all.byInstance[this] = 0;
+}
+
+MemoryBudget::~MemoryBudget()
+{
+    auto& all = holdings();
+    const std::lock_guard<std::mutex> lock (all.mutex);
+    all.byInstance.erase (this);
+}
+
+void MemoryBudget::setHeld (std::int64_t bytes)
+{
+    auto& all = holdings();
+    const std::lock_guard<std::mutex> lock (all.mutex);
+    all.byInstance[this] = bytes;
+}
+
+std::int64_t MemoryBudget::held() const
+{
+    auto& all = holdings();
+    const std::lock_guard<std::mutex> lock (all.mutex);
+    return all.byInstance[this];
+}
+
+std::int64_t MemoryBudget::availableForLoad() const
+{
+    std::int64_t others = 0;
+    {
+        auto& all = holdings();
+        const std::lock_guard<std::mutex> lock (all.mutex);
+        for (const auto& [instance, bytes] : all.byInstance)
+            if (instance != this)
+                others += bytes;
+    }
+    return juce::jmax ((std::int64_t) 0, processBudget() - others);
+}
+
+std::int64_t MemoryBudget::processBudget()
+{
+    if (const char* text = std::getenv ("KOVALTO_MEMORY_BUDGET_MB"))
+    {
+        const auto value = juce::String (text).trim();
+        if (value.isNotEmpty() && value.containsOnly ("0123456789"))
+            return value.getLargeIntValue() * megabyte;
+    }
+
+    return (std::int64_t) juce::SystemStats::getMemorySizeInMegabytes() * megabyte / 2;
+}
