@@ -251,7 +251,9 @@ namespace
 
     // A staged kit is installed only when its drumkit.xml reads and some sample of it decodes.
     // A few of the smallest samples are decoded, enough to tell a kit from a box of damaged
-    // files without decoding the kit twice; the load then marks any other that fails.
+    // files without decoding the kit twice; the load then marks any other that fails. Files too
+    // large to decode without the load's memory budget are left to the load: a kit of nothing
+    // but such files goes in unchecked.
     juce::String checkStagedKit (const juce::File& kitFolder, const juce::String& archiveName)
     {
         const auto inArchive = [&] (const juce::String& text) {
@@ -268,10 +270,16 @@ namespace
         constexpr int maxTried = 8;
         juce::StringArray tried;
 
+        constexpr juce::int64 maxCheckedBytes = 16 * 1024 * 1024;
+        bool anyInArchive = false;
+
         for (const auto& sample : samples)
         {
             if (! sample.existsAsFile() || ! sample.isAChildOf (kitFolder))
                 continue;
+            anyInArchive = true;
+            if (sample.getSize() > maxCheckedBytes)
+                return {}; // this and the rest, larger still, are the load's to check
             if (LoadedSample::decode (sample, formats) != nullptr)
                 return {};
             tried.add ("\"" + inArchive (sample.getFullPathName()) + "\"");
@@ -279,7 +287,7 @@ namespace
                 break;
         }
 
-        if (tried.isEmpty())
+        if (! anyInArchive)
             return "no sample that " + archiveName + "/drumkit.xml names is in the archive";
 
         return "its samples do not decode (tried " + tried.joinIntoString (", ") + "), so the kit is not installed";

@@ -110,6 +110,22 @@ TEST (HydrogenArchive, NeverTouchesAnInstalledKitOfTheSameName)
     EXPECT_EQ (ofTheInstalledKit (fixtures::listTreeWithHashes (kits)), ofTheInstalledKit (installed));
 }
 
+TEST (HydrogenArchive, SamplesTooLargeToCheckAreLeftToTheLoad)
+{
+    // Decoding them here would bypass the memory budget the load applies to every kit.
+    fixtures::TempFolder folder;
+    const auto large = fixtures::writeWav (folder.file ("large.wav"), fixtures::constant (1, 9 * 1024 * 1024, 0.25f), 44100.0, 16);
+    juce::MemoryBlock bytes;
+    large.loadFileAsData (bytes);
+    ASSERT_GT (bytes.getSize(), (size_t) 16 * 1024 * 1024);
+
+    const auto kits = folder.file ("Kits");
+    const auto result = HydrogenArchive::unpack (writeArchive (folder, { { "Kit/drumkit.xml", drumkitXml },
+                                                                         { "Kit/kick.wav", {}, Type::file, bytes } }), kits);
+    ASSERT_TRUE (result.succeeded()) << result.error;
+    EXPECT_EQ (kits.getChildFile ("Kit/kick.wav").getSize(), (juce::int64) bytes.getSize());
+}
+
 TEST (HydrogenArchive, AStagingFolderOfAKilledImportGoesAtTheNextImport)
 {
     fixtures::TempFolder folder;
