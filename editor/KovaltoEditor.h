@@ -178,9 +178,9 @@ private:
     std::uint32_t learnStartSequence = 0; // the last note-on's sequence when LEARN was pressed
     bool spaceHeld = false;
     int missingSamplesShown = 0;
-    juce::StringArray kitLoadMessages; // written by the kit load, read once it has finished
+    juce::StringArray kitLoadMessages; // written by the kit load or folder import, read once it has finished
     bool kitLoading = false;
-    bool kitLoadSucceeded = false; // written by the kit load, read once it has finished
+    bool kitLoadSucceeded = false; // written by the kit load or folder import, read once it has finished
     BackgroundLoader loader; // a closing window waits for the load that is running
     bool historyApplyRunning = false; // an undo or redo is being applied on the worker
     juce::uint32 lastWheelTime = 0;   // a wheel turn is one gesture until it pauses

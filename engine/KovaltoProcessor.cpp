@@ -62,7 +62,7 @@ void KovaltoProcessor::applyFactoryKit()
 {
     // A new instance plays on its first note: the default pads take the kit's samples and its
     // hi-hat choke, and keep their names and every host parameter's default. A kit that cannot
-    // be read leaves them empty, as they were.
+    // be read, or of which no sample loads, leaves them empty, as they were.
     const auto kitFile = findFactoryKit();
     if (kitFile == juce::File())
         return;
@@ -145,14 +145,15 @@ bool KovaltoProcessor::loadRead (const KitReadResult& read, const juce::File& fi
     if (messages != nullptr)
     {
         if (result.error.isNotEmpty())
+        {
             messages->add (file.getFullPathName() + ": " + result.error);
+        }
         else if (result.applied())
         {
             messages->addArray (read.notices);
             messages->addArray (read.warnings);
+            messages->addArray (result.warnings); // the files that did not load
         }
-        if (! result.cancelled)
-            messages->addArray (result.warnings);
     }
 
     if (! result.applied())

@@ -268,26 +268,24 @@ namespace
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
         constexpr int maxTried = 8;
+        constexpr std::int64_t largestSampleTried = 64 * 1024 * 1024;
         juce::StringArray tried;
-
-        constexpr juce::int64 maxCheckedBytes = 16 * 1024 * 1024;
-        bool anyInArchive = false;
 
         for (const auto& sample : samples)
         {
             if (! sample.existsAsFile() || ! sample.isAChildOf (kitFolder))
                 continue;
-            anyInArchive = true;
-            if (sample.getSize() > maxCheckedBytes)
-                return {}; // this and the rest, larger still, are the load's to check
-            if (LoadedSample::decode (sample, formats) != nullptr)
+            // A sample too large to try cheaply counts once its header reads as audio: decoding
+            // it here would take what the load's memory budget is there to refuse.
+            const auto bytes = LoadedSample::bytesToDecode (sample, formats, 0.0);
+            if (bytes > largestSampleTried || (bytes > 0 && LoadedSample::decode (sample, formats) != nullptr))
                 return {};
             tried.add ("\"" + inArchive (sample.getFullPathName()) + "\"");
             if (tried.size() == maxTried)
                 break;
         }
 
-        if (! anyInArchive)
+        if (tried.isEmpty())
             return "no sample that " + archiveName + "/drumkit.xml names is in the archive";
 
         return "its samples do not decode (tried " + tried.joinIntoString (", ") + "), so the kit is not installed";
