@@ -19,9 +19,10 @@ endforeach()
 # A bundle copied by hand carries its own factory kit; installed, the plug-ins find the one in
 # share/kovalto instead, so the bundles' copies stay behind.
 if(TARGET Kovalto_VST3)
-    # The target's file is Kovalto.vst3/Contents/<arch>-linux/Kovalto.so: the bundle is two up.
-    install(DIRECTORY $<TARGET_FILE_DIR:Kovalto_VST3>/../../ DESTINATION ${plugin_libdir}/vst3/Kovalto.vst3
-            USE_SOURCE_PERMISSIONS PATTERN FactoryKit EXCLUDE)
+    # The target's file is Kovalto.vst3/Contents/<arch>-linux/Kovalto.so; the bundle's
+    # Contents/Resources holds only its factory kit.
+    install(DIRECTORY $<TARGET_FILE_DIR:Kovalto_VST3> DESTINATION ${plugin_libdir}/vst3/Kovalto.vst3/Contents
+            USE_SOURCE_PERMISSIONS)
 endif()
 if(TARGET Kovalto_LV2)
     install(DIRECTORY $<TARGET_FILE_DIR:Kovalto_LV2>/ DESTINATION ${plugin_libdir}/lv2/Kovalto.lv2

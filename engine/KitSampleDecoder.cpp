@@ -253,8 +253,9 @@ KitSampleDecoder::Decoded KitSampleDecoder::decodeKit (const std::vector<KitSamp
             for (size_t i = 0; i < toRead; ++i)
                 if (! gaveUp[i])
                 {
-                    total += work->bytes[i];
-                    sizes.emplace_back (work->bytes[i], work->files[i]);
+                    const auto bytes = juce::jmax ((std::int64_t) 0, work->bytes[i]); // a reader that threw: nothing
+                    total += bytes;
+                    sizes.emplace_back (bytes, work->files[i]);
                 }
             std::fill (work->done.begin(), work->done.end(), false);
         }

@@ -64,7 +64,7 @@ void KovaltoProcessor::applyFactoryKit()
 {
     // A new instance plays on its first note: the default pads take the kit's samples and its
     // hi-hat choke, and keep their names and every host parameter's default. A kit that cannot
-    // be read leaves them empty, as they were.
+    // be read, or of which no sample loads, leaves them empty, as they were.
     const auto kitFile = findFactoryKit();
     if (kitFile == juce::File())
         return;

@@ -266,13 +266,17 @@ namespace
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
         constexpr int maxTried = 8;
+        constexpr std::int64_t largestSampleTried = 64 * 1024 * 1024;
         juce::StringArray tried;
 
         for (const auto& sample : samples)
         {
             if (! sample.existsAsFile() || ! sample.isAChildOf (kitFolder))
                 continue;
-            if (LoadedSample::decode (sample, formats) != nullptr)
+            // A sample too large to try cheaply counts once its header reads as audio: decoding
+            // it here would take what the load's memory budget is there to refuse.
+            const auto bytes = LoadedSample::bytesToDecode (sample, formats, 0.0);
+            if (bytes > largestSampleTried || (bytes > 0 && LoadedSample::decode (sample, formats) != nullptr))
                 return {};
             tried.add ("\"" + inArchive (sample.getFullPathName()) + "\"");
             if (tried.size() == maxTried)

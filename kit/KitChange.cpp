@@ -53,14 +53,31 @@ void KitChange::takeChanged (KitPadDescription& pad, const KitPadDescription& fr
         pad = to;
 }
 
+void KitChange::takeChanged (KitMasterDescription& master, const KitMasterDescription& from, const KitMasterDescription& to)
+{
+    const auto forEachSetting = [] (auto&& visit) {
+        using M = KitMasterDescription;
+        visit (&M::volume);
+        visit (&M::pan);
+        visit (&M::tune);
+        visit (&M::limiterEnabled);
+        visit (&M::volumeOnEveryBus);
+        visit (&M::panLaw);
+    };
+    forEachSetting ([&] (auto setting) { takeIfChanged (master.*setting, from.*setting, to.*setting); });
+
+    // A master setting the list above does not name: the whole master section as the edit had it.
+    auto known = from;
+    forEachSetting ([&] (auto setting) { known.*setting = to.*setting; });
+    if (known != to)
+        master = to;
+}
+
 void KitChange::takeChanged (KitDescription& kit, const KitDescription& from, const KitDescription& to)
 {
     takeIfChanged (kit.numPads, from.numPads, to.numPads);
     takeIfChanged (kit.multiOut, from.multiOut, to.multiOut);
-    takeIfChanged (kit.master.volume, from.master.volume, to.master.volume);
-    takeIfChanged (kit.master.pan, from.master.pan, to.master.pan);
-    takeIfChanged (kit.master.tune, from.master.tune, to.master.tune);
-    takeIfChanged (kit.master.limiterEnabled, from.master.limiterEnabled, to.master.limiterEnabled);
+    takeChanged (kit.master, from.master, to.master);
 
     // A kit-wide setting the list above does not name: all of them as the edit had them.
     auto known = from;

@@ -28,6 +28,7 @@ private:
 
     static KitDescription withoutPads (const KitDescription& kit);
     static void takeChanged (KitDescription& kit, const KitDescription& from, const KitDescription& to);
+    static void takeChanged (KitMasterDescription& master, const KitMasterDescription& from, const KitMasterDescription& to);
     static void takeChanged (KitPadDescription& pad, const KitPadDescription& from, const KitPadDescription& to);
     KitDescription moved (KitDescription kit, bool backwards) const;
 

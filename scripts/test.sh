@@ -65,7 +65,8 @@ build_and_test() {
 
 # The Debian package of the test build: its files against the install rules' list, the unpacked
 # renderer's version and a render through the unpacked factory kit (the same audio as the build's
-# renderer makes), and lintian with no error (its warnings are printed).
+# renderer makes), the unpacked plug-ins playing that kit, and lintian with no error (its
+# warnings are printed).
 package() {
   local package_dir="$build_dir/package" unpacked
   rm -rf "$package_dir"
@@ -81,6 +82,8 @@ package() {
     -DVERSION="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt")" -DARCH="$(uname -m)" \
     -DMIDI="$build_dir/tools/demo-groove.mid" -DREFERENCE_WAV="$package_dir/reference.wav" -DSCRATCH="$package_dir/scratch" \
     -P tests/install/CheckInstalledTree.cmake
+  KOVALTO_INSTALLED_PREFIX="$(cd "$unpacked" && pwd)/usr" "$build_dir/tests/host/kovalto_host_tests" \
+    --gtest_filter='Bundles/InstalledBundle.*' --gtest_brief=1
   local status=0
   lintian --fail-on error --tag-display-limit 0 "$deb" >"$package_dir/lintian.txt" 2>&1 || status=$?
   echo "lintian (exit $status):"

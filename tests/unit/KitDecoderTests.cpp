@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+
 namespace
 {
     juce::File writeTone (const juce::File& file, float value = 0.5f, int frames = 2000)
@@ -130,4 +134,119 @@ TEST (KitDecoder, BringsEachFileToTheRateOnceAsItDecodesIt)
     }
 
     EXPECT_EQ (results.back().set->layers[2]->samples[0], results[0].set->layers[2]->samples[0]);
+}
+
+namespace
+{
+    // Readers for files named .hang, which never answer until the test lets them, and .boom,
+    // which throw: a file on a dead mount, and a reader that fails in a way no one expected.
+    class HangingFormat : public juce::AudioFormat
+    {
+    public:
+        HangingFormat (std::mutex& m, std::condition_variable& c, bool& released)
+            : juce::AudioFormat ("Hanging", ".hang"), mutex (m), changed (c), isReleased (released) {}
+
+        juce::Array<int> getPossibleSampleRates() override { return { 44100 }; }
+        juce::Array<int> getPossibleBitDepths() override { return { 16 }; }
+        bool canDoStereo() override { return true; }
+        bool canDoMono() override { return true; }
+
+        juce::AudioFormatReader* createReaderFor (juce::InputStream* stream, bool deleteStreamIfOpeningFails) override
+        {
+            std::unique_lock<std::mutex> lock (mutex);
+            changed.wait (lock, [this] { return isReleased; });
+            if (deleteStreamIfOpeningFails)
+                delete stream;
+            return nullptr;
+        }
+
+        juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, unsigned int, int,
+                                                  const juce::StringPairArray&, int) override
+        {
+            return nullptr;
+        }
+
+    private:
+        std::mutex& mutex;
+        std::condition_variable& changed;
+        bool& isReleased;
+    };
+
+    class ThrowingFormat : public juce::AudioFormat
+    {
+    public:
+        ThrowingFormat() : juce::AudioFormat ("Throwing", ".boom") {}
+
+        juce::Array<int> getPossibleSampleRates() override { return { 44100 }; }
+        juce::Array<int> getPossibleBitDepths() override { return { 16 }; }
+        bool canDoStereo() override { return true; }
+        bool canDoMono() override { return true; }
+
+        juce::AudioFormatReader* createReaderFor (juce::InputStream* stream, bool deleteStreamIfOpeningFails) override
+        {
+            if (deleteStreamIfOpeningFails)
+                delete stream;
+            throw std::runtime_error ("a reader that fails unexpectedly");
+        }
+
+        juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, unsigned int, int,
+                                                  const juce::StringPairArray&, int) override
+        {
+            return nullptr;
+        }
+    };
+}
+
+TEST (KitDecoder, ARestoreLeavesOutAFileThatNeverAnswersAndOneWhoseReaderThrowsAndRestoresTheRest)
+{
+    fixtures::TempFolder folder;
+    const auto good = writeTone (folder.file ("good.wav"));
+    const auto hanging = folder.file ("dead-mount.hang");
+    const auto throwing = folder.file ("odd.boom");
+    hanging.replaceWithText ("never read to the end");
+    throwing.replaceWithText ("throws");
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+    const auto release = [&] {
+        const std::lock_guard<std::mutex> lock (mutex);
+        released = true;
+        changed.notify_all();
+    };
+
+    {
+        KovaltoProcessor processor;
+        processor.formatManager.registerFormat (new HangingFormat (mutex, changed, released), false);
+        processor.formatManager.registerFormat (new ThrowingFormat(), false);
+        processor.unansweredFileSeconds = 0.5;
+
+        KitDescription kit = processor.describeKit();
+        kit.pads[0].sample = { good, {} };
+        kit.pads[1].sample = { hanging, {} };
+        kit.pads[2].sample = { throwing, {} };
+
+        const auto started = std::chrono::steady_clock::now();
+        const auto result = processor.applyKit (kit, KovaltoProcessor::FailedSamples::keepTheirPaths);
+        const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+
+        EXPECT_TRUE (result.applied());
+        EXPECT_LT (seconds, 5.0);
+        EXPECT_TRUE (processor.pads[0].hasSample());
+        for (const size_t pad : { (size_t) 1, (size_t) 2 })
+        {
+            EXPECT_FALSE (processor.pads[pad].hasSample()) << pad;
+            EXPECT_TRUE (processor.pads[pad].sampleMissing.load()) << pad;
+            EXPECT_EQ (processor.pads[pad].getSamplePath(), kit.pads[pad].sample.path) << pad;
+        }
+        const auto warnings = result.warnings.joinIntoString ("\n");
+        EXPECT_TRUE (warnings.contains (hanging.getFullPathName() + ": did not answer")) << warnings;
+        EXPECT_TRUE (warnings.contains (throwing.getFullPathName())) << warnings;
+
+        // The threads go on working for the next load while the hung read waits.
+        kit.pads[1].sample = { good, {} };
+        EXPECT_EQ (processor.applyKit (kit, KovaltoProcessor::FailedSamples::keepTheirPaths).padsLoaded, 1);
+        EXPECT_TRUE (processor.pads[1].hasSample());
+        release();
+    }
 }
