@@ -717,6 +717,10 @@ void KovaltoEditor::showFinishedLoads()
                 showKitBrowser (! kitLoadSucceeded);
                 kitBrowser.showMessage (kitLoadMessages.joinIntoString ("; "));
             }
+
+            // A load or import that failed says so until dismissed (one called off says nothing).
+            if (! loader.isLoading (BackgroundLoader::wholeKit) && ! kitLoadSucceeded && ! kitLoadMessages.isEmpty())
+                noticeBanner.show ("Kit not loaded: " + kitLoadMessages.joinIntoString ("; ") + ". The kit in use is as it was.");
         }
         else if (target == selectedPad)
         {
@@ -801,8 +805,8 @@ void KovaltoEditor::loadFolderChosen (const juce::File& folder)
     // The import decodes a whole folder: the grid is rebuilt once it has finished.
     editRecorder.touched();
     auto& kovalto = processorRef;
-    loader.start (BackgroundLoader::wholeKit, [&kovalto, folder] (LoadProgress& progress) {
-        kovalto.loadKitFromFolder (folder, &progress);
+    loader.start (BackgroundLoader::wholeKit, [&kovalto, folder, this] (LoadProgress& progress) {
+        kitLoadSucceeded = kovalto.loadKitFromFolder (folder, &progress, &kitLoadMessages);
     });
     for (auto* tile : padComponents)
     {

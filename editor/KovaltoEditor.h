@@ -181,9 +181,9 @@ private:
     bool spaceHeld = false;
     int missingSamplesShown = 0;
     int ticksToKitIdentity = 0; // the kit is compared with its loaded state a few times a second, not every tick
-    juce::StringArray kitLoadMessages; // written by the kit load, read once it has finished
+    juce::StringArray kitLoadMessages; // written by the kit load or folder import, read once it has finished
     bool kitLoading = false;
-    bool kitLoadSucceeded = false; // written by the kit load, read once it has finished
+    bool kitLoadSucceeded = false; // written by the kit load or folder import, read once it has finished
     BackgroundLoader loader; // a closing window waits for the load that is running
     bool historyApplyRunning = false; // an undo or redo is being applied on the worker
     juce::uint32 lastWheelTime = 0;   // a wheel turn is one gesture until it pauses

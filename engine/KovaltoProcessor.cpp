@@ -168,14 +168,15 @@ bool KovaltoProcessor::loadRead (const KitReadResult& read, const juce::File& fi
     if (messages != nullptr)
     {
         if (result.error.isNotEmpty())
+        {
             messages->add (file.getFullPathName() + ": " + result.error);
+        }
         else if (result.applied())
         {
             messages->addArray (read.notices);
             messages->addArray (read.warnings);
+            messages->addArray (result.warnings); // the files that did not load
         }
-        if (! result.cancelled)
-            messages->addArray (result.warnings);
     }
 
     if (! result.applied())

@@ -1,6 +1,8 @@
 #include "editor/KovaltoEditor.h"
 #include "engine/KovaltoProcessor.h"
 #include "support/ComponentImages.h"
+#include "support/KitSnapshot.h"
+#include "support/LoadCases.h"
 #include "support/WavFixtures.h"
 
 #include <gtest/gtest.h>
@@ -239,6 +241,57 @@ TEST (EditorActions, AFailedSaveKitSaysSoAndWhy)
     notice.dismiss();
     editor->saveKitChosen (folder.file ("fine.drumkit"));
     EXPECT_FALSE (notice.isVisible());
+}
+
+TEST (EditorActions, AKitThatDoesNotLoadFromTheWindowSaysWhyUntilDismissedAndChangesNothing)
+{
+    fixtures::TempFolder folder;
+    const auto undecodable = folder.file ("import");
+    undecodable.createDirectory();
+    undecodable.getChildFile ("kick.wav").replaceWithText ("not audio");
+
+    struct Case
+    {
+        juce::String name;
+        juce::File target;
+        bool isFolder;
+    };
+    const Case cases[] = {
+        { "unreadable kit file", fixtures::writeLoadCase (folder.path(), fixtures::LoadCase::unreadableKitFile).file, false },
+        { "no sample decodes", fixtures::writeLoadCase (folder.path(), fixtures::LoadCase::noSampleDecodes).file, false },
+        { "a folder of which nothing decodes", undecodable, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        KovaltoProcessor processor;
+        ASSERT_TRUE (processor.applyKit (fixtures::oldKit (folder.path()), KovaltoProcessor::FailedSamples::keepTheirPaths).applied());
+        const auto before = fixtures::describeKit (processor, fixtures::SampleIdentity::exactObjects);
+        auto editor = openEditor (processor);
+
+        if (c.isFolder)
+            editor->loadFolderChosen (c.target);
+        else
+            editor->loadKitChosen (c.target);
+        editor->waitForLoads();
+        editor->timerCallback();
+
+        auto& notice = editor->noticeBanner;
+        ASSERT_TRUE (notice.isVisible()) << "the failed load said nothing";
+        EXPECT_TRUE (notice.getMessage().startsWith ("Kit not loaded: ")) << notice.getMessage();
+        EXPECT_TRUE (notice.getMessage().contains (c.isFolder ? c.target.getChildFile ("kick.wav").getFullPathName()
+                                                              : c.target.getFullPathName()))
+            << notice.getMessage();
+        EXPECT_EQ (fixtures::describeKit (processor, fixtures::SampleIdentity::exactObjects), before);
+
+        // It stays through the window's ticks until dismissed.
+        for (int tick = 0; tick < 8; ++tick)
+            editor->timerCallback();
+        EXPECT_TRUE (notice.isVisible());
+        notice.dismiss();
+        EXPECT_FALSE (notice.isVisible());
+    }
 }
 
 TEST (EditorActions, TheSampleChooserOffersEveryAcceptedFileWhateverItsCase)
