@@ -507,8 +507,11 @@ void KovaltoEditor::applyFromHistory (std::optional<KitDescription> kit)
 
     historyApplyRunning = true;
     auto& kovalto = processorRef;
-    loader.start (BackgroundLoader::wholeKit, [&kovalto, kit = std::move (*kit)] (LoadProgress& progress) {
-        kovalto.applyKit (kit, KovaltoProcessor::FailedSamples::keepTheirPaths, &progress);
+    const auto clears = processorRef.editHistory.clearRequests();
+    loader.start (BackgroundLoader::wholeKit, [&kovalto, clears, kit = std::move (*kit)] (LoadProgress& progress) {
+        // A restore that came first replaced the kit the edit was undone on.
+        if (kovalto.editHistory.clearRequests() == clears)
+            kovalto.applyKit (kit, KovaltoProcessor::FailedSamples::keepTheirPaths, &progress);
     });
 
     for (auto* tile : padComponents)
