@@ -6,11 +6,13 @@
 #include "LastNoteOn.h"
 #include "MasterSection.h"
 #include "MemoryBudget.h"
+#include "MessageThreadTask.h"
 #include "OutputBusMap.h"
 #include "pad/DrumPad.h"
 #include "pad/StreamedSamples.h"
 
 #include "kit/KitDescription.h"
+#include "kit/KitIdentity.h"
 #include "kit/KitEditHistory.h"
 #include "kit/KitReadResult.h"
 
@@ -21,8 +23,7 @@
 
 // The plug-in: 64 pads (the first numPads active) played from MIDI into a main stereo pair with
 // a master section, or, with multiOut on, each into the auxiliary pair of its bus.
-class KovaltoProcessor : public juce::AudioProcessor,
-                         private juce::Timer
+class KovaltoProcessor : public juce::AudioProcessor
 {
 public:
     static constexpr int maxPads = KitDescription::maxPads;
@@ -128,6 +129,10 @@ public:
     std::function<void()> onKitChanged;
     juce::CriticalSection kitChangedLock;
 
+    // The kit as the window names it (any thread but the audio thread): where it was loaded from
+    // or saved to, and whether it has changed since.
+    KitIdentity getKitIdentity() const;
+
     //==== juce::AudioProcessor ====
     const juce::String getName() const override { return "Kovalto"; }
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
@@ -168,7 +173,7 @@ public:
 
     // Message thread, a few times a second: frees replaced samples the audio thread has let go
     // of, and tells the host when the tail length has changed.
-    void timerCallback() override;
+    void collectAndReport();
 
 private:
     // Made at the first prepareToPlay with streaming on, kept from then on (the pads' voices point to it).
@@ -179,6 +184,7 @@ private:
     static BusesProperties makeBusesProperties();
     void applyDefaultKit();
     void applyFactoryKit();
+    void identifyKit (const KitIdentity& identity); // the kit held now is `identity`'s, as it was loaded or saved
     static juce::File findFactoryKit();
     void handleMidiEvent (const juce::uint8* data, int numBytes, int activePads) noexcept;
     static bool changesPlayback (const juce::uint8* data, int numBytes) noexcept;
@@ -195,6 +201,9 @@ private:
     // Held only while a kit is published (settings and samples together) and while the state
     // writer describes it, so that a host saving meanwhile stores one kit whole; never across
     // decoding, never by the audio thread.
+    juce::CriticalSection identityLock; // never taken by the audio thread
+    KitIdentity kitIdentity;
+    KitDescription identifiedKit; // the kit when it was identified: an edit is any difference from it
     juce::CriticalSection applyLock;
     juce::SharedResourcePointer<DecodingThreads> decodingThreads; // kept while this instance lives
     MemoryBudget memoryBudget;
@@ -202,6 +211,7 @@ private:
     std::atomic<double> conversionRate { 0.0 }; // the rate loads bring samples to: the host's (0 until prepareToPlay)
     std::atomic<bool> silenceRequested { false };
     MasterSection masterSection; // audio thread
+    std::unique_ptr<MessageThreadTask> housekeeping; // calls collectAndReport while the processor is whole
     double reportedTailSeconds = 0.0; // message thread
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KovaltoProcessor)

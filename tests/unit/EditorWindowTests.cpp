@@ -1,4 +1,5 @@
 #include "editor/KovaltoEditor.h"
+#include "editor/Palette.h"
 #include "engine/KovaltoProcessor.h"
 #include "support/ComponentImages.h"
 #include "support/KitSnapshot.h"
@@ -73,7 +74,7 @@ TEST (EditorLayout, DefaultSizeGivesTheListedRectangles)
     // The layout scales with the height from its design size, 960 x 600.
     editor->setSize (960, 600);
 
-    EXPECT_EQ (editor->titleLabel.getBounds(), Rect (8, 4, 180, 28));
+    EXPECT_EQ (editor->titleLabel.getBounds(), Rect (8, 4, 140, 28));
     EXPECT_EQ (editor->versionLabel.getBounds(), Rect (902, 4, 50, 28));
     EXPECT_EQ (editor->loadFolderButton.getBounds(), Rect (814, 6, 86, 24));
     EXPECT_EQ (editor->loadKitButton.getBounds(), Rect (742, 6, 68, 24));
@@ -112,7 +113,7 @@ TEST (EditorLayout, MinimumSizeScalesDownAndTheSizeIsLimited)
     auto editor = openEditor (processor);
     editor->setSize (800, 500);
 
-    EXPECT_EQ (editor->titleLabel.getBounds(), Rect (8, 4, 150, 22)); // header 30
+    EXPECT_EQ (editor->titleLabel.getBounds(), Rect (8, 4, 116, 22)); // header 30
     EXPECT_NEAR (editor->titleLabel.getFont().getHeight(), 26.0f * 500.0f / 600.0f, 1.0e-3);
     EXPECT_EQ (editor->versionLabel.getWidth(), 41);
     EXPECT_EQ (editor->loadFolderButton.getWidth(), 75 - 4);
@@ -847,4 +848,32 @@ TEST (EditorHits, EveryHitFlashesItsTile)
         EXPECT_GT (tile.flashLevel, 0.8f);
         EXPECT_EQ (editor->padComponents[0]->flashLevel, 0.0f) << "only the tile whose pad played";
     }
+}
+
+TEST (EditorKits, EscapeClosesTheKitBrowserAndOtherwiseIsNotTaken)
+{
+    KovaltoProcessor processor (KovaltoProcessor::StartingKit::emptyPads);
+    auto editor = openEditor (processor);
+    EXPECT_FALSE (editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey))) << "a host may close its window on it";
+
+    editor->kitsButton.onClick();
+    ASSERT_TRUE (editor->kitBrowser.isVisible());
+    EXPECT_TRUE (editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (editor->kitBrowser.isVisible());
+}
+
+// An effect that is off shows its title dimmed.
+TEST (EditorEffects, TitlesOfEffectsThatAreOffAreDimmed)
+{
+    KovaltoProcessor processor (KovaltoProcessor::StartingKit::emptyPads);
+    processor.pads[0].reverbEnabled = true;
+    auto editor = openEditor (processor);
+    auto& fx = editor->fxPanel;
+    EXPECT_EQ (fx.reverbTitle.findColour (juce::Label::textColourId), Palette::accentGreen);
+    EXPECT_EQ (fx.compressorTitle.findColour (juce::Label::textColourId), Palette::textOff);
+
+    fx.compressorToggle.setToggleState (true, juce::dontSendNotification);
+    editor->timerCallback();
+    EXPECT_TRUE (processor.pads[0].compressorEnabled.load());
+    EXPECT_EQ (fx.compressorTitle.findColour (juce::Label::textColourId), Palette::accentGreen);
 }
