@@ -58,9 +58,9 @@ StreamRing* DiskStreamer::ringOf (int id) noexcept
     return stream.state.load (std::memory_order_acquire) == streaming ? &stream.ring : nullptr;
 }
 
-bool DiskStreamer::reachedEnd (int id) const noexcept
+bool DiskStreamer::lostItsFile (int id) const noexcept
 {
-    return id >= 0 && id < (int) streams.size() && streams[(size_t) id]->ended.load (std::memory_order_acquire);
+    return id >= 0 && id < (int) streams.size() && streams[(size_t) id]->lost.load (std::memory_order_acquire);
 }
 
 void DiskStreamer::finish (Stream& stream)
@@ -70,6 +70,7 @@ void DiskStreamer::finish (Stream& stream)
         const_cast<LoadedSample*> (stream.sample)->decReferenceCount(); // the last reference frees the sample here, off the audio thread
     stream.sample = nullptr;
     stream.ended.store (false, std::memory_order_relaxed);
+    stream.lost.store (false, std::memory_order_relaxed);
     stream.state.store (free, std::memory_order_release);
 }
 
@@ -81,6 +82,7 @@ bool DiskStreamer::serve (Stream& stream)
         {
             stream.source = makeSource (*stream.sample, stream.from);
             stream.ring.reset (stream.from);
+            stream.lost.store (stream.source == nullptr, std::memory_order_relaxed);
             stream.ended.store (stream.source == nullptr, std::memory_order_relaxed);
             int expected = requested; // the voice may have let go meanwhile
             stream.state.compare_exchange_strong (expected, streaming, std::memory_order_release);
@@ -104,7 +106,11 @@ bool DiskStreamer::serve (Stream& stream)
             if (got > 0)
                 stream.ring.write (scratch[0].data(), scratch[1].data(), got);
             else
-                stream.ended.store (true, std::memory_order_release); // at the end, or unreadable: the voice fades where the frames stop
+            {
+                // At the end, or unreadable: the voice fades where the frames stop.
+                stream.lost.store (got < 0, std::memory_order_relaxed);
+                stream.ended.store (true, std::memory_order_release);
+            }
             return true;
         }
 

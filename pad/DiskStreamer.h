@@ -43,8 +43,8 @@ public:
     void release (int id) noexcept;
     // Audio thread. The ring of stream `id` once the reader has started it, else null.
     StreamRing* ringOf (int id) noexcept;
-    // True when the stream has delivered the last frame of its sample.
-    bool reachedEnd (int id) const noexcept;
+    // True when the stream's file could not be opened or read as the sample it was loaded as.
+    bool lostItsFile (int id) const noexcept;
 
     void countUnderrun() noexcept { underrunCount.fetch_add (1, std::memory_order_relaxed); }
     // Hits cut short because their frames were not read in time, since the start.
@@ -69,7 +69,8 @@ private:
     struct Stream
     {
         std::atomic<int> state { free };
-        std::atomic<bool> ended { false };
+        std::atomic<bool> ended { false }; // no more frames come: the sample's end, or a lost file
+        std::atomic<bool> lost { false };
         const LoadedSample* sample = nullptr; // referenced while claimed; written before `requested`
         std::int64_t from = 0;
         StreamRing ring;

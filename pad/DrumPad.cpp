@@ -757,6 +757,8 @@ void DrumPad::renderVoices (float* left, float* right, int numSamples, const Pad
 
         auto& voice = voicePool[(size_t) slot];
         voice.render (left, right, numSamples, settings);
+        if (voice.takeLostFile())
+            sampleMissing.store (true, std::memory_order_relaxed); // its file went away after the load
         if (! voice.isActive())
             activeVoices &= ~slotBit (slot);
     }

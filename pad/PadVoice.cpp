@@ -175,7 +175,11 @@ bool PadVoice::fadeIfBehind (int numSamples, double step) noexcept
     if (readable >= end || needed <= (double) readable)
         return false;
 
-    streamer != nullptr ? streamer->countUnderrun() : (void) 0;
+    if (streamer != nullptr)
+    {
+        streamer->countUnderrun();
+        lostFile = streamer->lostItsFile (streamId);
+    }
     fadeOut (underrunFadeFrames);
     return true;
 }

@@ -6,6 +6,7 @@
 #include "SampleInterpolator.h"
 
 #include <cstdint>
+#include <utility>
 
 // One hit of a pad: the sample chosen at the hit, its velocity, read position, envelope and
 // low-pass state. The pad owns a fixed pool of these and decides once per block what they all
@@ -57,6 +58,10 @@ public:
     void silence() noexcept;
 
     bool isActive() const noexcept { return active; }
+
+    // True once after the voice's streamed file could no longer be read as its sample (deleted,
+    // changed): the hit has faded out where its frames stopped.
+    bool takeLostFile() noexcept { return std::exchange (lostFile, false); }
     bool isFading() const noexcept { return active && fadeFramesLeft > 0; }
     bool isSounding() const noexcept { return active && fadeFramesLeft == 0; } // not on its way out
     std::uint64_t startOrder() const noexcept { return order; }
@@ -112,6 +117,7 @@ private:
 
     DiskStreamer* streamer = nullptr;
     int streamId = -1;
+    bool lostFile = false;
 
     bool active = false;
     std::uint64_t order = 0;

@@ -362,3 +362,19 @@ TEST (Streaming, TheChoiceIsStoredAndAStateFromBeforeItHoldsEverySampleWhole)
     restored.setStateInformation (withoutIt.getData(), (int) withoutIt.getSize());
     EXPECT_FALSE (restored.streamSamples.load());
 }
+
+TEST (Streaming, APadWhoseStreamedFileWentAwayIsMarkedMissingAndItsHitsFade)
+{
+    fixtures::TempFolder folder;
+    const auto file = fixtures::writeWav (folder.file ("long.wav"), stereoSignal (hostRate), hostRate, 24);
+    StreamingRig rig (true, file);
+    ASSERT_TRUE (rig.streams());
+    ASSERT_FALSE (rig.processor.pads[0].sampleMissing.load());
+
+    ASSERT_TRUE (file.deleteFile());
+    const auto out = rig.play (hostRate, 256);
+    EXPECT_TRUE (rig.processor.pads[0].sampleMissing.load());
+    EXPECT_EQ (rig.processor.streamUnderruns(), 2u) << "both hits";
+    EXPECT_GT (peak (out), 0.1f) << "the held part plays";
+    EXPECT_EQ (out.getMagnitude (0, 2 * heldFrames, (int) hostRate / 2 - 2 * heldFrames), 0.0f) << "then fades";
+}
