@@ -12,6 +12,19 @@ using namespace renderfixtures;
 
 namespace
 {
+// The renderer's peak when it refuses a kit from its header. Under AddressSanitizer the shadow
+// memory and the allocator's quarantine come on top of what the program itself holds.
+#if defined(__has_feature)
+ #if __has_feature(address_sanitizer)
+  #define RENDERER_UNDER_ADDRESS_SANITIZER 1
+ #endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(RENDERER_UNDER_ADDRESS_SANITIZER)
+constexpr long refusalPeakKilobytes = 200 * 1024;
+#else
+constexpr long refusalPeakKilobytes = 100 * 1024;
+#endif
+
     // One ustar header block.
     void writeTarHeader (juce::OutputStream& out, const juce::String& name, juce::int64 size, char type)
     {
@@ -146,5 +159,5 @@ TEST (RenderKitLoad, AnArchiveOfA1GiB8BitSampleIsRefusedWithinLittleMemory)
 
     rusage children {};
     getrusage (RUSAGE_CHILDREN, &children);
-    EXPECT_LT (children.ru_maxrss, 100 * 1024) << "kilobytes at the renderer's peak";
+    EXPECT_LT (children.ru_maxrss, refusalPeakKilobytes) << "kilobytes at the renderer's peak";
 }
