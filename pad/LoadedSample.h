@@ -70,7 +70,7 @@ public:
 
     // Frames held before a hit's start and read again across the end of the held part, so that
     // the interpolator's kernel always lies in one of the two.
-    static constexpr int streamOverlap = 96;
+    static constexpr int streamOverlap = 160;
 
     // `whole` (decoded whole at the host's rate) holding only `heldFrames` frames from its
     // playing start on, the rest left to stream; null when it is too short to be worth it.

@@ -112,7 +112,7 @@ private:
     void endStream() noexcept;
 
     // Frames either side of a position the interpolator's kernel may read.
-    static constexpr int kernelReach = 40;
+    static constexpr int kernelReach = SampleInterpolator::zeroCrossings * (1 << SampleInterpolator::maxOctaves) + 2;
     static_assert (2 * kernelReach + 2 <= LoadedSample::streamOverlap);
 
     DiskStreamer* streamer = nullptr;
