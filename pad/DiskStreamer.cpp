@@ -8,7 +8,10 @@ DiskStreamer::DiskStreamer (int count, SourceMaker maker)
     : juce::Thread (threadName), makeSource (std::move (maker))
 {
     if (! makeSource)
-        makeSource = [] (const LoadedSample& sample, std::int64_t from) { return StreamedFileSource::open (sample, from); };
+    {
+        formats.registerBasicFormats();
+        makeSource = [this] (const LoadedSample& sample, std::int64_t from) { return StreamedFileSource::open (sample, from, formats); };
+    }
 
     for (int i = 0; i < count; ++i)
         streams.push_back (std::make_unique<Stream>());

@@ -4,7 +4,7 @@
 #include "StreamRing.h"
 #include "StreamSource.h"
 
-#include <juce_core/juce_core.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <array>
 #include <atomic>
@@ -87,6 +87,7 @@ private:
 
     std::vector<std::unique_ptr<Stream>> streams;
     SourceMaker makeSource;
+    juce::AudioFormatManager formats; // the reader thread's, for the files it opens
     std::vector<float> scratch[2];
     std::atomic<std::uint64_t> underrunCount { 0 };
 

@@ -28,12 +28,15 @@ void StreamRing::write (const float* left, const float* right, int frames) noexc
     for (int c = 0; c < 2; ++c)
     {
         float* ring = data[c];
-        for (int i = 0; i < frames; ++i)
+        // In runs up to the wrap, each part that lands in the first `guard` frames again past the end.
+        for (int done = 0; done < frames;)
         {
-            const auto at = (int) ((start + i) % capacity);
-            ring[at] = source[c][i];
+            const auto at = (int) ((start + done) % capacity);
+            const int run = std::min (frames - done, capacity - at);
+            std::copy_n (source[c] + done, run, ring + at);
             if (at < guard)
-                ring[capacity + at] = source[c][i];
+                std::copy_n (source[c] + done, std::min (run, guard - at), ring + capacity + at);
+            done += run;
         }
     }
 

@@ -7,14 +7,13 @@
 
 #include <algorithm>
 
-std::unique_ptr<StreamSource> StreamedFileSource::open (const LoadedSample& sample, std::int64_t from)
+std::unique_ptr<StreamSource> StreamedFileSource::open (const LoadedSample& sample, std::int64_t from,
+                                                       juce::AudioFormatManager& formats)
 {
     auto stream = RegularFile::open (sample.file, RegularFile::Kind::sample).stream;
     if (stream == nullptr)
         return nullptr;
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
     if (reader == nullptr)
         return nullptr;

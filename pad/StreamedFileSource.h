@@ -18,7 +18,8 @@ class StreamedFileSource : public StreamSource
 public:
     // Null when the file cannot be opened or no longer has the rate, channels and length the
     // sample was made from.
-    static std::unique_ptr<StreamSource> open (const LoadedSample& sample, std::int64_t from);
+    // `formats`: the basic formats, kept by the caller's thread.
+    static std::unique_ptr<StreamSource> open (const LoadedSample& sample, std::int64_t from, juce::AudioFormatManager& formats);
 
     ~StreamedFileSource() override;
 

@@ -183,8 +183,8 @@ TEST (Streaming, AReaderThatFallsBehindFadesTheHitOutAndCountsItThenNewHitsPlayW
     juce::AudioFormatManager manager;
     manager.registerBasicFormats();
     std::atomic<bool> late { true };
-    DiskStreamer streamer (4, [&late] (const LoadedSample& sample, std::int64_t from) -> std::unique_ptr<StreamSource> {
-        auto file = StreamedFileSource::open (sample, from);
+    DiskStreamer streamer (4, [&late, &manager] (const LoadedSample& sample, std::int64_t from) -> std::unique_ptr<StreamSource> {
+        auto file = StreamedFileSource::open (sample, from, manager);
         return file == nullptr ? nullptr : std::make_unique<LateSource> (std::move (file), late);
     });
 
