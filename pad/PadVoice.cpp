@@ -208,6 +208,27 @@ int PadVoice::readFrames (double& at, double step, int count, float* left, float
     return n;
 }
 
+int PadVoice::framesInPlace (int k, int count, const float* (&frames)[2]) noexcept
+{
+    const int end = sample->playEnd();
+    const auto& held = sample->buffer;
+    const int heldTo = sample->heldFrom + held.getNumSamples();
+
+    if (k >= sample->heldFrom && k < heldTo)
+    {
+        const int at = k - sample->heldFrom;
+        frames[0] = held.getReadPointer (0, at);
+        frames[1] = held.getReadPointer (std::min (1, held.getNumChannels() - 1), at);
+        return std::min ({ count, end - k, heldTo - k });
+    }
+
+    auto* ring = sample->isStreamed() && streamer != nullptr ? streamer->ringOf (streamId) : nullptr;
+    if (ring == nullptr)
+        return 0;
+    const int n = (int) std::min<std::int64_t> ({ count, end - k, ring->end() - k, StreamRing::guard });
+    return n > 0 && ring->window (k, n, frames) ? n : 0;
+}
+
 int PadVoice::renderHeldFrames (float* left, float* right, int numSamples, double step, float gain,
                                 const BlockSettings& settings) noexcept
 {
@@ -222,18 +243,16 @@ int PadVoice::renderHeldFrames (float* left, float* right, int numSamples, doubl
     float* const out[2] = { left, right };
     int n = 0;
 
-    if (step == 1.0 && ! sample->isStreamed())
+    if (step == 1.0)
     {
-        const auto& buffer = sample->buffer;
-        const int k = (int) position;
-        n = std::min (numSamples, sample->playEnd() - k);
+        const float* frames[2] {};
+        n = framesInPlace ((int) position, numSamples, frames);
         if (n <= 0)
             return 0;
 
-        const int lastChannel = buffer.getNumChannels() - 1;
         for (int c = 0; c < 2; ++c)
         {
-            const float* __restrict src = buffer.getReadPointer (std::min (c, lastChannel), k);
+            const float* __restrict src = frames[c];
             float* __restrict dst = out[c];
             for (int i = 0; i < n; ++i)
                 dst[i] += src[i] * held * pan[c];

@@ -98,6 +98,10 @@ private:
     // moved on past them (by the same additions as the frame loop's).
     int readFrames (double& at, double step, int count, float* left, float* right) const noexcept;
 
+    // Up to `count` frames from frame `k` on as they lie in memory (held part or ring), both
+    // channels (a mono sample's twice); how many.
+    int framesInPlace (int k, int count, const float* (&frames)[2]) noexcept;
+
     // The frames a sustained voice without low-pass plays as a block; 0 otherwise.
     int renderHeldFrames (float* left, float* right, int numSamples, double step, float gain,
                           const BlockSettings& settings) noexcept;
