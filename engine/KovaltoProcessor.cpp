@@ -12,6 +12,8 @@
 #include "formats/FolderKit.h"
 #include "formats/StateChunk.h"
 
+#include <utility>
+
 KovaltoProcessor::BusesProperties KovaltoProcessor::makeBusesProperties()
 {
     BusesProperties properties;
@@ -200,9 +202,21 @@ void KovaltoProcessor::setStateInformation (const void* data, int sizeInBytes)
                 sample.path = FactoryKitLocation::relocated (sample.path, factoryKitFolder);
     }
 
-    applyKit (read.kit, FailedSamples::keepTheirPaths);
+    const auto applied = applyKit (read.kit, FailedSamples::keepTheirPaths);
+    {
+        const juce::ScopedLock lock (restoreNoticeLock);
+        restoreNotice = applied.leftOut.isEmpty() ? juce::String()
+                                                  : "Project restored without some samples: " + applied.leftOut.joinIntoString ("; ")
+                                                        + ". Their pads keep their paths, marked missing.";
+    }
     editHistory.requestClear(); // the window's edits were made to another kit
     notifyKitChanged();
+}
+
+juce::String KovaltoProcessor::takeRestoreNotice()
+{
+    const juce::ScopedLock lock (restoreNoticeLock);
+    return std::exchange (restoreNotice, {});
 }
 
 KitDescription KovaltoProcessor::describeKit() const
@@ -329,6 +343,7 @@ KovaltoProcessor::KitApplyResult KovaltoProcessor::applyKit (const KitDescriptio
 
     KitApplyResult result;
     result.warnings = decoded.failures;
+    result.leftOut = decoded.leftOut;
 
     if (decoded.cancelled)
     {
@@ -346,6 +361,7 @@ KovaltoProcessor::KitApplyResult KovaltoProcessor::applyKit (const KitDescriptio
 
         // A project is restored whole, its samples named and marked, so that its next save keeps them.
         result.warnings.add (decoded.refusal);
+        result.leftOut.add (decoded.refusal);
         decoded.results.assign (sourcesToDecode.size(), {});
         for (size_t d = 0; d < sourcesToDecode.size(); ++d)
             decoded.results[d].someMissing = ! sourcesToDecode[d].isEmpty();
