@@ -85,6 +85,11 @@ KovaltoEditor::KovaltoEditor (KovaltoProcessor& processorToEdit)
     subtitleLabel.setColour (juce::Label::textColourId, Palette::textDim);
     addAndMakeVisible (subtitleLabel);
 
+    kitNameLabel.setColour (juce::Label::textColourId, Palette::text);
+    kitNameLabel.setJustificationType (juce::Justification::centredLeft);
+    kitNameLabel.setMinimumHorizontalScale (1.0f);
+    addAndMakeVisible (kitNameLabel);
+
     missingSamplesLabel.setColour (juce::Label::textColourId, missingColour);
     missingSamplesLabel.setJustificationType (juce::Justification::centredLeft);
     addAndMakeVisible (missingSamplesLabel);
@@ -252,11 +257,12 @@ void KovaltoEditor::resized()
     auto hdr = area.removeFromTop (headerHeightFor (s)).reduced (8, 4);
 
     titleLabel.setFont (editorLookAndFeel.getBoldFont (juce::jmax (s * 26.0f, 18.0f)));
-    titleLabel.setBounds (hdr.removeFromLeft ((int) (s * 180.0f)));
+    titleLabel.setBounds (hdr.removeFromLeft ((int) (s * 140.0f)));
     versionLabel.setFont (juce::Font (juce::jmax (s * 13.0f, 10.0f)));
     versionLabel.setBounds (hdr.removeFromRight ((int) (s * 50.0f)));
     missingSamplesLabel.setFont (juce::Font (juce::jmax (s * 13.0f, 10.0f), juce::Font::bold));
-    missingSamplesLabel.setBounds (hdr.removeFromLeft ((int) (s * 170.0f)));
+    missingSamplesLabel.setBounds (hdr.removeFromLeft ((int) (s * 125.0f)));
+    kitNameLabel.setFont (juce::Font (juce::jmax (s * 14.0f, 11.0f), juce::Font::bold));
 
     const int bw = juce::jmax (60, (int) (s * 90.0f));
     const int bs = (int) ((float) bw * 0.8f);
@@ -267,6 +273,7 @@ void KovaltoEditor::resized()
     kitsButton.setBounds (hdr.removeFromRight ((int) ((float) bs * 0.75f)).reduced (2));
     redoButton.setBounds (hdr.removeFromRight ((int) ((float) bs * 0.75f)).reduced (2));
     undoButton.setBounds (hdr.removeFromRight ((int) ((float) bs * 0.75f)).reduced (2));
+    kitNameLabel.setBounds (hdr.reduced (4, 0));
 
     masterPanel.setBounds (area.removeFromBottom (bottomHeightFor (s)).reduced (4, 2));
     noticeBanner.setBounds (area.getX(), area.getY(), w, juce::jmax (24, (int) (s * 30.0f)));
@@ -500,8 +507,11 @@ void KovaltoEditor::applyFromHistory (std::optional<KitDescription> kit)
 
     historyApplyRunning = true;
     auto& kovalto = processorRef;
-    loader.start (BackgroundLoader::wholeKit, [&kovalto, kit = std::move (*kit)] (LoadProgress& progress) {
-        kovalto.applyKit (kit, KovaltoProcessor::FailedSamples::keepTheirPaths, &progress);
+    const auto clears = processorRef.editHistory.clearRequests();
+    loader.start (BackgroundLoader::wholeKit, [&kovalto, clears, kit = std::move (*kit)] (LoadProgress& progress) {
+        // A restore that came first replaced the kit the edit was undone on.
+        if (kovalto.editHistory.clearRequests() == clears)
+            kovalto.applyKit (kit, KovaltoProcessor::FailedSamples::keepTheirPaths, &progress);
     });
 
     for (auto* tile : padComponents)
@@ -1003,6 +1013,19 @@ void KovaltoEditor::checkMidiLearn()
     }
 }
 
+void KovaltoEditor::showKitIdentity()
+{
+    if (--ticksToKitIdentity > 0)
+        return;
+    ticksToKitIdentity = refreshRateHz / 4;
+
+    const auto identity = processorRef.getKitIdentity();
+    kitNameLabel.setText (identity.name + (identity.edited ? " (edited)" : ""), juce::dontSendNotification);
+    kitNameLabel.setTooltip (identity.file == juce::File() ? identity.name + ", not saved to a file yet"
+                                                           : identity.file.getFullPathName()
+                                                                 + (identity.edited ? "\nChanged since it was loaded or saved" : ""));
+}
+
 void KovaltoEditor::showMissingSamples()
 {
     int missing = 0;
@@ -1023,7 +1046,10 @@ void KovaltoEditor::showMissingSamples()
 void KovaltoEditor::timerCallback()
 {
     if (kitChangedPending.exchange (false))
+    {
         showKitChangedElsewhere();
+        ticksToKitIdentity = 0;
+    }
 
     if (kitLoading)
     {
@@ -1035,6 +1061,7 @@ void KovaltoEditor::timerCallback()
     showFinishedLoads();
     checkMidiLearn();
     showMissingSamples();
+    showKitIdentity();
     repaintChangedTiles();
     fxPanel.applyToPad();
 

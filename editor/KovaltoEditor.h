@@ -124,6 +124,7 @@ public:
     juce::Label versionLabel { {}, "v" JucePlugin_VersionString };
     juce::Label subtitleLabel { {}, "DRUM SAMPLER" };
     juce::Label missingSamplesLabel; // "2 SAMPLES MISSING"; empty when none is
+    juce::Label kitNameLabel;        // the loaded kit's name, "(edited)" once changed; its file in the tooltip
     NoticeBanner noticeBanner;       // what the user asked for that did not happen
 
     // The value readout and typed entry of every knob and bar, after the panels they point into.
@@ -153,6 +154,7 @@ private:
     void showKitBrowser (bool shown);
     void checkMidiLearn();
     void showMissingSamples();
+    void showKitIdentity();
     void moveSelection (int step);
     int firstPadOfShownBank() const noexcept { return shownBank * PadBankBar::padsPerBank; }
     PadComponent* tileForPad (int padIndex) const;
@@ -178,6 +180,7 @@ private:
     std::uint32_t learnStartSequence = 0; // the last note-on's sequence when LEARN was pressed
     bool spaceHeld = false;
     int missingSamplesShown = 0;
+    int ticksToKitIdentity = 0; // the kit is compared with its loaded state a few times a second, not every tick
     juce::StringArray kitLoadMessages; // written by the kit load or folder import, read once it has finished
     bool kitLoading = false;
     bool kitLoadSucceeded = false; // written by the kit load or folder import, read once it has finished

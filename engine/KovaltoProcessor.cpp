@@ -31,6 +31,8 @@ KovaltoProcessor::KovaltoProcessor (StartingKit startingKit)
     applyDefaultKit();
     if (startingKit == StartingKit::factoryKit)
         applyFactoryKit();
+    if (getKitIdentity().name.isEmpty())
+        identifyKit ({ "New kit", {}, false });
     busMap.update (*this);
     reportedTailSeconds = getTailLengthSeconds();
     startTimerHz (4);
@@ -80,7 +82,25 @@ void KovaltoProcessor::applyFactoryKit()
         kit.pads[i].chokeGroup = read.kit.pads[i].chokeGroup;
     }
 
-    applyKit (kit, FailedSamples::failTheLoadWhenNoneLoads);
+    if (applyKit (kit, FailedSamples::failTheLoadWhenNoneLoads).applied())
+        identifyKit ({ "Factory Kit", kitFile, false });
+}
+
+void KovaltoProcessor::identifyKit (const KitIdentity& identity)
+{
+    auto kit = describeKit();
+    const juce::ScopedLock lock (identityLock);
+    kitIdentity = identity;
+    identifiedKit = std::move (kit);
+}
+
+KitIdentity KovaltoProcessor::getKitIdentity() const
+{
+    const auto now = describeKit();
+    const juce::ScopedLock lock (identityLock);
+    auto identity = kitIdentity;
+    identity.edited = identity.edited || now != identifiedKit;
+    return identity;
 }
 
 void KovaltoProcessor::setNumPads (int newNumPads) noexcept
@@ -121,7 +141,10 @@ bool KovaltoProcessor::loadKitFromFolder (const juce::File& folder, LoadProgress
 
 juce::Result KovaltoProcessor::saveKit (const juce::File& file)
 {
-    return DrumkitFile::write (describeKit(), file);
+    auto result = DrumkitFile::write (describeKit(), file);
+    if (result.wasOk())
+        identifyKit ({ KitIdentity::nameOf (file), file, false });
+    return result;
 }
 
 bool KovaltoProcessor::loadKit (const juce::File& file, LoadProgress* progress, juce::StringArray* messages)
@@ -161,6 +184,7 @@ bool KovaltoProcessor::loadRead (const KitReadResult& read, const juce::File& fi
     if (! result.applied())
         return false;
 
+    identifyKit ({ KitIdentity::nameOf (file), file, false });
     notifyKitChanged();
     return true;
 }
@@ -173,7 +197,7 @@ void KovaltoProcessor::getStateInformation (juce::MemoryBlock& destination)
         const juce::ScopedLock lock (applyLock);
         kit = describeKit();
     }
-    StateChunk::write (kit, destination);
+    StateChunk::write (kit, destination, getKitIdentity());
 }
 
 void KovaltoProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -210,6 +234,12 @@ void KovaltoProcessor::setStateInformation (const void* data, int sizeInBytes)
                                                         + ". Their pads keep their paths, marked missing.";
     }
     editHistory.requestClear(); // the window's edits were made to another kit
+
+    // A project from before kits were named still names the kit the window shows.
+    auto identity = read.identity;
+    if (identity.name.isEmpty())
+        identity = { "Project kit", {}, false };
+    identifyKit (identity);
     notifyKitChanged();
 }
 

@@ -10,6 +10,7 @@
 #include "pad/DrumPad.h"
 
 #include "kit/KitDescription.h"
+#include "kit/KitIdentity.h"
 #include "kit/KitEditHistory.h"
 #include "kit/KitReadResult.h"
 
@@ -122,6 +123,10 @@ public:
     std::function<void()> onKitChanged;
     juce::CriticalSection kitChangedLock;
 
+    // The kit as the window names it (any thread but the audio thread): where it was loaded from
+    // or saved to, and whether it has changed since.
+    KitIdentity getKitIdentity() const;
+
     //==== juce::AudioProcessor ====
     const juce::String getName() const override { return "Kovalto"; }
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
@@ -174,6 +179,7 @@ private:
     static BusesProperties makeBusesProperties();
     void applyDefaultKit();
     void applyFactoryKit();
+    void identifyKit (const KitIdentity& identity); // the kit held now is `identity`'s, as it was loaded or saved
     static juce::File findFactoryKit();
     void handleMidiEvent (const juce::uint8* data, int numBytes, int activePads) noexcept;
     static bool changesPlayback (const juce::uint8* data, int numBytes) noexcept;
@@ -190,6 +196,9 @@ private:
     // Held only while a kit is published (settings and samples together) and while the state
     // writer describes it, so that a host saving meanwhile stores one kit whole; never across
     // decoding, never by the audio thread.
+    juce::CriticalSection identityLock; // never taken by the audio thread
+    KitIdentity kitIdentity;
+    KitDescription identifiedKit; // the kit when it was identified: an edit is any difference from it
     juce::CriticalSection applyLock;
     juce::SharedResourcePointer<DecodingThreads> decodingThreads; // kept while this instance lives
     MemoryBudget memoryBudget;

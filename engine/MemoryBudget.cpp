@@ -14,11 +14,13 @@ namespace
         std::map<const MemoryBudget*, std::int64_t> byInstance;
     };
 
-    // Never destroyed: instances may outlive static destruction in a host that unloads late.
+    // An object, not a leaked pointer: a host that loads and unloads the module many times (a
+    // plug-in scan) would lose it at each unload. Every instance is gone before the module's
+    // statics are destroyed.
     Holdings& holdings()
     {
-        static auto* all = new Holdings();
-        return *all;
+        static Holdings all;
+        return all;
     }
 }
 

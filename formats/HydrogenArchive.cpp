@@ -251,7 +251,9 @@ namespace
 
     // A staged kit is installed only when its drumkit.xml reads and some sample of it decodes.
     // A few of the smallest samples are decoded, enough to tell a kit from a box of damaged
-    // files without decoding the kit twice; the load then marks any other that fails.
+    // files without decoding the kit twice; the load then marks any other that fails. Files too
+    // large to decode without the load's memory budget are left to the load: a kit of nothing
+    // but such files goes in unchecked.
     juce::String checkStagedKit (const juce::File& kitFolder, const juce::String& archiveName)
     {
         const auto inArchive = [&] (const juce::String& text) {

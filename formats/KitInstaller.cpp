@@ -1,5 +1,7 @@
 #include "KitInstaller.h"
 
+#include "fileaccess/RegularFile.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -91,24 +93,24 @@ namespace
         return paths;
     }
 
+    // Through the door every read takes: an installed kit's folder is the user's and may hold a
+    // FIFO or a device where the new kit has a file.
     bool sameBytes (const juce::File& a, const juce::File& b)
     {
-        if (a.getSize() != b.getSize())
-            return false;
-
-        juce::FileInputStream inA (a), inB (b);
-        if (! inA.openedOk() || ! inB.openedOk())
+        auto inA = RegularFile::open (a, RegularFile::Kind::sample).stream;
+        auto inB = RegularFile::open (b, RegularFile::Kind::sample).stream;
+        if (inA == nullptr || inB == nullptr || inA->getTotalLength() != inB->getTotalLength())
             return false;
 
         juce::HeapBlock<char> bufferA (65536), bufferB (65536);
         for (;;)
         {
-            const int gotA = inA.read (bufferA, 65536);
-            const int gotB = inB.read (bufferB, 65536);
-            if (gotA != gotB || gotA < 0)
+            const int gotA = inA->read (bufferA, 65536);
+            const int gotB = inB->read (bufferB, 65536);
+            if (gotA != gotB || gotA < 0 || inA->wasCutShort() || inB->wasCutShort())
                 return false;
             if (gotA == 0)
-                return inA.isExhausted() && inB.isExhausted();
+                return inA->isExhausted() && inB->isExhausted();
             if (std::memcmp (bufferA, bufferB, (size_t) gotA) != 0)
                 return false;
         }

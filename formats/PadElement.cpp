@@ -4,6 +4,7 @@
 
 #include "kit/PadSettingFields.h"
 
+#include <cstdio>
 #include <vector>
 
 namespace
@@ -18,6 +19,39 @@ namespace
     const juce::Identifier numPadsAttribute ("numPads");
     const juce::Identifier indexAttribute ("index");
     const juce::Identifier lowAttribute ("low"), highAttribute ("high"), gainAttribute ("gain"), pitchAttribute ("pitch");
+
+    // A layer's velocity curve as "velocity:level" pairs, space-separated; what does not read as
+    // two numbers is left out, and at most 128 points are read.
+    const juce::Identifier velocityCurveAttribute ("velocityCurve");
+    // A crossfade's two velocities, in the same form.
+    const juce::Identifier fadeInAttribute ("fadeIn"), fadeOutAttribute ("fadeOut");
+
+    juce::String curveText (const std::vector<KitLayerDescription::CurvePoint>& curve)
+    {
+        // Nine significant digits tell every float apart, so a point reads back as it was.
+        juce::StringArray points;
+        for (const auto& [velocity, level] : curve)
+        {
+            char text[40];
+            std::snprintf (text, sizeof (text), "%.9g:%.9g", (double) velocity, (double) level);
+            points.add (text);
+        }
+        return points.joinIntoString (" ");
+    }
+
+    std::vector<KitLayerDescription::CurvePoint> curveOf (const juce::String& text)
+    {
+        std::vector<KitLayerDescription::CurvePoint> curve;
+        for (const auto& point : juce::StringArray::fromTokens (text, " ", ""))
+        {
+            const auto velocity = point.upToFirstOccurrenceOf (":", false, false);
+            const auto level = point.fromFirstOccurrenceOf (":", false, false);
+            if (curve.size() < 128 && velocity.containsOnly ("0123456789.e-") && level.containsOnly ("0123456789.e-")
+                && velocity.isNotEmpty() && level.isNotEmpty())
+                curve.push_back ({ velocity.getFloatValue(), level.getFloatValue() });
+        }
+        return curve;
+    }
 
     // A sample's playing range and sequence step, written only where they differ from a whole
     // file on every hit, as documents before them had it.
@@ -132,6 +166,10 @@ namespace
             KitLayerDescription layer;
             layer.velocityLow = XmlValues::getFloat (*layerElement, "low", 0.0f);
             layer.velocityHigh = XmlValues::getFloat (*layerElement, "high", 1.0f);
+            layer.velocityCurve = curveOf (layerElement->getStringAttribute (velocityCurveAttribute));
+            for (auto [attribute, fade] : { std::pair { &fadeInAttribute, &layer.fadeIn }, std::pair { &fadeOutAttribute, &layer.fadeOut } })
+                if (const auto read = curveOf (layerElement->getStringAttribute (*attribute)); read.size() == 1)
+                    *fade = read.front();
 
             for (const auto* sampleElement : layerElement->getChildWithTagNameIterator (sampleTag))
             {
@@ -195,6 +233,12 @@ std::unique_ptr<juce::XmlElement> PadElement::write (const KitPadDescription& pa
             XmlValues::setFloat (*layerElement, lowAttribute, layer.velocityLow);
         if (layer.velocityHigh != 1.0f)
             XmlValues::setFloat (*layerElement, highAttribute, layer.velocityHigh);
+        if (! layer.velocityCurve.empty())
+            layerElement->setAttribute (velocityCurveAttribute, curveText (layer.velocityCurve));
+        if (layer.fadeIn != KitLayerDescription().fadeIn)
+            layerElement->setAttribute (fadeInAttribute, curveText ({ layer.fadeIn }));
+        if (layer.fadeOut != KitLayerDescription().fadeOut)
+            layerElement->setAttribute (fadeOutAttribute, curveText ({ layer.fadeOut }));
 
         for (const auto& sample : layer.samples)
         {

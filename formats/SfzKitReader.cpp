@@ -37,10 +37,13 @@ namespace
             "seq_length", "seq_position", "lorand", "hirand", "group", "off_by", "volume", "pan", "tune",
             "transpose", "amp_veltrack", "ampeg_delay", "ampeg_attack", "ampeg_hold", "ampeg_decay", "ampeg_sustain",
             "ampeg_release", "off_mode", "off_time", "offset", "end", "amp_random", "pitch_random",
+            "xfin_lovel", "xfin_hivel", "xfout_lovel", "xfout_hivel",
             "loop_mode", "polyphony", "note_polyphony", "output", "trigger",
         };
         return names;
     }
+
+    constexpr const char* velocityCurvePrefix = "amp_velcurve_";
 
     bool isNumber (const juce::String& text)
     {
@@ -114,6 +117,26 @@ namespace
         int lowKey() const { return key ("lokey", key ("key", 0)); }
         int highKey() const { return key ("hikey", key ("key", 127)); }
 
+        // amp_velcurve_N=level points, by velocity, as velocity / 127 and level 0..1.
+        std::vector<KitLayerDescription::CurvePoint> velocityCurve() const
+        {
+            std::vector<KitLayerDescription::CurvePoint> curve;
+            const juce::String prefix (velocityCurvePrefix);
+            for (auto found = opcodes.lower_bound (prefix); found != opcodes.end() && found->first.startsWith (prefix); ++found)
+            {
+                const auto velocity = found->first.substring (prefix.length());
+                if (velocity.isEmpty() || ! velocity.containsOnly ("0123456789") || velocity.length() > 3 || velocity.getIntValue() > 127)
+                    throw ReadError { found->second.where + ": " + found->first + " names no velocity" };
+                curve.push_back ({ (float) velocity.getIntValue() / 127.0f,
+                                   (float) juce::jlimit (0.0, 1.0, number (found->first.toRawUTF8(), 0.0)) });
+            }
+            std::sort (curve.begin(), curve.end());
+            return curve;
+        }
+
+        // A velocity opcode as 0..1.
+        float velocity (const char* name, int fallback) const { return (float) juce::jlimit (0.0, 127.0, number (name, fallback)) / 127.0f; }
+
         int velocityLow() const { return juce::jlimit (0, 127, (int) number ("lovel", 0.0)); }
         int velocityHigh() const { return juce::jlimit (0, 127, (int) number ("hivel", 127.0)); }
 
@@ -145,7 +168,9 @@ namespace
               offMode (region.text ("off_mode", "fast")), offTime (region.number ("off_time", 0.006)),
               offset (region.number ("offset", 0.0)), end (region.number ("end", -1.0)),
               ampRandom (region.number ("amp_random", 0.0)), pitchRandom (region.number ("pitch_random", 0.0)),
-              oneShot (region.text ("loop_mode") == "one_shot")
+              oneShot (region.text ("loop_mode") == "one_shot"), velocityCurve (region.velocityCurve()),
+              fadeIn (region.velocity ("xfin_lovel", 0), region.velocity ("xfin_hivel", 0)),
+              fadeOut (region.velocity ("xfout_lovel", 127), region.velocity ("xfout_hivel", 127))
         {
         }
 
@@ -166,6 +191,8 @@ namespace
         juce::String offMode;
         double offTime, offset, end, ampRandom, pitchRandom;
         bool oneShot;
+        std::vector<KitLayerDescription::CurvePoint> velocityCurve;
+        std::pair<float, float> fadeIn, fadeOut;
         juce::File samplePath;
     };
 
@@ -286,7 +313,7 @@ namespace
                     ignored.insert (token.name);
                 else
                 {
-                    if (playedOpcodes().count (token.name) == 0)
+                    if (playedOpcodes().count (token.name) == 0 && ! token.name.startsWith (velocityCurvePrefix))
                         ignored.insert (token.name);
                     levels[level][token.name] = token;
                 }
@@ -442,6 +469,7 @@ namespace
             pad.chokeMode = first.offMode == "normal" ? 0 : first.offMode == "time" ? 2 : 1;
             pad.chokeTime = (float) first.offTime;
             pad.roundRobin = 1;
+            pad.layerChoice = 2; // every region holding the velocity sounds
             pad.randomGain = (float) first.ampRandom;
             pad.randomPitch = (float) first.pitchRandom;
 
@@ -478,7 +506,7 @@ namespace
                 if (layer != pad.sample.layers.end())
                     layer->samples.push_back (sample);
                 else
-                    pad.sample.layers.push_back ({ low, high, { sample } });
+                    pad.sample.layers.push_back ({ low, high, { sample }, region.velocityCurve, region.fadeIn, region.fadeOut });
             }
 
             std::stable_sort (pad.sample.layers.begin(), pad.sample.layers.end(),

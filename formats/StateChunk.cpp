@@ -15,7 +15,7 @@ namespace
     constexpr int containerHeaderBytes = 8;
 }
 
-void StateChunk::write (const KitDescription& kit, juce::MemoryBlock& destination)
+void StateChunk::write (const KitDescription& kit, juce::MemoryBlock& destination, const KitIdentity& identity)
 {
     juce::XmlElement root (stateTag);
     PadElement::writePads (kit, root, PadElement::forState()); // the pad count is the root's first attribute
@@ -26,6 +26,12 @@ void StateChunk::write (const KitDescription& kit, juce::MemoryBlock& destinatio
     XmlValues::setBool (root, "limiterEnabled", kit.master.limiterEnabled);
     XmlValues::setBool (root, "masterVolumeOnEveryBus", kit.master.volumeOnEveryBus);
     XmlValues::setBool (root, "multiOut", kit.multiOut);
+    if (identity.name.isNotEmpty())
+    {
+        root.setAttribute ("kitName", identity.name);
+        root.setAttribute ("kitFile", identity.file.getFullPathName());
+        XmlValues::setBool (root, "kitEdited", identity.edited);
+    }
     juce::AudioProcessor::copyXmlToBinary (root, destination);
 }
 
@@ -74,5 +80,11 @@ KitReadResult StateChunk::read (const void* data, int sizeInBytes, const KitDesc
 
     PadElement::readPads (*xml, kit, PadElement::forState(), result.warnings);
     kit.holdToRanges();
+
+    // Only a name and an absolute path are taken; nothing is opened from them.
+    result.identity.name = xml->getStringAttribute ("kitName").substring (0, 200);
+    const auto file = xml->getStringAttribute ("kitFile").substring (0, 4096);
+    result.identity.file = juce::File::isAbsolutePath (file) ? juce::File (file) : juce::File();
+    result.identity.edited = XmlValues::getBool (*xml, "kitEdited", false);
     return result;
 }

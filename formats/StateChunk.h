@@ -7,7 +7,8 @@
 class StateChunk
 {
 public:
-    static void write (const KitDescription& kit, juce::MemoryBlock& destination);
+    // `identity`, when it has a name, is kept beside the kit and read back into the result's.
+    static void write (const KitDescription& kit, juce::MemoryBlock& destination, const KitIdentity& identity = {});
 
     // Reads a chunk made by write() over `current` (what the processor holds now: pads the chunk
     // does not name keep it). Fails for anything else: another plug-in's chunk, a damaged

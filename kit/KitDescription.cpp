@@ -2,6 +2,8 @@
 
 #include "PadSettingFields.h"
 
+#include <algorithm>
+
 namespace
 {
     namespace R = PadSettingRanges;
@@ -22,7 +24,8 @@ bool KitSampleDescription::operator== (const KitSampleDescription& other) const 
 
 bool KitLayerDescription::operator== (const KitLayerDescription& other) const noexcept
 {
-    return velocityLow == other.velocityLow && velocityHigh == other.velocityHigh && samples == other.samples;
+    return velocityLow == other.velocityLow && velocityHigh == other.velocityHigh && samples == other.samples
+        && velocityCurve == other.velocityCurve && fadeIn == other.fadeIn && fadeOut == other.fadeOut;
 }
 
 bool KitSampleSource::operator== (const KitSampleSource& other) const noexcept
@@ -56,6 +59,19 @@ void KitPadDescription::holdToRanges() noexcept
     {
         layer.velocityLow = R::layerVelocity.clamp (layer.velocityLow);
         layer.velocityHigh = R::layerVelocity.clamp (layer.velocityHigh);
+
+        for (auto& [velocity, level] : layer.velocityCurve)
+        {
+            velocity = R::layerVelocity.clamp (velocity);
+            level = R::layerVelocity.clamp (level);
+        }
+        for (auto* fade : { &layer.fadeIn, &layer.fadeOut })
+        {
+            fade->first = R::layerVelocity.clamp (fade->first);
+            fade->second = std::max (fade->first, R::layerVelocity.clamp (fade->second));
+        }
+        std::stable_sort (layer.velocityCurve.begin(), layer.velocityCurve.end(),
+                          [] (const auto& a, const auto& b) { return a.first < b.first; });
 
         for (auto& s : layer.samples)
         {

@@ -32,6 +32,16 @@ struct KitLayerDescription
     float velocityHigh = 1.0f; // 0..1, inclusive
     std::vector<KitSampleDescription> samples;
 
+    // The layer's own velocity curve: (velocity, level) points, both 0..1, joined by straight
+    // lines, with velocity 0 at level 0 and 1 at level 1 unless given. Empty: the pad's curve.
+    using CurvePoint = std::pair<float, float>;
+    std::vector<CurvePoint> velocityCurve;
+
+    // Velocity crossfades, for pads that play every layer holding a hit's velocity: the layer
+    // fades in from the first velocity of `fadeIn` to its second and out from the first of
+    // `fadeOut` to its second, each at equal power. The defaults fade nothing.
+    std::pair<float, float> fadeIn { 0.0f, 0.0f }, fadeOut { 1.0f, 1.0f };
+
     bool operator== (const KitLayerDescription& other) const noexcept;
     bool operator!= (const KitLayerDescription& other) const noexcept { return ! operator== (other); }
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KitDescription.h"
+#include "KitIdentity.h"
 
 // What a kit reader gives back: the kit it read, or why it could not read one (a sentence naming
 // the file and, where it has one, the line), and what it read past without failing.
@@ -10,6 +11,7 @@ struct KitReadResult
     juce::String error;        // empty on success
     juce::StringArray warnings; // one line each, e.g. the opcodes a kit uses that Kovalto ignores
     juce::StringArray notices;  // what the user should know that is no fault, e.g. where an archive was installed
+    KitIdentity identity;       // what a project names its kit (other documents leave it empty)
 
     bool succeeded() const noexcept { return error.isEmpty(); }
 

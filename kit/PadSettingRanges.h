@@ -79,8 +79,8 @@ namespace PadSettingRanges
     inline constexpr FloatSettingRange chokeTime { 0.0f, 10.0f, 0.001f, 0.006f }; // seconds
     // 0: the first layer holding the velocity in ascending order (the lower on a shared edge),
     // else the nearest; 1: the first holding it in the kit's order, else the one above (the
-    // highest below when none is above).
-    inline constexpr IntSettingRange layerChoice { 0, 1, 0, true };
+    // highest below when none is above); 2: every layer holding it, at its crossfade's gain.
+    inline constexpr IntSettingRange layerChoice { 0, 2, 0, true };
     // 0: each layer plays its samples in turn; 1: the pad counts its hits, and each sample
     // sounds only on its step of its sequence (a step no sample holds is silent).
     inline constexpr IntSettingRange roundRobin { 0, 1, 0, true };

@@ -307,14 +307,28 @@ void DrumPad::triggerVoice (float newVelocity) noexcept
         return;
     }
 
-    const auto choice = layerChoice.load (std::memory_order_relaxed) == 1 ? SampleSet::LayerChoice::firstInKitOrder
-                                                                          : SampleSet::LayerChoice::lowestHolding;
-    auto* layer = activeSet->chooseLayer (newVelocity, choice);
+    const int choice = layerChoice.load (std::memory_order_relaxed);
+
+    if (choice == 2)
+    {
+        // Every layer holding the velocity sounds, each at its crossfade's gain; the hit's own
+        // voices never make room for each other.
+        int started = 0;
+        for (auto* layer : activeSet->layers)
+            if (layer->contains (newVelocity))
+                if (const auto* sample = sampleForHit (*layer))
+                    startVoice (*sample, *layer, newVelocity, layer->crossfadeGain (newVelocity), started++);
+        ++hitCount;
+        return;
+    }
+
+    auto* layer = activeSet->chooseLayer (newVelocity, choice == 1 ? SampleSet::LayerChoice::firstInKitOrder
+                                                                   : SampleSet::LayerChoice::lowestHolding);
     const auto* sample = layer != nullptr ? sampleForHit (*layer) : nullptr;
     ++hitCount;
 
     if (sample != nullptr)
-        startVoice (*sample, newVelocity);
+        startVoice (*sample, *layer, newVelocity, 1.0f, 0);
 }
 
 const LoadedSample* DrumPad::sampleForHit (SampleLayer& layer) const noexcept
@@ -332,6 +346,11 @@ const LoadedSample* DrumPad::sampleForHit (SampleLayer& layer) const noexcept
     return nullptr;
 }
 
+float DrumPad::levelForCurve (float curveLevel, float tracking, int curve) noexcept
+{
+    return curve == 2 ? 1.0f - tracking * curveLevel : (1.0f - tracking) + tracking * curveLevel;
+}
+
 float DrumPad::levelForVelocity (float velocity, float tracking, int curve) noexcept
 {
     if (curve == 0)
@@ -341,12 +360,16 @@ float DrumPad::levelForVelocity (float velocity, float tracking, int curve) noex
     return curve == 2 ? 1.0f - tracking * squared : (1.0f - tracking) + tracking * squared;
 }
 
-void DrumPad::startVoice (const LoadedSample& sample, float newVelocity) noexcept
+void DrumPad::startVoice (const LoadedSample& sample, const SampleLayer& layer, float newVelocity, float gain,
+                          int voicesOfThisHit) noexcept
 {
     constexpr auto relaxed = std::memory_order_relaxed;
-    const int slot = makeRoomForHit (juce::jlimit (minVoices, maxVoices, voices.load (relaxed)));
+    const int slot = makeRoomForHit (juce::jlimit (minVoices, maxVoices, voices.load (relaxed)) + voicesOfThisHit);
     const float tracking = juce::jlimit (0.0f, 1.0f, velocityTracking.load (relaxed));
-    float level = levelForVelocity (newVelocity, tracking, velocityCurve.load (relaxed));
+    float level = layer.velocityCurve.empty() ? levelForVelocity (newVelocity, tracking, velocityCurve.load (relaxed))
+                                              : levelForCurve (layer.curveLevel (newVelocity), tracking, velocityCurve.load (relaxed));
+    if (gain != 1.0f)
+        level *= gain;
 
     // A fresh random gain (up by 0..randomGain dB) and detune (within +-randomPitch cents) per hit.
     if (const float gainRange = randomGain.load (relaxed); gainRange > 0.0f)

@@ -155,6 +155,10 @@ public:
     // (1 - t) + t * velocity, (1 - t) + t * velocity squared, or 1 - t * velocity squared.
     static float levelForVelocity (float velocity, float tracking, int curve) noexcept;
 
+    // The same for a layer with its own curve, whose level at the hit's velocity is `curveLevel`:
+    // the curve takes velocity's (or velocity squared's) place.
+    static float levelForCurve (float curveLevel, float tracking, int curve) noexcept;
+
     // Where each pad's random gains and detunes start, so that two renders sound the same.
     void setRandomSeed (juce::int64 seed) noexcept { random.setSeed (seed); }
 
@@ -212,7 +216,9 @@ private:
     void syncWithPublished (const SampleSetHandover::AudioScope& scope) noexcept;
     void triggerVoice (float newVelocity) noexcept;
     void stopVoices() noexcept;
-    void startVoice (const LoadedSample& sample, float newVelocity) noexcept;
+    // `voicesOfThisHit`: voices the same hit has started already (a hit on several layers).
+    void startVoice (const LoadedSample& sample, const SampleLayer& layer, float newVelocity, float gain,
+                     int voicesOfThisHit) noexcept;
     const LoadedSample* sampleForHit (SampleLayer& layer) const noexcept;
     void silenceVoices() noexcept;
     void finishSilence() noexcept;

@@ -3,6 +3,8 @@
 #include "LoadedSample.h"
 
 #include <atomic>
+#include <utility>
+#include <vector>
 
 // One velocity layer: the samples that answer a velocity range, played in turn (round robin).
 class SampleLayer
@@ -13,6 +15,14 @@ public:
     const float velocityLow = 0.0f;   // inclusive
     const float velocityHigh = 1.0f;  // inclusive
     int kitOrder = 0;                 // its place in the kit's own list of layers
+    std::vector<std::pair<float, float>> velocityCurve; // see KitLayerDescription; set before publication
+
+    // The curve's level at `velocity` (0..1); the layer must have a curve.
+    float curveLevel (float velocity) const noexcept;
+
+    // Velocity crossfades (see KitLayerDescription): the layer's gain at `velocity`.
+    float fadeInLow = 0.0f, fadeInHigh = 0.0f, fadeOutLow = 1.0f, fadeOutHigh = 1.0f;
+    float crossfadeGain (float velocity) const noexcept;
     juce::ReferenceCountedArray<LoadedSample> samples;
 
     bool contains (float velocity) const noexcept { return velocityLow <= velocity && velocity <= velocityHigh; }

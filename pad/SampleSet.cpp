@@ -83,6 +83,11 @@ SampleSet::Ptr SampleSet::copySharingSamples() const
         auto* added = copy->layers.add (new SampleLayer (layer->velocityLow, layer->velocityHigh));
         added->samples = layer->samples;
         added->kitOrder = layer->kitOrder;
+        added->velocityCurve = layer->velocityCurve;
+        added->fadeInLow = layer->fadeInLow;
+        added->fadeInHigh = layer->fadeInHigh;
+        added->fadeOutLow = layer->fadeOutLow;
+        added->fadeOutHigh = layer->fadeOutHigh;
     }
 
     return copy;

@@ -142,6 +142,11 @@ SampleSet::Ptr SampleSetLoader::assemble (const std::vector<KitLayerDescription>
     {
         auto layer = std::make_unique<SampleLayer> (description.velocityLow, description.velocityHigh);
         layer->kitOrder = set->layers.size();
+        layer->velocityCurve = description.velocityCurve;
+        layer->fadeInLow = description.fadeIn.first;
+        layer->fadeInHigh = description.fadeIn.second;
+        layer->fadeOutLow = description.fadeOut.first;
+        layer->fadeOutHigh = description.fadeOut.second;
 
         for (size_t i = 0; i < description.samples.size(); ++i)
             if (auto* sample = decoded.getObjectPointer (next++))

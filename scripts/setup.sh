@@ -13,7 +13,7 @@ packages=(
   clang libclang-rt-14-dev lld
   xvfb xauth fontconfig-config fonts-dejavu-core
   lilv-utils
-  lv2-dev sordi lintian desktop-file-utils appstream dpkg-dev file fakeroot help2man librsvg2-bin
+  lv2-dev sordi lintian desktop-file-utils appstream dpkg-dev file help2man librsvg2-bin
   hydrogen-drumkits
   time
 )

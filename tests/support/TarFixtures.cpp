@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <sys/stat.h>
 
 namespace fixtures
 {
@@ -90,9 +91,14 @@ namespace fixtures
             const auto file = entry.getFile();
             auto line = file.getRelativePathFrom (folder);
 
-            if (file.isSymbolicLink())
+            struct stat info {};
+            ::lstat (file.getFullPathName().toRawUTF8(), &info);
+
+            if (S_ISLNK (info.st_mode))
                 line << " -> " << file.getLinkedTarget().getFullPathName();
-            else if (file.existsAsFile())
+            else if (! S_ISREG (info.st_mode) && ! S_ISDIR (info.st_mode))
+                line << " (not a file: mode " << juce::String ((int) (info.st_mode & S_IFMT)) << ")";
+            else if (S_ISREG (info.st_mode))
             {
                 juce::MemoryBlock bytes;
                 file.loadFileAsData (bytes);

@@ -73,7 +73,7 @@ TEST (EditorLayout, DefaultSizeGivesTheListedRectangles)
     // The layout scales with the height from its design size, 960 x 600.
     editor->setSize (960, 600);
 
-    EXPECT_EQ (editor->titleLabel.getBounds(), Rect (8, 4, 180, 28));
+    EXPECT_EQ (editor->titleLabel.getBounds(), Rect (8, 4, 140, 28));
     EXPECT_EQ (editor->versionLabel.getBounds(), Rect (902, 4, 50, 28));
     EXPECT_EQ (editor->loadFolderButton.getBounds(), Rect (814, 6, 86, 24));
     EXPECT_EQ (editor->loadKitButton.getBounds(), Rect (742, 6, 68, 24));
@@ -112,7 +112,7 @@ TEST (EditorLayout, MinimumSizeScalesDownAndTheSizeIsLimited)
     auto editor = openEditor (processor);
     editor->setSize (800, 500);
 
-    EXPECT_EQ (editor->titleLabel.getBounds(), Rect (8, 4, 150, 22)); // header 30
+    EXPECT_EQ (editor->titleLabel.getBounds(), Rect (8, 4, 116, 22)); // header 30
     EXPECT_NEAR (editor->titleLabel.getFont().getHeight(), 26.0f * 500.0f / 600.0f, 1.0e-3);
     EXPECT_EQ (editor->versionLabel.getWidth(), 41);
     EXPECT_EQ (editor->loadFolderButton.getWidth(), 75 - 4);

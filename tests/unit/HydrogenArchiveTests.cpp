@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -99,6 +100,15 @@ TEST (HydrogenArchive, NeverTouchesAnInstalledKitOfTheSameName)
     ASSERT_TRUE (third.succeeded()) << third.error;
     EXPECT_EQ (third.kit.pads[0].sample.layers[0].samples[0].path, kits.getChildFile ("Kit 4/kick.wav"));
 
+    // An installed kit holding a FIFO where the new one has a file is compared without waiting on it.
+    const auto piped = kits.getChildFile ("Piped");
+    piped.createDirectory();
+    piped.getChildFile ("drumkit.xml").replaceWithText (drumkitXml);
+    ASSERT_EQ (mkfifo (piped.getChildFile ("kick.wav").getFullPathName().toRawUTF8(), 0644), 0);
+    const auto besidePipe = HydrogenArchive::unpack (writeArchive (folder, goodKit ("Piped", 0.5f)), kits);
+    ASSERT_TRUE (besidePipe.succeeded()) << besidePipe.error;
+    EXPECT_EQ (besidePipe.kitFolder, kits.getChildFile ("Piped 2"));
+
     // The installed kit is as the user left it, byte for byte.
     const auto ofTheInstalledKit = [] (const juce::StringArray& listing) {
         juce::StringArray lines;
@@ -108,6 +118,22 @@ TEST (HydrogenArchive, NeverTouchesAnInstalledKitOfTheSameName)
         return lines;
     };
     EXPECT_EQ (ofTheInstalledKit (fixtures::listTreeWithHashes (kits)), ofTheInstalledKit (installed));
+}
+
+TEST (HydrogenArchive, SamplesTooLargeToCheckAreLeftToTheLoad)
+{
+    // Decoding them here would bypass the memory budget the load applies to every kit.
+    fixtures::TempFolder folder;
+    const auto large = fixtures::writeWav (folder.file ("large.wav"), fixtures::constant (1, 9 * 1024 * 1024, 0.25f), 44100.0, 16);
+    juce::MemoryBlock bytes;
+    large.loadFileAsData (bytes);
+    ASSERT_GT (bytes.getSize(), (size_t) 16 * 1024 * 1024);
+
+    const auto kits = folder.file ("Kits");
+    const auto result = HydrogenArchive::unpack (writeArchive (folder, { { "Kit/drumkit.xml", drumkitXml },
+                                                                         { "Kit/kick.wav", {}, Type::file, bytes } }), kits);
+    ASSERT_TRUE (result.succeeded()) << result.error;
+    EXPECT_EQ (kits.getChildFile ("Kit/kick.wav").getSize(), (juce::int64) bytes.getSize());
 }
 
 TEST (HydrogenArchive, AStagingFolderOfAKilledImportGoesAtTheNextImport)
@@ -186,29 +212,32 @@ TEST (HydrogenArchive, DamagedArchivesAreRefusedAndLeaveNoFolderBehind)
     {
         const char* what;
         juce::MemoryBlock bytes;
+        juce::int64 byteLimit;
         const char* expected;
     } cases[] = {
-        { "cut in half", juce::MemoryBlock (good.getData(), good.getSize() / 2), "damaged" },
-        { "not an archive", juce::MemoryBlock ("<drumkit_info/>", 15), "not a kit archive" },
-        { "empty file", juce::MemoryBlock(), "not a kit archive" },
+        { "cut in half", juce::MemoryBlock (good.getData(), good.getSize() / 2), HydrogenArchive::maxUnpackedBytes, "damaged" },
+        { "not an archive", juce::MemoryBlock ("<drumkit_info/>", 15), HydrogenArchive::maxUnpackedBytes, "not a kit archive" },
+        { "empty file", juce::MemoryBlock(), HydrogenArchive::maxUnpackedBytes, "not a kit archive" },
+        { "a decompression bomb", good, 50000, "unpacks to more than" },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.what);
-        fixtures::TempFolder folder;
-        const auto kits = folder.file ("Kits");
+        for (const bool kitInstalled : { false, true })
+        {
+            SCOPED_TRACE (juce::String (c.what) + (kitInstalled ? ", a kit of its name installed" : ""));
+            fixtures::TempFolder folder;
+            const auto kits = folder.file ("Kits");
+            if (kitInstalled)
+                installKit (kits, "Kit");
+            const auto before = fixtures::listTreeWithHashes (folder.path());
 
-        const auto result = HydrogenArchive::unpack (c.bytes.getData(), c.bytes.getSize(), kits, "input.h2drumkit");
-        EXPECT_FALSE (result.succeeded());
-        EXPECT_TRUE (result.error.startsWith ("input.h2drumkit: ")) << result.error;
-        EXPECT_TRUE (result.error.contains (c.expected)) << result.error;
-        EXPECT_FALSE (kits.exists()) << "a refused archive leaves not even the folder of kits";
+            const auto result = HydrogenArchive::unpack (c.bytes.getData(), c.bytes.getSize(), kits, "input.h2drumkit", c.byteLimit);
+            EXPECT_FALSE (result.succeeded());
+            EXPECT_TRUE (result.error.startsWith ("input.h2drumkit: ")) << result.error;
+            EXPECT_TRUE (result.error.contains (c.expected)) << result.error;
+            EXPECT_EQ (fixtures::listTreeWithHashes (folder.path()), before)
+                << "a refused archive leaves the folder of kits as it was (and makes none)";
+        }
     }
-
-    fixtures::TempFolder folder;
-    const auto kits = folder.file ("Kits");
-    const auto bomb = HydrogenArchive::unpack (good.getData(), good.getSize(), kits, "bomb.h2drumkit", 50000);
-    EXPECT_TRUE (bomb.error.contains ("unpacks to more than")) << bomb.error;
-    EXPECT_FALSE (kits.exists());
 }

@@ -117,6 +117,17 @@ TEST (KitPlayerFidelity, SfzKitsPlayAsTheFormatDocumentsThem)
           "<region> key=36 sample=short.wav loop_mode=one_shot amp_veltrack=-100",
           velocityCase ([] (float v) { return 1.0f - v * v; }) },
 
+        { "amp_velcurve_63=1 on a soft layer: full level at 63, joined to 0 at 0; the hard layer velocity squared",
+          "<region> key=36 sample=short.wav loop_mode=one_shot hivel=63 amp_velcurve_63=1\n"
+          "<region> key=36 sample=short.wav loop_mode=one_shot lovel=64",
+          [full] (Rig& rig) {
+              const std::vector<int> velocities { 20, 63, 64, 127 };
+              const auto levels = rig.hitLevels (36, velocities);
+              const float expected[] = { 20.0f / 63.0f, 1.0f, (64.0f / 127.0f) * (64.0f / 127.0f), 1.0f };
+              for (size_t i = 0; i < velocities.size(); ++i)
+                  EXPECT_NEAR (levels[i], full * expected[i], 0.002f * full) << "velocity " << velocities[i];
+          } },
+
         { "ampeg_release=0.3: 30 dB down 0.2 s after the note-off, silent by 0.35 s",
           "<region> key=36 sample=c.wav ampeg_release=0.3",
           [full] (Rig& rig) {
@@ -214,6 +225,27 @@ TEST (KitPlayerFidelity, SfzKitsPlayAsTheFormatDocumentsThem)
               EXPECT_EQ (peak (out, 100 + 4800, 4700), 0.0f);
           } },
 
+        { "velocity crossfades: the soft layer fades out and the hard one in over 80..100, at equal power",
+          "<group> amp_veltrack=0 loop_mode=one_shot key=36\n"
+          "<region> sample=s1.wav hivel=100 xfout_lovel=80 xfout_hivel=100\n"
+          "<region> sample=h1.wav lovel=80 xfin_lovel=80 xfin_hivel=100\n",
+          [] (Rig& rig) {
+              // Soft s1 at 0.02, hard h1 at 0.14: each hit's level is the two layers' gains at once.
+              struct Hit
+              {
+                  int velocity;
+                  float soft, hard;
+              };
+              const Hit hits[] = { { 60, 1.0f, 0.0f }, { 80, 1.0f, 0.0f }, { 90, std::sqrt (0.5f), std::sqrt (0.5f) },
+                                   { 100, 0.0f, 1.0f }, { 120, 0.0f, 1.0f } };
+              std::vector<int> velocities;
+              for (const auto& hit : hits)
+                  velocities.push_back (hit.velocity);
+              const auto levels = rig.hitLevels (36, velocities);
+              for (size_t i = 0; i < velocities.size(); ++i)
+                  EXPECT_NEAR (levels[i], (0.02f * hits[i].soft + 0.14f * hits[i].hard) * centrePan, 1.0e-4f) << "velocity " << velocities[i];
+          } },
+
         { "amp_random=6: each hit up by 0..6 dB, and the hits differ",
           "<region> key=36 sample=short.wav loop_mode=one_shot amp_random=6",
           [full] (Rig& rig) {
@@ -262,8 +294,16 @@ TEST (KitPlayerFidelity, SfzKitsPlayAsTheFormatDocumentsThem)
             rig.constant (("s" + juce::String (n) + ".wav").toRawUTF8(), 0.02f * (float) n, 2400);
             rig.constant (("h" + juce::String (n) + ".wav").toRawUTF8(), 0.02f * (float) (6 + n), 2400);
         }
-        if (rig.load ("kit.sfz", c.sfz))
-            c.check (rig);
+        if (! rig.load ("kit.sfz", c.sfz))
+            continue;
+        c.check (rig);
+
+        // What the pads play by is stored: a project saved and reopened holds the same kit.
+        juce::MemoryBlock state;
+        rig.processor.getStateInformation (state);
+        KovaltoProcessor reopened;
+        reopened.setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_TRUE (reopened.describeKit() == rig.processor.describeKit()) << "after a save and reopen";
     }
 }
 

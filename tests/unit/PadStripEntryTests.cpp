@@ -119,3 +119,23 @@ TEST (BarField, AVerticalDragMovesABarAsAHorizontalOneDoes)
         }
     }
 }
+
+TEST (NoteEntry, TypingWhatTheNoteAndVoicesFieldsShowSetsTheSameValue)
+{
+    KovaltoProcessor processor;
+    KovaltoEditor editor (processor);
+    auto& strip = editor.padSettingsStrip;
+
+    const std::pair<juce::Slider*, std::function<int()>> fields[] {
+        { &strip.noteSlider, [&] { return processor.pads[0].midiNote.load(); } },
+        { &strip.voicesSlider, [&] { return processor.pads[0].voices.load(); } },
+    };
+    for (const auto& [field, setting] : fields)
+        for (int value = (int) field->getMinimum(); value <= (int) field->getMaximum(); ++value)
+        {
+            const auto shown = field->getTextFromValue (value);
+            field->setValue (value == (int) field->getMinimum() ? field->getMaximum() : field->getMinimum(), juce::sendNotificationSync);
+            typeInto (*field, shown);
+            ASSERT_EQ (setting(), value) << shown;
+        }
+}
