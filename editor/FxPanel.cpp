@@ -109,6 +109,17 @@ void FxPanel::refreshFromPad()
         binding.knownValue = (currentPad->*binding.field).load();
         binding.toggle->setToggleState (binding.knownValue, juce::dontSendNotification);
     }
+    dimTitlesOfEffectsThatAreOff();
+}
+
+void FxPanel::dimTitlesOfEffectsThatAreOff()
+{
+    const std::pair<juce::Label*, juce::ToggleButton*> sections[] {
+        { &compressorTitle, &compressorToggle }, { &eqTitle, &eqToggle },
+        { &distortionTitle, &distortionToggle }, { &reverbTitle, &reverbToggle },
+    };
+    for (auto [title, toggle] : sections)
+        title->setColour (juce::Label::textColourId, toggle->getToggleState() ? Palette::accentGreen : Palette::textOff);
 }
 
 void FxPanel::applyToPad()
@@ -135,6 +146,7 @@ void FxPanel::applyToPad()
             binding.knownValue = on;
         }
     }
+    dimTitlesOfEffectsThatAreOff();
 }
 
 //==============================================================================

@@ -83,6 +83,7 @@ private:
                     double minimum, double maximum, double defaultValue, double step);
     void setupTitle (juce::Label& title, const juce::String& text);
     void setupSwitch (juce::ToggleButton& toggle);
+    void dimTitlesOfEffectsThatAreOff();
     void layoutSection (juce::Rectangle<int> cell, juce::Label& title, juce::ToggleButton& toggle,
                         std::initializer_list<juce::Slider*> knobs, std::initializer_list<juce::Label*> captions,
                         const Scale& scale);

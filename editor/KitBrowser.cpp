@@ -183,18 +183,10 @@ void KitBrowser::paintListBoxItem (int row, juce::Graphics& g, int width, int he
     g.setFont (juce::Font ((float) half * 0.8f, juce::Font::bold));
     g.drawText (kit.name, pad, 1, width - right - 2 * pad, half, juce::Justification::bottomLeft, true);
 
-    juce::StringArray credits;
-    if (kit.author.isNotEmpty())
-        credits.add (kit.author);
-    if (kit.licence.isNotEmpty())
-        credits.add (kit.licence);
-
     // A kit that could not be read says why in place of its credits.
     g.setColour (kit.problem.isNotEmpty() ? problemColour : Palette::textDim);
     g.setFont (juce::Font ((float) half * 0.68f));
-    g.drawText (kit.problem.isNotEmpty() ? kit.problem
-                : credits.isEmpty()      ? kit.file.getParentDirectory().getFullPathName()
-                                         : credits.joinIntoString (" - "),
+    g.drawText (rowDetails (row),
                 pad, half, width - right - 2 * pad, half - 1, juce::Justification::topLeft, true);
 
     g.setColour (Palette::accentGreen);
@@ -205,6 +197,31 @@ void KitBrowser::paintListBoxItem (int row, juce::Graphics& g, int width, int he
 
     g.setColour (Palette::accentBlue.withAlpha (0.4f));
     g.drawHorizontalLine (height - 1, 0.0f, (float) width);
+}
+
+juce::String KitBrowser::rowDetails (int row) const
+{
+    if (row < 0 || row >= (int) listings.size())
+        return {};
+
+    const auto& kit = listings[(size_t) row];
+    if (kit.problem.isNotEmpty())
+        return kit.problem;
+
+    juce::StringArray details;
+    if (kit.author.isNotEmpty())
+        details.add (kit.author);
+    if (kit.licence.isNotEmpty())
+        details.add (kit.licence);
+
+    // Kits of the same name (one kit installed twice, say) are told apart by where they are.
+    const auto sharesItsName = std::count_if (listings.begin(), listings.end(), [&kit] (const auto& other) {
+        return other.name.equalsIgnoreCase (kit.name);
+    }) > 1;
+    if (sharesItsName || details.isEmpty())
+        details.insert (0, kit.file.getParentDirectory().getFullPathName());
+
+    return details.joinIntoString (" - ");
 }
 
 void KitBrowser::listBoxItemClicked (int row, const juce::MouseEvent&)

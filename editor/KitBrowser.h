@@ -33,6 +33,10 @@ public:
     // A line under the title: how many kits were found, or why the kit just chosen did not load.
     void showMessage (const juce::String& message);
 
+    // A row's second line: why the kit cannot be read, else its author and licence, led by its
+    // folder when another listed kit has the same name (or when it names no author).
+    juce::String rowDetails (int row) const;
+
     // What a click on a row does: passes that kit to onKitChosen.
     void chooseRow (int row);
 

@@ -624,6 +624,12 @@ void KovaltoEditor::moveSelection (int step)
 bool KovaltoEditor::keyPressed (const juce::KeyPress& key)
 {
     const int code = key.getKeyCode();
+
+    if (code == juce::KeyPress::escapeKey && kitBrowser.isVisible())
+    {
+        showKitBrowser (false);
+        return true;
+    }
     const auto modifiers = key.getModifiers();
 
     if (modifiers.isCommandDown() && (code == 'Z' || code == 'z' || code == 'Y' || code == 'y'))

@@ -35,12 +35,12 @@ KovaltoProcessor::KovaltoProcessor (StartingKit startingKit)
         identifyKit ({ "New kit", {}, false });
     busMap.update (*this);
     reportedTailSeconds = getTailLengthSeconds();
-    startTimerHz (4);
+    housekeeping = std::make_unique<MessageThreadTask> ([this] { collectAndReport(); }, 250);
 }
 
 KovaltoProcessor::~KovaltoProcessor()
 {
-    stopTimer();
+    housekeeping.reset(); // before any member it reads goes
 }
 
 void KovaltoProcessor::applyDefaultKit()
@@ -527,7 +527,7 @@ double KovaltoProcessor::getTailLengthSeconds() const
     return longest;
 }
 
-void KovaltoProcessor::timerCallback()
+void KovaltoProcessor::collectAndReport()
 {
     for (auto& pad : pads)
         pad.collectRetiredSamples();

@@ -6,6 +6,7 @@
 #include "LastNoteOn.h"
 #include "MasterSection.h"
 #include "MemoryBudget.h"
+#include "MessageThreadTask.h"
 #include "OutputBusMap.h"
 #include "pad/DrumPad.h"
 
@@ -21,8 +22,7 @@
 
 // The plug-in: 64 pads (the first numPads active) played from MIDI into a main stereo pair with
 // a master section, or, with multiOut on, each into the auxiliary pair of its bus.
-class KovaltoProcessor : public juce::AudioProcessor,
-                         private juce::Timer
+class KovaltoProcessor : public juce::AudioProcessor
 {
 public:
     static constexpr int maxPads = KitDescription::maxPads;
@@ -171,7 +171,7 @@ public:
 
     // Message thread, a few times a second: frees replaced samples the audio thread has let go
     // of, and tells the host when the tail length has changed.
-    void timerCallback() override;
+    void collectAndReport();
 
 private:
     static constexpr int allSoundOff = 120, allNotesOff = 123; // the controllers hosts send to stop and panic
@@ -208,6 +208,7 @@ private:
     std::atomic<double> conversionRate { 0.0 }; // the rate loads bring samples to: the host's (0 until prepareToPlay)
     std::atomic<bool> silenceRequested { false };
     MasterSection masterSection; // audio thread
+    std::unique_ptr<MessageThreadTask> housekeeping; // calls collectAndReport while the processor is whole
     double reportedTailSeconds = 0.0; // message thread
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KovaltoProcessor)

@@ -20,6 +20,7 @@ namespace
             case RegularFile::Kind::sfzText:     return "an SFZ file";
             case RegularFile::Kind::archive:     return "a kit archive";
             case RegularFile::Kind::sample:      return "a sample";
+            case RegularFile::Kind::midiFile:    return "a MIDI file";
         }
         return "a file";
     }
@@ -48,6 +49,7 @@ juce::int64 RegularFile::maxBytes (Kind kind) noexcept
         case Kind::sfzText:     return 8 * mebibyte;
         case Kind::archive:     return 8192 * mebibyte;
         case Kind::sample:      return 8192 * mebibyte; // RF64 files go past 4 GiB
+        case Kind::midiFile:    return 64 * mebibyte;   // a long song with dense controllers takes a few MB
     }
     return 0;
 }

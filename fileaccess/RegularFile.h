@@ -18,7 +18,8 @@ public:
         kitDocument, // a .drumkit, a drumkit.xml, the kit-folder list
         sfzText,     // an .sfz file or a file it includes
         archive,     // an .h2drumkit
-        sample       // an audio file
+        sample,      // an audio file
+        midiFile     // a MIDI file the renderer plays
     };
 
     // The largest file of each kind that is read; no real one comes near it.

@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,6 +93,25 @@ TEST (RenderProgramLimits, RefusesAMidiFileWhoseEventsRunPastTheMaximumLength)
             EXPECT_EQ (output.loadFileAsString(), "an older render");
         }
         EXPECT_EQ (namesIn (folder.path()), juce::StringArray ({ "note.mid", "out.wav" }));
+    }
+}
+
+TEST (RenderProgramLimits, AMidiFileThatIsNoFileIsRefusedAtOnce)
+{
+    fixtures::TempFolder folder;
+    const auto fifo = folder.file ("pipe.mid");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0644), 0);
+    const auto linkToZero = folder.file ("zero.mid");
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (linkToZero, true));
+    const auto output = folder.file ("out.wav");
+
+    for (const auto& midi : { fifo, linkToZero, juce::File ("/dev/urandom"), folder.path() })
+    {
+        SCOPED_TRACE (midi.getFullPathName());
+        const auto run = runRenderer ({ "--midi", midi.getFullPathName(), "--out", output.getFullPathName() });
+        EXPECT_EQ (run.exitCode, 1) << run.output;
+        EXPECT_TRUE (run.output.contains ("cannot read MIDI file: " + midi.getFullPathName() + " is not a regular file")) << run.output;
+        EXPECT_FALSE (output.exists());
     }
 }
 

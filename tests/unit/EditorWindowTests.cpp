@@ -1,4 +1,5 @@
 #include "editor/KovaltoEditor.h"
+#include "editor/Palette.h"
 #include "engine/KovaltoProcessor.h"
 #include "support/ComponentImages.h"
 #include "support/KitSnapshot.h"
@@ -847,4 +848,32 @@ TEST (EditorHits, EveryHitFlashesItsTile)
         EXPECT_GT (tile.flashLevel, 0.8f);
         EXPECT_EQ (editor->padComponents[0]->flashLevel, 0.0f) << "only the tile whose pad played";
     }
+}
+
+TEST (EditorKits, EscapeClosesTheKitBrowserAndOtherwiseIsNotTaken)
+{
+    KovaltoProcessor processor (KovaltoProcessor::StartingKit::emptyPads);
+    auto editor = openEditor (processor);
+    EXPECT_FALSE (editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey))) << "a host may close its window on it";
+
+    editor->kitsButton.onClick();
+    ASSERT_TRUE (editor->kitBrowser.isVisible());
+    EXPECT_TRUE (editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (editor->kitBrowser.isVisible());
+}
+
+// An effect that is off shows its title dimmed.
+TEST (EditorEffects, TitlesOfEffectsThatAreOffAreDimmed)
+{
+    KovaltoProcessor processor (KovaltoProcessor::StartingKit::emptyPads);
+    processor.pads[0].reverbEnabled = true;
+    auto editor = openEditor (processor);
+    auto& fx = editor->fxPanel;
+    EXPECT_EQ (fx.reverbTitle.findColour (juce::Label::textColourId), Palette::accentGreen);
+    EXPECT_EQ (fx.compressorTitle.findColour (juce::Label::textColourId), Palette::textOff);
+
+    fx.compressorToggle.setToggleState (true, juce::dontSendNotification);
+    editor->timerCallback();
+    EXPECT_TRUE (processor.pads[0].compressorEnabled.load());
+    EXPECT_EQ (fx.compressorTitle.findColour (juce::Label::textColourId), Palette::accentGreen);
 }

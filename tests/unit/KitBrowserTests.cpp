@@ -54,3 +54,29 @@ TEST (KitBrowser, ClosingDuringASearchStopsIt)
     browser.reset(); // joins the search thread without waiting for all of it
     SUCCEED();
 }
+
+// Two copies of one kit list as two rows that say where each is; a kit of its own name says only
+// who made it.
+TEST (KitBrowser, RowsThatShareANameShowTheirFolder)
+{
+    fixtures::TempFolder root;
+    writeHydrogenKit (root.file ("standard/Rock"), "Rock");
+    writeHydrogenKit (root.file ("standard/Copy of Rock"), "Rock");
+    writeHydrogenKit (root.file ("standard/Jazz"), "Jazz");
+
+    KitBrowser browser ({ root.file ("standard") }, root.file ("config/kit-folders.xml"));
+    browser.refresh();
+    browser.waitForSearch();
+    ASSERT_EQ (browser.getListings().size(), 3u);
+
+    for (int row = 0; row < 3; ++row)
+    {
+        const auto& kit = browser.getListings()[(size_t) row];
+        const auto details = browser.rowDetails (row);
+        SCOPED_TRACE (kit.file.getFullPathName());
+        if (kit.name == "Rock")
+            EXPECT_EQ (details, kit.file.getParentDirectory().getFullPathName() + " - A");
+        else
+            EXPECT_EQ (details, "A");
+    }
+}

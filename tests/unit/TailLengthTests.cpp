@@ -107,17 +107,17 @@ TEST (TailLength, TheHostHearsOfAChangeOnce)
     HostDisplay host;
     processor.addListener (&host);
 
-    processor.timerCallback();
+    processor.collectAndReport();
     EXPECT_EQ (host.notices, 0) << "nothing changed since the processor was made";
 
     processor.pads[0].reverbEnabled = true;
     processor.pads[0].reverbSize = 0.9f;
-    processor.timerCallback();
-    processor.timerCallback();
+    processor.collectAndReport();
+    processor.collectAndReport();
     EXPECT_EQ (host.notices, 1);
 
     processor.setNumPads (0);
-    processor.timerCallback();
+    processor.collectAndReport();
     EXPECT_EQ (host.notices, 2);
 
     processor.removeListener (&host);

@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# Exports an Ardour session with a MIDI track through Kovalto's LV2 again and again, headless,
-# and counts the exports that abort. Not part of the test suite: it needs Ardour 7
+# Exports an Ardour session with a MIDI track through Kovalto again and again, headless, and
+# counts the exports that abort. Not part of the test suite: it needs Ardour 7
 # (apt-get install -y ardour) and takes a few seconds per export.
 #
-#   tools/ardour-export-loop/export-loop.sh [RUNS] [LV2_FOLDER]
+#   tools/ardour-export-loop/export-loop.sh [RUNS] [ARTEFACTS]
 #
 #   RUNS        exports to run (default 40)
-#   LV2_FOLDER  the folder holding Kovalto.lv2 (default: build/Kovalto_artefacts/RelWithDebInfo/LV2)
+#   ARTEFACTS   the folder holding LV2/Kovalto.lv2 and VST3/Kovalto.vst3
+#               (default: build/Kovalto_artefacts/RelWithDebInfo)
 #
-#   KOVALTO_WITH_PLUGIN=0   the same session without Kovalto (the control)
+#   KOVALTO_INSTRUMENT      lv2 (default), vst3, seven-buses (the controls: a script instrument
+#                           with Kovalto's seven stereo outputs) or none
 #   KOVALTO_WITH_NOTES=0    no notes played into the track
+#   KOVALTO_WITH_PLUGIN=0   the same as KOVALTO_INSTRUMENT=none
 #   KOVALTO_LOOP_DIR        where the session and the logs go (default: a new temporary folder)
 #
 # glibc's checks make a damaged heap abort sooner: MALLOC_CHECK_=3 MALLOC_PERTURB_=165 are set
@@ -19,16 +22,30 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 
 runs=${1:-40}
-lv2=$(cd "${2:-$root/build/Kovalto_artefacts/RelWithDebInfo/LV2}" && pwd)
+artefacts=$(cd "${2:-$root/build/Kovalto_artefacts/RelWithDebInfo}" && pwd)
 work=${KOVALTO_LOOP_DIR:-$(mktemp -d /tmp/kovalto-export-loop.XXXXXX)}
 mkdir -p "$work"
 
-export KOVALTO_WITH_PLUGIN=${KOVALTO_WITH_PLUGIN:-1} KOVALTO_WITH_NOTES=${KOVALTO_WITH_NOTES:-1}
+instrument=${KOVALTO_INSTRUMENT:-lv2}
+[ "${KOVALTO_WITH_PLUGIN:-1}" = 1 ] || instrument=none
+export KOVALTO_INSTRUMENT=$instrument KOVALTO_WITH_NOTES=${KOVALTO_WITH_NOTES:-1}
 export MALLOC_CHECK_=${MALLOC_CHECK_:-3} MALLOC_PERTURB_=${MALLOC_PERTURB_:-165} DISPLAY=${KOVALTO_LOOP_DISPLAY:-:9999}
 
 # Debian's wrappers in /usr/bin set Ardour's search paths; the note script needs ours added.
 ardour_env=(LD_LIBRARY_PATH=/usr/lib/ardour7 ARDOUR_DATA_PATH="$here:/usr/share/ardour7" ARDOUR_CONFIG_PATH=/etc/ardour7
-            ARDOUR_DLL_PATH=/usr/lib/ardour7 LV2_PATH="$lv2")
+            ARDOUR_DLL_PATH=/usr/lib/ardour7 LV2_PATH="$artefacts/LV2" VST3_PATH="$artefacts/VST3")
+
+# Ardour finds VST3 plug-ins through its scanner's cache, one entry per bundle path: forget every
+# Kovalto scanned before and scan the bundle under test.
+if [ "$instrument" = vst3 ]; then
+  cache="${XDG_CACHE_HOME:-$HOME/.cache}/ardour7/vst"
+  mkdir -p "$cache"
+  grep -l 'name="Kovalto"' "$cache"/*.v3i 2>/dev/null | xargs -r rm -f
+  LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -f "$artefacts/VST3/Kovalto.vst3" >"$work/vst3-scan.log" 2>&1 || {
+    echo "export-loop.sh: Ardour's scanner could not read $artefacts/VST3/Kovalto.vst3 (see $work/vst3-scan.log)" >&2
+    exit 2
+  }
+fi
 
 session="$work/session"
 rm -rf "$session"
@@ -37,8 +54,8 @@ rm -rf "$session"
 status=0
 env "${ardour_env[@]}" KOVALTO_SESSION_DIR="$session" /usr/lib/ardour7/luasession "$here/make-session.lua" \
   >"$work/make-session.log" 2>&1 || status=$?
-if [ ! -f "$session/export-loop.ardour" ]; then
-  echo "export-loop.sh: no session was made (luasession exit $status, see $work/make-session.log)" >&2
+if [ ! -f "$session/export-loop.ardour" ] || grep -q '^Error:' "$work/make-session.log"; then
+  echo "export-loop.sh: the session was not made (luasession exit $status, see $work/make-session.log)" >&2
   exit 2
 fi
 [ "$status" -eq 0 ] || echo "luasession exited with $status after saving the session"
@@ -57,5 +74,5 @@ for run in $(seq "$runs"); do
   fi
 done
 
-echo "$failed of $runs exports failed (plug-in: $KOVALTO_WITH_PLUGIN, notes: $KOVALTO_WITH_NOTES; logs in $work)"
+echo "$failed of $runs exports failed (instrument: $instrument, notes: $KOVALTO_WITH_NOTES; logs in $work)"
 [ "$failed" -eq 0 ]

@@ -1,8 +1,9 @@
--- Builds the session the export loop renders: one MIDI track, optionally Kovalto's LV2 as its
--- instrument and a script that plays a note every quarter second into it. Run by
--- export-loop.sh through Ardour's luasession, which passes the settings in the environment.
+-- Builds the session the export loop renders: one MIDI track with an instrument (Kovalto's LV2 or
+-- VST3, the seven-bus control script, or none) and a script that plays a note every quarter
+-- second into it. Run by export-loop.sh through Ardour's luasession, which passes the settings
+-- in the environment.
 local dir = os.getenv ("KOVALTO_SESSION_DIR")
-local withKovalto = os.getenv ("KOVALTO_WITH_PLUGIN") == "1"
+local instrument = os.getenv ("KOVALTO_INSTRUMENT")
 local withNotes = os.getenv ("KOVALTO_WITH_NOTES") == "1"
 
 local s = create_session (dir, "export-loop", 48000)
@@ -12,10 +13,19 @@ local tracks = s:new_midi_track (ARDOUR.ChanCount (ARDOUR.DataType ("midi"), 1),
     true, ARDOUR.PluginInfo (), nil, nil, 1, "Drums", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true, false)
 local track = tracks:front ()
 
-if withKovalto then
-    local plugin = ARDOUR.LuaAPI.new_plugin (s, "https://kovalto.audio/plugins/kovalto", ARDOUR.PluginType.LV2, "")
+local plugin = nil
+if instrument == "lv2" then
+    plugin = ARDOUR.LuaAPI.new_plugin (s, "https://kovalto.audio/plugins/kovalto", ARDOUR.PluginType.LV2, "")
     assert (not plugin:isnil (), "Kovalto's LV2 bundle was not found on LV2_PATH")
-    assert (track:add_processor_by_index (plugin, 0, nil, true), "cannot add Kovalto")
+elseif instrument == "vst3" then
+    plugin = ARDOUR.LuaAPI.new_plugin (s, "Kovalto", ARDOUR.PluginType.VST3, "")
+    assert (not plugin:isnil (), "Kovalto's VST3 bundle was not found on VST3_PATH")
+elseif instrument == "seven-buses" then
+    plugin = ARDOUR.LuaAPI.new_luaproc (s, "Kovalto Repro Seven Buses")
+    assert (not plugin:isnil (), "the seven-bus control script was not found")
+end
+if plugin then
+    assert (track:add_processor_by_index (plugin, 0, nil, true), "cannot add the instrument")
 end
 
 if withNotes then

@@ -1,5 +1,7 @@
 #include "MidiEventList.h"
 
+#include "fileaccess/RegularFile.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -42,13 +44,16 @@ MidiEventList MidiEventList::fromMidiFile (const juce::MidiFile& source, double 
 
 juce::Result MidiEventList::load (const juce::File& file, double sampleRate, MidiEventList& result)
 {
-    if (! file.existsAsFile())
+    if (! file.exists())
         return juce::Result::fail ("MIDI file not found: " + file.getFullPathName());
 
-    juce::FileInputStream stream (file);
-    if (! stream.openedOk())
-        return juce::Result::fail ("cannot read MIDI file " + file.getFullPathName() + ": " + stream.getStatus().getErrorMessage());
+    // Read whole through the one door: a FIFO or a device named as the MIDI file would block
+    // the render or feed it without end.
+    const auto contents = RegularFile::readWhole (file, RegularFile::Kind::midiFile);
+    if (! contents.succeeded())
+        return juce::Result::fail ("cannot read MIDI file: " + contents.error);
 
+    juce::MemoryInputStream stream (contents.bytes, false);
     juce::MidiFile midi;
     if (! midi.readFrom (stream, true))
         return juce::Result::fail ("not a readable MIDI file: " + file.getFullPathName());
