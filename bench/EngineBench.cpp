@@ -191,7 +191,7 @@ BENCHMARK (BM_LoadFolderOfHundredFiles)->Unit (benchmark::kMillisecond);
 
 // One stereo voice's reads alone, in the voice's runs of 64 frames through a two-second sample,
 // with the widest vectors this processor has and with those every x86-64 processor has, at a
-// ratio of 1.238 (+3.7 semitones: 24 taps) and 2 (+12: 32 taps). "voicesPerCore" is how many
+// ratio of 1.238 (+3.7 semitones: 42 taps) and 2 (+12: 64 taps). "voicesPerCore" is how many
 // such voices one core could read in real time at 44.1 kHz.
 static void BM_InterpolatorReads (benchmark::State& state)
 {
@@ -293,3 +293,82 @@ static void BM_VoicesAtMatchedAndConvertedRates (benchmark::State& state)
     }
 }
 BENCHMARK (BM_VoicesAtMatchedAndConvertedRates)->Unit (benchmark::kMillisecond);
+
+// What transposing costs: a groove (eight pads of stereo half-second hits, sixteenths at 120 BPM,
+// kick, snare, hats and toms) and a dense roll (one pad, a hit every 10 ms, all 16 voices
+// sounding), each rendered at pitch 0 and with every pad at +3.7 semitones, side by side in one
+// loop. "grooveRatio" and "rollRatio" are the transposed run's CPU time over pitch 0's; pitch 0
+// copies frames, transposed reads go through the band-limited interpolator.
+static void BM_PitchedAgainstPitchZero (benchmark::State& state)
+{
+    struct Setup
+    {
+        juce::TemporaryFile sample { ".wav" };
+        KovaltoProcessor processor;
+        bool roll;
+        double seconds = 0.0;
+
+        Setup (bool isRoll, float pitch) : roll (isRoll)
+        {
+            fixtures::writeWav (sample.getFile(), benchsupport::noise (2, (int) (0.5 * rate), rate, 9), rate, 24);
+            const int pads = roll ? 1 : 8;
+            processor.setNumPads (pads);
+            processor.prepareToPlay (rate, blockSize);
+            for (int i = 0; i < pads; ++i)
+            {
+                auto& pad = processor.pads[(size_t) i];
+                processor.loadSampleIntoPad (i, sample.getFile());
+                pad.midiNote = 36 + i;
+                pad.pitch = pitch;
+                pad.voices = roll ? 16 : 4;
+            }
+        }
+
+        void hits (int block, juce::MidiBuffer& midi) const
+        {
+            const double framesPerHit = roll ? 0.010 * rate : rate * 60.0 / 120.0 / 4.0;
+            const double start = (double) block * blockSize;
+            for (double at = std::ceil (start / framesPerHit) * framesPerHit; at < start + blockSize; at += framesPerHit)
+            {
+                const int step = (int) std::lround (at / framesPerHit);
+                const int offset = (int) (at - start);
+                if (roll)
+                {
+                    midi.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100), offset);
+                    continue;
+                }
+                midi.addEvent (juce::MidiMessage::noteOn (1, 38 + step % 2, (juce::uint8) 90), offset); // hats
+                if (step % 4 == 0)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, step % 8 == 0 ? 36 : 37, (juce::uint8) 110), offset);
+                if (step % 16 >= 12)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, 40 + step % 4, (juce::uint8) 100), offset);
+            }
+        }
+    };
+
+    Setup groove (false, 0.0f), groovePitched (false, 3.7f), roll (true, 0.0f), rollPitched (true, 3.7f);
+    Setup* const all[] = { &groove, &groovePitched, &roll, &rollPitched };
+
+    juce::AudioBuffer<float> buffer (2 * KovaltoProcessor::numOutputBuses, blockSize);
+    int block = 0;
+
+    for (auto _ : state)
+    {
+        for (auto* setup : all)
+        {
+            juce::MidiBuffer midi;
+            setup->hits (block, midi);
+            const auto start = benchsupport::threadSeconds();
+            setup->processor.processBlock (buffer, midi);
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+            setup->seconds += benchsupport::threadSeconds() - start;
+        }
+        ++block;
+    }
+
+    state.counters["grooveRatio"] = groovePitched.seconds / groove.seconds;
+    state.counters["rollRatio"] = rollPitched.seconds / roll.seconds;
+    state.counters["grooveRealtime"] = (double) state.iterations() * blockSize / rate / groove.seconds;
+}
+BENCHMARK (BM_PitchedAgainstPitchZero)->Unit (benchmark::kMillisecond);
+

@@ -8,7 +8,7 @@ namespace
 {
     constexpr int phasesPerFrame = SampleInterpolator::phasesPerFrame;
     constexpr int tapGroup = SampleInterpolator::tapGroup;
-    constexpr double kaiserBeta = 9.0; // about -90 dB side lobes
+    constexpr double kaiserBeta = 6.5; // about -68 dB side lobes
 
     double besselI0 (double x)
     {
@@ -27,7 +27,7 @@ namespace
         const double n = SampleInterpolator::zeroCrossings;
         if (std::abs (d) >= n)
             return 0.0;
-        const double x = juce::MathConstants<double>::pi * d;
+        const double x = juce::MathConstants<double>::pi * d * SampleInterpolator::cutoff;
         const double sinc = d == 0.0 ? 1.0 : std::sin (x) / x;
         return sinc * besselI0 (kaiserBeta * std::sqrt (1.0 - (d / n) * (d / n))) / besselI0 (kaiserBeta);
     }

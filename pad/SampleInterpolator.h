@@ -8,13 +8,14 @@
 // Why this one: 2-point linear interpolation dulls the top octave and, pitched up, folds
 // everything above the new Nyquist frequency back into the audible band. A 4-point cubic
 // dulls less but needs a separate, steep low-pass for pitching up. A windowed sinc is both at
-// once: at ratios up to 1 (pitched down) it is an 8-zero-crossing Kaiser-windowed sinc at the
-// source's Nyquist frequency, which passes every frame through unchanged at whole positions; at
-// ratios above 1 the kernel is stretched, which lowers its cutoff to the output's Nyquist
-// frequency and keeps what would alias some 80 dB down. Stretches come in quarter-octave steps,
-// each rounded up from the ratio (the cutoff is at most a quarter octave low, never high), up to
-// two octaves; beyond that the cutoff stays there. Fewer zero crossings would be cheaper, but
-// even 7 lets a 15 kHz tone pitched up an octave alias back at -58 dB.
+// once: a 16-zero-crossing Kaiser-windowed sinc (beta 6.5) with its cutoff at 0.97 of the
+// source's Nyquist frequency at ratios up to 1 (pitched down); at ratios above 1 the kernel is
+// stretched, which brings the cutoff down to 0.97 of the output's Nyquist frequency. Stretches
+// come in twelfth-octave steps, each rounded up from the ratio, up to two octaves (beyond that
+// the cutoff stays there). So a tone below 0.8 of the output's Nyquist frequency keeps its level
+// within 0.05 dB, and one pitched above 1.1 of it is gone by 65 dB and more rather than folding
+// back. Half the zero crossings (or a cutoff at the Nyquist frequency itself) leave a band just
+// above the output's Nyquist frequency that folds back into the top octave at -12 dB.
 //
 // Cost: the kernels are polyphase tables made once at start-up (64 phases per frame, blended
 // linearly between neighbours, each phase normalised so a constant passes unchanged). A voice
@@ -29,8 +30,9 @@
 class SampleInterpolator
 {
 public:
-    static constexpr int zeroCrossings = 8;
-    static constexpr int stepsPerOctave = 4, maxOctaves = 2;
+    static constexpr int zeroCrossings = 16;
+    static constexpr double cutoff = 0.97; // of the (stretched) Nyquist frequency
+    static constexpr int stepsPerOctave = 12, maxOctaves = 2;
     static constexpr int numStretches = stepsPerOctave * maxOctaves + 1;
     static constexpr int phasesPerFrame = 64;
     static constexpr int tapGroup = 8; // rows are padded with zero weights to whole groups of taps

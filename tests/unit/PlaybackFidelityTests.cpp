@@ -161,43 +161,45 @@ TEST (SampleRateConversion, ASampleAtTheHostRateAndPitchZeroPlaysBitExact)
 
 TEST (TransposedPlayback, KeepsWhatFitsBelowNyquistAndLeavesNoAlias)
 {
-    struct Case
+    // A sample tone at f pitched by r: above 1.1 times the output's Nyquist frequency nothing may
+    // remain within 60 dB of the tone as it plays at pitch 0; below 0.8 times it, the tone keeps
+    // its level within 0.5 dB. Between the two lies the interpolator's transition band.
+    const double fractionsOfNyquist[] = { 0.05, 0.15, 0.3, 0.45, 0.6, 0.75, 0.85 };
+    const float pitches[] = { 1.0f, 3.7f, 7.0f, 12.0f, 24.0f, -12.0f };
+
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
     {
-        double frequency;
-        float pitch;
-        double expectedLevelDb; // of the transposed tone; below -60: nothing but alias may remain
-    };
-
-    const Case cases[] = {
-        { 15000.0, 12.0f, -60.0 }, // 30 kHz has no place at 44.1 kHz; linear reading folds it to 14.1 kHz
-        { 12000.0, 24.0f, -60.0 },
-        { 5000.0, 12.0f, 0.0 },
-        { 8000.0, -12.0f, 0.0 },
-        { 16000.0, -7.0f, 0.0 },
-    };
-
-    constexpr double rate = 44100.0;
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (testing::Message() << c.frequency << " Hz at pitch " << c.pitch);
-        Pad p (sine (c.frequency, rate, 44100), rate);
-        p.pad.prepareToPlay (rate, 4096);
-        p.pad.pitch = c.pitch;
-        p.pad.trigger (1.0f);
-        const auto out = harness::renderPad (p.pad, 4096);
-        const double inputLevel = 0.5 * centreGain;
-
-        if (c.expectedLevelDb <= -60.0)
+        const double nyquist = rate / 2.0;
+        for (const float pitch : pitches)
         {
-            // Whatever is left is alias: its whole level, past the start's ringing.
-            const double rms = out.getRMSLevel (0, 500, 3000);
-            EXPECT_LT (juce::Decibels::gainToDecibels (std::sqrt (2.0) * rms / inputLevel), -60.0);
-        }
-        else
-        {
-            const double transposed = c.frequency * std::pow (2.0, c.pitch / 12.0);
-            const double level = amplitudeAt (out, transposed, rate, 500, 3000) / inputLevel;
-            EXPECT_NEAR (juce::Decibels::gainToDecibels (level), c.expectedLevelDb, 0.5);
+            for (const double fraction : fractionsOfNyquist)
+            {
+                const double frequency = fraction * nyquist;
+                const double transposed = frequency * std::pow (2.0, pitch / 12.0);
+                const bool folds = transposed > 1.1 * nyquist, passes = transposed < 0.8 * nyquist;
+                if (! folds && ! passes)
+                    continue;
+
+                SCOPED_TRACE (testing::Message() << frequency << " Hz at pitch " << pitch << ", " << rate << " Hz");
+                Pad p (sine (frequency, rate, (int) rate), rate);
+                p.pad.prepareToPlay (rate, 4096);
+                p.pad.pitch = pitch;
+                p.pad.trigger (1.0f);
+                const auto out = harness::renderPad (p.pad, 4096);
+                const double inputLevel = 0.5 * centreGain;
+
+                if (folds)
+                {
+                    // Whatever is left is alias: its whole level, past the start's ringing.
+                    const double rms = out.getRMSLevel (0, 500, 3000);
+                    EXPECT_LT (juce::Decibels::gainToDecibels (std::sqrt (2.0) * rms / inputLevel), -60.0);
+                }
+                else
+                {
+                    const double level = amplitudeAt (out, transposed, rate, 500, 3000) / inputLevel;
+                    EXPECT_NEAR (juce::Decibels::gainToDecibels (level), 0.0, 0.5);
+                }
+            }
         }
     }
 }

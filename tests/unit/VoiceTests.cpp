@@ -197,7 +197,7 @@ TEST (Voice, ReadsBetweenFramesBandLimitedWhenTransposed)
             if (pitch == 0.0f)
                 ASSERT_EQ (out.getSample (0, i), sample.getSample (0, i) * 1.0f * centreGain) << "frame " << i;
             else
-                ASSERT_NEAR (out.getSample (0, i), expected, 1.0e-4f) << "frame " << i;
+                ASSERT_NEAR (out.getSample (0, i), expected, 2.0e-4f) << "frame " << i; // the kernel's ripple: -65 dB
         }
     }
 }
