@@ -2,6 +2,11 @@
 
 #include "InterruptCleanup.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+
 StemFolder::StemFolder (const juce::File& output)
     : target (locationFor (output)), partial (target.getSiblingFile (target.getFileName() + ".partial"))
 {
@@ -37,11 +42,25 @@ juce::File StemFolder::partialFile (const juce::String& busName) const
 
 juce::Result StemFolder::commit()
 {
-    if (target.exists() && ! target.deleteRecursively())
-        return juce::Result::fail ("cannot replace the stem folder " + target.getFullPathName());
+    const auto fromPath = partial.getFullPathName(), toPath = target.getFullPathName();
+    const auto* from = fromPath.toRawUTF8();
+    const auto* to = toPath.toRawUTF8();
 
-    if (! partial.moveFileTo (target))
-        return juce::Result::fail ("could not move the finished stems to " + target.getFullPathName());
+    // The old stems are swapped out in the same step as the new ones go in, so a render killed
+    // at any moment leaves one whole folder of stems in place, never none.
+    if (target.exists() || target.isSymbolicLink())
+    {
+        if (::renameat2 (AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE) != 0)
+            return juce::Result::fail ("cannot replace the stem folder " + target.getFullPathName() + ": "
+                                       + juce::String (std::strerror (errno)));
+        committed = true;
+        partial.deleteRecursively(); // now the earlier run's stems
+        return juce::Result::ok();
+    }
+
+    if (::renameat2 (AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) != 0)
+        return juce::Result::fail ("could not move the finished stems to " + target.getFullPathName() + ": "
+                                   + juce::String (std::strerror (errno)));
 
     committed = true;
     return juce::Result::ok();
