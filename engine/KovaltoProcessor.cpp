@@ -574,7 +574,7 @@ void KovaltoProcessor::hitPad (int padIndex, float velocity)
     if (const int group = pad.chokeGroup.load(); group >= 0)
         for (int j = 0; j < activePads; ++j)
             if (j != padIndex && pads[(size_t) j].chokeGroup.load() == group)
-                pads[(size_t) j].requestStop();
+                pads[(size_t) j].requestChoke();
 
     pad.requestTrigger (velocity);
 }

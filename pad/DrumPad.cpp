@@ -241,6 +241,11 @@ void DrumPad::requestStop()
     commands.push ({ PadCommandQueue::Command::Type::stop, 0.0f });
 }
 
+void DrumPad::requestChoke()
+{
+    commands.push ({ PadCommandQueue::Command::Type::choke, 0.0f });
+}
+
 void DrumPad::trigger (float newVelocity)
 {
     SampleSetHandover::AudioScope scope (handover);
@@ -271,6 +276,8 @@ void DrumPad::syncWithPublished (const SampleSetHandover::AudioScope& scope) noe
             return; // pressed before the pad left the kit
         if (command.type == PadCommandQueue::Command::Type::trigger)
             triggerVoice (command.velocity);
+        else if (command.type == PadCommandQueue::Command::Type::choke)
+            chokeVoices();
         else
             stopVoices();
     });
@@ -443,16 +450,21 @@ void DrumPad::stopVoices() noexcept
 
 void DrumPad::choke()
 {
+    SampleSetHandover::AudioScope scope (handover);
+    syncWithPublished (scope);
+    chokeVoices();
+}
+
+void DrumPad::chokeVoices() noexcept
+{
     const int mode = chokeMode.load (std::memory_order_relaxed);
 
     if (mode == 0)
     {
-        stop();
+        stopVoices();
         return;
     }
 
-    SampleSetHandover::AudioScope scope (handover);
-    syncWithPublished (scope);
     numPendingHits = 0;
 
     const double seconds = mode == 1 ? fastChokeSeconds : (double) chokeTime.load (std::memory_order_relaxed);

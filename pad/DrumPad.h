@@ -140,6 +140,7 @@ public:
     //==== Editor playing (message thread) ====
     void requestTrigger (float velocity);
     void requestStop();
+    void requestChoke(); // as choke(), from the editor
 
     //==== Audio thread ====
     // A hit on a new voice; when `voices` hits already sound, the oldest fades out under it.
@@ -216,6 +217,7 @@ private:
     void syncWithPublished (const SampleSetHandover::AudioScope& scope) noexcept;
     void triggerVoice (float newVelocity) noexcept;
     void stopVoices() noexcept;
+    void chokeVoices() noexcept;
     // `voicesOfThisHit`: voices the same hit has started already (a hit on several layers).
     void startVoice (const LoadedSample& sample, const SampleLayer& layer, float newVelocity, float gain,
                      int voicesOfThisHit) noexcept;

@@ -4,7 +4,7 @@
 
 #include <array>
 
-// Trigger and stop requests from the editor (message thread) to the pad's voice, which only the
+// Trigger, stop and choke requests from the editor (message thread) to the pad's voice, which only the
 // audio thread touches. Single producer, single consumer, fixed size: a full queue drops the
 // request rather than block or allocate.
 class PadCommandQueue
@@ -12,7 +12,7 @@ class PadCommandQueue
 public:
     struct Command
     {
-        enum class Type { trigger, stop };
+        enum class Type { trigger, stop, choke };
         Type type = Type::trigger;
         float velocity = 1.0f;
     };

@@ -164,6 +164,13 @@ TEST (KitPlayerFidelity, SfzKitsPlayAsTheFormatDocumentsThem)
               const auto out = rig.play (14400, { { 0, on (46) }, { 4800, on (42) } });
               EXPECT_NEAR (peak (out, 4700, 100), full, 1.0e-4f);
               EXPECT_LE (decibels (peak (out, 4800 + 480, 4800) / full), -40.0f);
+
+              // A hit from the window chokes the same way.
+              rig.play (4800, { { 0, on (46) } });
+              const int closedHat = rig.processor.findPadForNote (42, rig.processor.getNumPads());
+              rig.processor.hitPad (closedHat, 1.0f);
+              const auto afterWindowHit = rig.play (4800, {});
+              EXPECT_LE (decibels (peak (afterWindowHit, 480, 4000) / full), -40.0f);
           } },
         { "off_mode=normal: a choked hit plays its release",
           "<group> group=1 off_by=2 off_mode=normal ampeg_release=0.3 <region> key=46 sample=c.wav loop_mode=one_shot\n"
