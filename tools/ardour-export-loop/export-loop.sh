@@ -16,7 +16,10 @@
 #   KOVALTO_LOOP_DIR        where the session and the logs go (default: a new temporary folder)
 #
 # glibc's checks make a damaged heap abort sooner: MALLOC_CHECK_=3 MALLOC_PERTURB_=165 are set
-# unless given. DISPLAY is pointed at no display: JUCE connects to ":0.0" when DISPLAY is unset.
+# unless given. Since glibc 2.34 MALLOC_CHECK_ acts only with glibc's debugging allocator loaded:
+# KOVALTO_MALLOC_DEBUG=1 loads it, which also names the block written past its end when the
+# export frees it (timings change with it, so rates are not comparable with runs without it).
+# DISPLAY is pointed at no display: JUCE connects to ":0.0" when DISPLAY is unset.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -34,6 +37,9 @@ export MALLOC_CHECK_=${MALLOC_CHECK_:-3} MALLOC_PERTURB_=${MALLOC_PERTURB_:-165}
 # Debian's wrappers in /usr/bin set Ardour's search paths; the note script needs ours added.
 ardour_env=(LD_LIBRARY_PATH=/usr/lib/ardour7 ARDOUR_DATA_PATH="$here:/usr/share/ardour7" ARDOUR_CONFIG_PATH=/etc/ardour7
             ARDOUR_DLL_PATH=/usr/lib/ardour7 LV2_PATH="$artefacts/LV2" VST3_PATH="$artefacts/VST3")
+if [ "${KOVALTO_MALLOC_DEBUG:-0}" = 1 ]; then
+  ardour_env+=(LD_PRELOAD=/lib/x86_64-linux-gnu/libc_malloc_debug.so.0)
+fi
 
 # Ardour finds VST3 plug-ins through its scanner's cache, one entry per bundle path: forget every
 # Kovalto scanned before and scan the bundle under test.
