@@ -1,6 +1,7 @@
 #include "PadComponent.h"
 
 #include "Palette.h"
+#include "SampleLevel.h"
 #include "WaveformColumns.h"
 
 #include "pad/AudioFileTypes.h"
@@ -11,6 +12,11 @@
 const juce::Colour PadComponent::selectionColour { 0xff00aaff };
 const juce::Colour PadComponent::miniWaveformColour { 0xff44cc88 };
 const juce::Colour PadComponent::missingColour { 0xffff5544 };
+
+namespace
+{
+    const float quietLevel = juce::Decibels::decibelsToGain (-1.0f); // below it a tile says its level
+}
 
 namespace
 {
@@ -265,6 +271,19 @@ void PadComponent::paintText (juce::Graphics& g, const Layout& layout, const Sta
 
     if (look.missing)
         paintMissingMark (g, layout);
+    else if (look.hasSample && miniWaveformSample != nullptr && miniWaveformPeak < quietLevel)
+    {
+        // The outline fills the tile at any level: a quiet sample says how quiet.
+        const juce::Font font (layout.numberSize * 0.85f, juce::Font::bold);
+        const auto text = SampleLevel::text (miniWaveformPeak);
+        const float width = font.getStringWidthFloat (text) + 6.0f;
+        const juce::Rectangle<float> plate (layout.waveform.getRight() - width, layout.waveform.getY(), width, layout.numberSize + 2.0f);
+        g.setColour (juce::Colours::black.withAlpha (0.6f));
+        g.fillRoundedRectangle (plate, 3.0f);
+        g.setColour (Palette::text);
+        g.setFont (font);
+        g.drawText (text, plate, juce::Justification::centred, false);
+    }
 
     g.setColour (Palette::text);
     g.setFont (juce::Font (layout.nameSize, juce::Font::bold));
@@ -283,9 +302,14 @@ void PadComponent::drawMiniWaveform (juce::Graphics& g, juce::Rectangle<float> a
         const int numSamples = sample->buffer.getNumSamples();
         const auto columns = WaveformColumns::scan (sample->buffer.getReadPointer (0), numSamples, 0, numSamples,
                                                     area.getWidth());
+        // Scaled so its peak fills the area: a quiet layer of an imported kit shows its shape.
+        miniWaveformPeak = SampleLevel::peakOf (*sample);
+        const float scale = SampleLevel::fillScale (miniWaveformPeak) * sample->gain;
         const float mid = area.getY() + area.getHeight() * 0.5f;
         const float amp = area.getHeight() * 0.45f;
-        const auto peakOf = [] (const WaveformColumns::Extremes& e) { return juce::jmax (std::abs (e.lowest), std::abs (e.highest)); };
+        const auto peakOf = [scale] (const WaveformColumns::Extremes& e) {
+            return juce::jmin (1.0f, scale * juce::jmax (std::abs (e.lowest), std::abs (e.highest)));
+        };
 
         miniWaveformPath.clear();
         for (size_t c = 0; c < columns.size(); ++c)

@@ -84,7 +84,8 @@ public:
     void fileDragExit (const juce::StringArray& paths) override;
     void filesDropped (const juce::StringArray& paths, int x, int y) override;
 
-    // The pad's display sample as a mirrored peak outline across the area.
+    // The pad's display sample as a mirrored peak outline across the area, scaled so that its
+    // peak fills it.
     void drawMiniWaveform (juce::Graphics& g, juce::Rectangle<float> area) const;
 
     static const juce::Colour selectionColour;
@@ -130,6 +131,7 @@ private:
     // The outline of the last sample drawn, for the area it was drawn in.
     mutable juce::Path miniWaveformPath;
     mutable LoadedSample::Ptr miniWaveformSample;
+    mutable float miniWaveformPeak = 0.0f; // its level, with the kit's gain
     mutable juce::Rectangle<float> miniWaveformArea;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PadComponent)

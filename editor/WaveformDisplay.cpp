@@ -1,6 +1,7 @@
 #include "WaveformDisplay.h"
 
 #include "Palette.h"
+#include "SampleLevel.h"
 #include "WaveformColumns.h"
 #include "engine/ParameterText.h"
 
@@ -9,6 +10,7 @@
 void WaveformDisplay::setBuffer (LoadedSample::Ptr sample, double newSampleRate)
 {
     displaySample = std::move (sample);
+    displayPeak = displaySample != nullptr ? SampleLevel::peakOf (*displaySample) : 0.0f;
     sampleRate = newSampleRate;
     repaint();
 }
@@ -47,6 +49,11 @@ void WaveformDisplay::paint (juce::Graphics& g)
 
     drawOutline (g, b, buffer);
 
+    // Drawn to fill the height whatever its level: the level itself in the corner.
+    g.setColour (Palette::text);
+    g.setFont (juce::Font (juce::jlimit (10.0f, 16.0f, h * 0.145f), juce::Font::bold));
+    g.drawText ("peak " + SampleLevel::text (displayPeak), b.reduced (6.0f, 3.0f), juce::Justification::bottomLeft, false);
+
     if (showEnvelope)
         drawEnvelope (g, b, buffer.getNumSamples());
 }
@@ -62,7 +69,7 @@ void WaveformDisplay::drawOutline (juce::Graphics& g, juce::Rectangle<float> b, 
         return;
 
     const float mid = b.getY() + b.getHeight() * 0.5f;
-    const float amp = b.getHeight() * 0.45f;
+    const float amp = b.getHeight() * 0.45f * SampleLevel::fillScale (displayPeak) * displaySample->gain;
 
     juce::Path outline;
     for (size_t c = 0; c < columns.size(); ++c)

@@ -41,6 +41,7 @@ private:
     void drawTimeAxis (juce::Graphics& g, juce::Rectangle<float> bounds, double totalSeconds) const;
 
     LoadedSample::Ptr displaySample;
+    float displayPeak = 0.0f; // its level, with the kit's gain
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveformDisplay)
 };

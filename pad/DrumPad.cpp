@@ -224,8 +224,14 @@ LoadedSample::Ptr DrumPad::getDisplaySample() const
     // current set holds that address.
     const auto* shown = displayedSample.load();
 
+    // Before a hit, what a hit at velocity 100 plays: the kit as it sounds when played firmly.
     if (shown == nullptr || ! set->holds (shown))
-        shown = set->firstSample();
+    {
+        const auto choice = layerChoice.load (std::memory_order_relaxed) == 1 ? SampleSet::LayerChoice::firstInKitOrder
+                                                                              : SampleSet::LayerChoice::lowestHolding;
+        const auto* layer = set->chooseLayer (100.0f / 127.0f, choice);
+        shown = layer != nullptr && ! layer->samples.isEmpty() ? layer->samples.getFirst() : set->firstSample();
+    }
 
     return const_cast<LoadedSample*> (shown);
 }

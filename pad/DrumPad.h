@@ -134,7 +134,8 @@ public:
     void collectRetiredSamples();
 
     // The sample the editor draws: the one last triggered while it is still loaded, else the first
-    // sample of the lowest layer; null without samples. The reference keeps it alive.
+    // sample of the layer a hit at velocity 100 plays; null without samples. The reference keeps
+    // it alive.
     LoadedSample::Ptr getDisplaySample() const;
 
     //==== Editor playing (message thread) ====

@@ -187,6 +187,60 @@ TEST_P (HostAutomation, AStepOfAnyVolumeOrPanIsAFadeNoLongerThanTheSmoothingTime
     }
 }
 
+TEST_P (HostAutomation, AStepOfCutoffOrResonanceSweepsTheFilterOverTheSmoothingTime)
+{
+    // A 3 kHz tone through Pad 1's low-pass: opening the filter, or raising its resonance at the
+    // tone, makes it much louder. Switched at once the whole change would be heard on the first
+    // frames after the block's start; swept, the first millisecond is still far from it.
+    restore (fixtures::writeWav (folder.file ("tone.wav"),
+                                 fixtures::makeBuffer (2, (int) rate * 2, [] (int i) {
+                                     return 0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * 3000.0f * (float) i / (float) rate);
+                                 }), rate, 32),
+             false, true);
+
+    struct Case
+    {
+        const char* name;
+        const char* before;
+        const char* after;
+        const char* cutoff; // held meanwhile
+    };
+
+    const Case cases[] = {
+        { "Pad 1 Cutoff", "500", "10000", nullptr },
+        { "Pad 1 Resonance", "0.7", "8", "3000" },
+    };
+
+    constexpr int changeBlock = 8, numBlocks = 12;
+    const int changeFrame = changeBlock * blockSize;
+    const auto peakOver = [] (const juce::AudioBuffer<float>& audio, int from, int to) {
+        return audio.getMagnitude (0, from, to - from);
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto& p = parameter (c.name);
+        if (c.cutoff != nullptr)
+            parameter ("Pad 1 Cutoff").setValue (parameter ("Pad 1 Cutoff").getValueForText (c.cutoff));
+        p.setValue (p.getValueForText (c.before));
+        restart();
+        const auto out = playPadOne (numBlocks, [&] (int block) {
+            if (block == changeBlock)
+                p.setValue (p.getValueForText (c.after));
+        });
+
+        const int millisecond = (int) (0.001 * rate);
+        const float before = peakOver (out, changeFrame - 2 * millisecond, changeFrame);
+        const float settled = peakOver (out, changeFrame + 15 * millisecond, changeFrame + 25 * millisecond);
+        const float firstMillisecond = peakOver (out, changeFrame, changeFrame + millisecond);
+        ASSERT_GT (settled, 3.0f * before) << "the change did not reach the sound";
+
+        EXPECT_LT (firstMillisecond - before, 0.5f * (settled - before));
+        EXPECT_GT (peakOver (out, changeFrame + 8 * millisecond, changeFrame + 15 * millisecond), 0.8f * settled);
+    }
+}
+
 TEST_P (HostAutomation, NotesStartOnTheirFrameAtTheVolumeOfTheirBlock)
 {
     // A click per note, each long over before the next block: every block's volume reaches the

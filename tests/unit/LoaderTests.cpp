@@ -346,7 +346,7 @@ TEST_F (Loading, ALoadStopsThePadAndTheNextNotePlaysTheNewSample)
     EXPECT_NEAR (harness::renderPad (pad, 64).getSample (0, 10), 0.25f * std::sqrt (0.5f), 1.0e-6f);
 }
 
-TEST_F (Loading, TheDisplayShowsTheLastPlayedSampleElseTheLowestLayer)
+TEST_F (Loading, TheDisplayShowsTheLastPlayedSampleElseTheLayerOfAVelocityHundredHit)
 {
     wav ("Sn_PP.wav");
     wav ("Sn_FF.wav");
@@ -354,13 +354,13 @@ TEST_F (Loading, TheDisplayShowsTheLastPlayedSampleElseTheLowestLayer)
     DrumPad pad;
     pad.prepareToPlay (44100.0, 64);
     ASSERT_TRUE (pad.loadLayersFromFolder (folder.path(), formats));
-    EXPECT_EQ (pad.getDisplaySample()->file.getFileName(), "Sn_PP.wav");
-
-    pad.trigger (1.0f);
     EXPECT_EQ (pad.getDisplaySample()->file.getFileName(), "Sn_FF.wav");
 
-    pad.reset();
+    pad.trigger (0.1f);
     EXPECT_EQ (pad.getDisplaySample()->file.getFileName(), "Sn_PP.wav");
+
+    pad.reset();
+    EXPECT_EQ (pad.getDisplaySample()->file.getFileName(), "Sn_FF.wav");
 }
 
 TEST (LevelWords, MapToTheirVelocityRanges)

@@ -239,8 +239,8 @@ TEST (PadComponent, ShowsTheSampleOutlineAndThePlayingFlash)
     const auto withoutSample = images::paint (emptyTile).getPixelAt (centre.x, centre.y);
     EXPECT_GT (withSample.getGreen(), withoutSample.getGreen() + 30);
 
-    // Outside the outline (above 0.5 × 0.45 of the area's height) nothing is drawn.
-    const int aboveOutline = (int) (area.getCentreY() - area.getHeight() * 0.45f * 0.5f) - 3;
+    // Outside the outline (drawn to fill 0.45 of the area's height each way) nothing is drawn.
+    const int aboveOutline = (int) (area.getCentreY() - area.getHeight() * 0.45f) - 3;
     EXPECT_EQ (images::paint (f.tile).getPixelAt (centre.x, aboveOutline).getARGB(),
                images::paint (emptyTile).getPixelAt (centre.x, aboveOutline).getARGB());
 
@@ -384,4 +384,38 @@ TEST (PadComponent, BackdropMakesTheTileOpaqueWithTheSameLook)
         EXPECT_FALSE (f.tile.isOpaque());
         EXPECT_EQ (images::paint (f.tile).getPixelAt (0, 0).getAlpha(), 0);
     }
+}
+
+// An imported kit's tile draws what a firm hit plays, as large as the tile allows, and says how
+// loud it is: a soft layer peaking at -29 dB no longer draws a flat line.
+TEST (PadComponent, DrawsTheVelocityHundredLayerFilledAndSaysItsLevel)
+{
+    fixtures::TempFolder folder;
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const float soft = juce::Decibels::decibelsToGain (-29.0f), firm = juce::Decibels::decibelsToGain (-12.0f);
+    fixtures::writeWav (folder.file ("Crash_PP_1.wav"), fixtures::constant (1, 4410, soft));
+    fixtures::writeWav (folder.file ("Crash_FF_1.wav"), fixtures::constant (1, 4410, firm));
+
+    DrumPad pad;
+    ASSERT_TRUE (pad.loadLayersFromFolder (folder.path(), formats));
+    const auto shown = pad.getDisplaySample();
+    ASSERT_NE (shown, nullptr);
+    EXPECT_EQ (shown->file.getFileName(), "Crash_FF_1.wav") << "the layer velocity 100 plays";
+
+    pad.colour = juce::Colour (0xff3366ff);
+    PadComponent tile (pad, {}, 0);
+    tile.setSize (121, 155);
+    const auto image = images::paint (tile);
+    const auto area = tile.getLayout().waveform;
+
+    // The outline of the constant reaches (nearly) the top of the area it may fill: 90 %.
+    const int x = (int) area.getCentreX();
+    const int filledTop = (int) (area.getCentreY() - area.getHeight() * 0.45f) + 2;
+    const int quietTop = (int) (area.getCentreY() - area.getHeight() * 0.45f * firm) - 2;
+    const auto background = image.getPixelAt (x, (int) area.getY() - 1);
+    EXPECT_NE (image.getPixelAt (x, filledTop).getARGB(), background.getARGB()) << "outline at its peak";
+    EXPECT_GT (quietTop, filledTop + 10) << "the unscaled outline would stop far lower";
+
+    EXPECT_TRUE (tile.getTooltip().isNotEmpty());
 }

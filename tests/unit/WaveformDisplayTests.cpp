@@ -141,14 +141,15 @@ TEST (WaveformDisplay, WithoutAudioDrawsOnlyTheBackdrop)
     }
 }
 
-TEST (WaveformDisplay, OneSampleIsAFlatLineAtItsLevel)
+// Drawn scaled so that its peak fills the height (the level is written in the corner instead).
+TEST (WaveformDisplay, OneSampleIsAFlatLineFilledToItsPeak)
 {
     for (float v : { 0.5f, -0.8f, 1.0f, 0.0f })
     {
         SCOPED_TRACE (v);
         DisplayFixture fixture;
         const auto image = fixture.paint (sampleOf ({ v }));
-        const float expectedY = 50.0f - 0.45f * 100.0f * v;
+        const float expectedY = 50.0f - 0.45f * 100.0f * (v > 0.0f ? 1.0f : v < 0.0f ? -1.0f : 0.0f);
 
         for (int x : { 5, 200, 390 })
         {
@@ -177,8 +178,9 @@ TEST (WaveformDisplay, OutlineFollowsSignedExtremes)
         const auto image = fixture.paint (c.sample);
         const auto rows = redRows (image, 200);
         ASSERT_FALSE (rows.empty());
-        EXPECT_NEAR ((float) rows.front(), 50.0f - 45.0f * c.top, 1.5f);
-        EXPECT_NEAR ((float) rows.back(), 50.0f - 45.0f * c.bottom, 1.5f);
+        const float fill = 1.0f / juce::jmax (std::abs (c.top), std::abs (c.bottom)); // the peak fills the height
+        EXPECT_NEAR ((float) rows.front(), 50.0f - 45.0f * c.top * fill, 1.5f);
+        EXPECT_NEAR ((float) rows.back(), 50.0f - 45.0f * c.bottom * fill, 1.5f);
     }
 }
 
