@@ -730,6 +730,9 @@ void KovaltoEditor::showFinishedLoads()
             // A load or import that failed says so until dismissed (one called off says nothing).
             if (! loader.isLoading (BackgroundLoader::wholeKit) && ! kitLoadSucceeded && ! kitLoadMessages.isEmpty())
                 noticeBanner.show ("Kit not loaded: " + kitLoadMessages.joinIntoString ("; ") + ". The kit in use is as it was.");
+            // One that loaded but not whole (instruments beyond the pads, opcodes not played) says what it left.
+            else if (! loader.isLoading (BackgroundLoader::wholeKit) && kitLoadSucceeded && ! kitLoadMessages.isEmpty())
+                noticeBanner.show ("Kit loaded: " + kitLoadMessages.joinIntoString ("; ") + ".");
         }
         else if (target == selectedPad)
         {
