@@ -239,7 +239,7 @@ KitDescription KovaltoProcessor::describeKit() const
 {
     KitDescription kit;
     kit.master = { masterVolume.load(), masterPan.load(), masterTune.load(), limiterEnabled.load(), masterVolumeOnEveryBus.load(),
-                   masterPanLaw.load() };
+                   masterPanLaw.load(), streamSamples.load() };
     kit.multiOut = multiOut.load();
     kit.numPads = getNumPads();
 
@@ -406,6 +406,7 @@ KovaltoProcessor::KitApplyResult KovaltoProcessor::applyKit (const KitDescriptio
         masterPanLaw = kit.master.panLaw;
         limiterEnabled = kit.master.limiterEnabled;
         masterVolumeOnEveryBus = kit.master.volumeOnEveryBus;
+        streamSamples = kit.master.streamSamples;
         multiOut = kit.multiOut;
 
         for (size_t i = 0; i < count; ++i)
@@ -469,8 +470,14 @@ void KovaltoProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     }
 
     // Every pad, not only the active ones: a kit or state may raise numPads at any time.
+    const bool streaming = streamSamples.load();
+    if (streaming && diskStreamer == nullptr)
+        diskStreamer = std::make_unique<DiskStreamer>();
     for (auto& pad : pads)
+    {
         pad.prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock, &converted);
+        pad.streamWith (diskStreamer.get(), streaming ? StreamedSamples::defaultLongerThanSeconds : 0.0);
+    }
 
     if (newRate)
     {
@@ -705,6 +712,11 @@ void KovaltoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
             pad.reset();
 
     const int numSamples = buffer.getNumSamples();
+
+    // Rendering offline, the block waits for the disk rather than cut streamed hits short.
+    if (diskStreamer != nullptr && isNonRealtime())
+        diskStreamer->waitForFramesAhead (StreamRing::capacity / 2, 10000);
+
     const int activePads = getNumPads();
     const int padsToRender = updateActivePads (activePads);
     const float tune = masterTune.load();

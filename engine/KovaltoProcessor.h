@@ -9,6 +9,7 @@
 #include "MessageThreadTask.h"
 #include "OutputBusMap.h"
 #include "pad/DrumPad.h"
+#include "pad/StreamedSamples.h"
 
 #include "kit/KitDescription.h"
 #include "kit/KitIdentity.h"
@@ -48,6 +49,8 @@ public:
     std::atomic<bool> limiterEnabled { true };
     std::atomic<bool> masterVolumeOnEveryBus { KitMasterDescription().volumeOnEveryBus }; // else the main pair alone
     std::atomic<bool> multiOut { false }; // off: every pad plays through the main pair and the master
+    // Long samples stream from disk (see KitMasterDescription); a change applies at the next prepareToPlay.
+    std::atomic<bool> streamSamples { KitMasterDescription().streamSamples };
     std::atomic<float> levelLeft { 0.0f };
     std::atomic<float> levelRight { 0.0f };
     LastNoteOn lastNoteOn; // every note-on received, for the editor's MIDI learn
@@ -64,6 +67,10 @@ public:
     KitEditHistory editHistory;
 
     int getNumPads() const noexcept { return numPads.load(); }
+
+    // Streamed hits cut short because the disk did not deliver their frames in time, since the
+    // instance started (for the editor and the renderer).
+    std::uint64_t streamUnderruns() const noexcept { return diskStreamer != nullptr ? diskStreamer->underruns() : 0; }
     void setNumPads (int newNumPads) noexcept; // kept within 0..maxPads
 
     //==== The kit as a description (any thread but the audio thread) ====
@@ -169,6 +176,9 @@ public:
     void collectAndReport();
 
 private:
+    // Made at the first prepareToPlay with streaming on, kept from then on (the pads' voices point to it).
+    std::unique_ptr<DiskStreamer> diskStreamer;
+
     static constexpr int allSoundOff = 120, allNotesOff = 123; // the controllers hosts send to stop and panic
 
     static BusesProperties makeBusesProperties();

@@ -25,6 +25,7 @@ void StateChunk::write (const KitDescription& kit, juce::MemoryBlock& destinatio
     root.setAttribute ("masterPanLaw", kit.master.panLaw);
     XmlValues::setBool (root, "limiterEnabled", kit.master.limiterEnabled);
     XmlValues::setBool (root, "masterVolumeOnEveryBus", kit.master.volumeOnEveryBus);
+    XmlValues::setBool (root, "streamSamples", kit.master.streamSamples);
     XmlValues::setBool (root, "multiOut", kit.multiOut);
     if (identity.name.isNotEmpty())
     {
@@ -77,6 +78,7 @@ KitReadResult StateChunk::read (const void* data, int sizeInBytes, const KitDesc
     kit.multiOut = XmlValues::getBool (*xml, "multiOut", true);
     // Written before the master volume reached the auxiliary pairs: it stays on the main pair.
     kit.master.volumeOnEveryBus = XmlValues::getBool (*xml, "masterVolumeOnEveryBus", false);
+    kit.master.streamSamples = XmlValues::getBool (*xml, "streamSamples", initial.streamSamples);
 
     PadElement::readPads (*xml, kit, PadElement::forState(), result.warnings);
     kit.holdToRanges();

@@ -43,7 +43,7 @@ bool KitPadDescription::operator== (const KitPadDescription& other) const noexce
 bool KitMasterDescription::operator== (const KitMasterDescription& other) const noexcept
 {
     return volume == other.volume && pan == other.pan && tune == other.tune && limiterEnabled == other.limiterEnabled
-        && volumeOnEveryBus == other.volumeOnEveryBus && panLaw == other.panLaw;
+        && volumeOnEveryBus == other.volumeOnEveryBus && panLaw == other.panLaw && streamSamples == other.streamSamples;
 }
 
 bool KitDescription::operator== (const KitDescription& other) const noexcept

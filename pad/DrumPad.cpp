@@ -1,5 +1,7 @@
 #include "DrumPad.h"
 
+#include "StreamedSamples.h"
+
 #include "SampleSetLoader.h"
 
 #include <algorithm>
@@ -78,7 +80,8 @@ void DrumPad::prepareToPlay (double newSampleRate, int samplesPerBlock, SampleRa
 
     conversionRate = sampleRate;
     auto current = handover.current();
-    auto atRate = SampleRateConverter::toRate (current, sampleRate, converted);
+    auto atRate = StreamedSamples::streamLongOnes (SampleRateConverter::toRate (current, sampleRate, converted),
+                                                   streamLongerThan.load());
     if (atRate != current)
         handover.publish (std::move (atRate));
 }
@@ -137,11 +140,30 @@ void DrumPad::clearSample()
     setSamples (nullptr, {}, false);
 }
 
+SampleSet::Ptr DrumPad::atPublishedForm (SampleSet::Ptr set) const
+{
+    return StreamedSamples::streamLongOnes (SampleRateConverter::toRate (std::move (set), conversionRate.load()),
+                                            streamLongerThan.load());
+}
+
+void DrumPad::streamWith (DiskStreamer* reader, double longerThanSeconds)
+{
+    for (auto& voice : voicePool)
+        voice.streamFrom (reader);
+
+    const std::lock_guard<std::mutex> lock (publishLock);
+    streamLongerThan = longerThanSeconds;
+    auto current = handover.current();
+    auto streamed = StreamedSamples::streamLongOnes (current, longerThanSeconds);
+    if (streamed != current)
+        handover.publish (std::move (streamed));
+}
+
 void DrumPad::setSamples (SampleSet::Ptr set, const KitSampleSource& source, bool someMissing, bool freeNow)
 {
     {
         const std::lock_guard<std::mutex> lock (publishLock);
-        handover.publish (SampleRateConverter::toRate (std::move (set), conversionRate.load()), freeNow);
+        handover.publish (atPublishedForm (std::move (set)), freeNow);
     }
     recordSource (source, someMissing);
 }
@@ -753,6 +775,8 @@ void DrumPad::renderVoices (float* left, float* right, int numSamples, const Pad
 
         auto& voice = voicePool[(size_t) slot];
         voice.render (left, right, numSamples, settings);
+        if (voice.takeLostFile())
+            sampleMissing.store (true, std::memory_order_relaxed); // its file went away after the load
         if (! voice.isActive())
             activeVoices &= ~slotBit (slot);
     }

@@ -114,6 +114,12 @@ public:
     void prepareToPlay (double newSampleRate, int samplesPerBlock, SampleRateConverter::Conversions* converted = nullptr);
     void reset(); // silent at once, effect tails too; the audio thread may call it as well
 
+    // Samples longer than `longerThanSeconds` (0: none) are published holding only their first
+    // part (StreamedSamples), and `reader` (null: none) streams the rest as voices play them.
+    // Host thread, audio stopped; samples published from then on follow it, those held now are
+    // streamed too when `longerThanSeconds` is not 0.
+    void streamWith (DiskStreamer* reader, double longerThanSeconds);
+
     //==== Loading (message thread or the host's state thread) ====
     // Both decode everything first and leave the pad exactly as it was when nothing decodes.
     bool loadSample (const juce::File& file, juce::AudioFormatManager& formatManager);
@@ -248,6 +254,8 @@ private:
     // rate change from publishing over each other.
     std::atomic<double> conversionRate { 0.0 };
     std::mutex publishLock;
+    std::atomic<double> streamLongerThan { 0.0 }; // seconds; 0: every sample held whole
+    SampleSet::Ptr atPublishedForm (SampleSet::Ptr set) const; // at the conversion rate, long samples streamed
     PadCommandQueue commands;
     std::atomic<const LoadedSample*> displayedSample { nullptr };
     std::atomic<std::uint64_t> audioGeneration { 0 }; // the sample set the audio thread plays

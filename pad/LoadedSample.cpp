@@ -95,20 +95,20 @@ namespace
     // Float files may go beyond full scale, but not by this much: larger values are damage, and
     // a gain stage downstream would turn them into Inf.
     constexpr float maxSampleMagnitude = 1000.0f; // +60 dBFS
+}
 
-    // A single NaN or Inf in a sample would silence (or blow up) the whole mix downstream.
-    void makeSampleValuesPlayable (juce::AudioBuffer<float>& buffer, int frames)
+// A single NaN or Inf in a sample would silence (or blow up) the whole mix downstream.
+void LoadedSample::makeSampleValuesPlayable (juce::AudioBuffer<float>& buffer, int frames)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
     {
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        auto* data = buffer.getWritePointer (ch);
+        for (int i = 0; i < frames; ++i)
         {
-            auto* data = buffer.getWritePointer (ch);
-            for (int i = 0; i < frames; ++i)
-            {
-                if (! std::isfinite (data[i]))
-                    data[i] = 0.0f;
-                else
-                    data[i] = juce::jlimit (-maxSampleMagnitude, maxSampleMagnitude, data[i]);
-            }
+            if (! std::isfinite (data[i]))
+                data[i] = 0.0f;
+            else
+                data[i] = juce::jlimit (-maxSampleMagnitude, maxSampleMagnitude, data[i]);
         }
     }
 }
@@ -173,6 +173,9 @@ LoadedSample::Ptr LoadedSample::sharingAudio()
     shared->file = owner.file;
     shared->stamp = owner.stamp;
     shared->convertedFrom = owner.convertedFrom;
+    shared->streamedFrames = owner.streamedFrames;
+    shared->heldFrom = owner.heldFrom;
+    shared->streamedFile = owner.streamedFile;
     shared->takePlayingFrom (*this);
     shared->sharedAudio = &owner;
     return shared;
@@ -356,6 +359,8 @@ LoadedSample::DecodedFile LoadedSample::decodedFile() const
 {
     if (isConverted())
         return convertedFrom;
+    if (isStreamed())
+        return streamedFile;
 
     return { sampleRate, buffer.getNumChannels(), getNumFrames(), AudioFingerprint::of (buffer) };
 }
@@ -370,15 +375,15 @@ namespace
 
 double LoadedSample::playStart() const noexcept
 {
-    return std::min ((double) getNumFrames(), std::floor (startFrame * bufferFramesPerFileFrame (*this)));
+    return std::min ((double) totalFrames(), std::floor (startFrame * bufferFramesPerFileFrame (*this)));
 }
 
 int LoadedSample::playEnd() const noexcept
 {
     if (endFrame <= 0)
-        return getNumFrames();
+        return totalFrames();
 
-    return (int) std::min ((double) getNumFrames(), std::ceil (endFrame * bufferFramesPerFileFrame (*this)));
+    return (int) std::min ((double) totalFrames(), std::ceil (endFrame * bufferFramesPerFileFrame (*this)));
 }
 
 void LoadedSample::takePlayingFrom (const LoadedSample& other) noexcept
@@ -389,4 +394,31 @@ void LoadedSample::takePlayingFrom (const LoadedSample& other) noexcept
     endFrame = other.endFrame;
     sequenceLength = other.sequenceLength;
     sequencePosition = other.sequencePosition;
+}
+
+LoadedSample::Ptr LoadedSample::streamedCopy (const LoadedSample& whole, int heldFrames)
+{
+    if (whole.isStreamed() || whole.getNumFrames() == 0)
+        return nullptr;
+
+    // The interpolator reads a few frames either side of the position, also before a hit's start.
+    const int from = juce::jmax (0, (int) whole.playStart() - streamOverlap);
+    const int held = heldFrames + streamOverlap;
+    if (from + held >= whole.playEnd())
+        return nullptr; // short enough to keep whole
+
+    Ptr part (new LoadedSample());
+    part->buffer.setSize (whole.buffer.getNumChannels(), held);
+    for (int c = 0; c < whole.buffer.getNumChannels(); ++c)
+        part->buffer.copyFrom (c, 0, whole.buffer, c, from, held);
+
+    part->sampleRate = whole.sampleRate;
+    part->file = whole.file;
+    part->convertedFrom = whole.convertedFrom;
+    if (! whole.isConverted())
+        part->streamedFile = whole.decodedFile();
+    part->takePlayingFrom (whole);
+    part->streamedFrames = whole.getNumFrames();
+    part->heldFrom = from;
+    return part;
 }

@@ -58,6 +58,27 @@ public:
         bool operator!= (const DecodedFile& other) const noexcept { return ! operator== (other); }
     };
 
+    // A streamed sample holds only the frames [heldFrom, heldFrom + buffer's length) of its
+    // `streamedFrames` frames (at `sampleRate`); a DiskStreamer reads the rest as a voice plays it.
+    int streamedFrames = 0;
+    int heldFrom = 0;
+    DecodedFile streamedFile; // what the file decoded to, for a streamed sample at the file's own rate
+    bool isStreamed() const noexcept { return streamedFrames > 0; }
+    double heldSeconds() const noexcept { return (getNumFrames() - streamOverlap) / sampleRate; }
+    // The whole sample's length in frames at `sampleRate`, held or not.
+    int totalFrames() const noexcept { return isStreamed() ? streamedFrames : getNumFrames(); }
+
+    // Frames held before a hit's start and read again across the end of the held part, so that
+    // the interpolator's kernel always lies in one of the two.
+    static constexpr int streamOverlap = 160;
+
+    // `whole` (decoded whole at the host's rate) holding only `heldFrames` frames from its
+    // playing start on, the rest left to stream; null when it is too short to be worth it.
+    static Ptr streamedCopy (const LoadedSample& whole, int heldFrames);
+
+    // Non-finite values become 0; values beyond +-1000 (+60 dBFS) are clipped there.
+    static void makeSampleValuesPlayable (juce::AudioBuffer<float>& buffer, int frames);
+
     // Kept by a copy converted to another rate in place of the decoded audio itself: the next
     // rate is made from the file again only while it still decodes to exactly that (see
     // SampleRateConverter).

@@ -6,7 +6,10 @@
 void PadVoice::start (const LoadedSample& newSample, float newVelocity, float level, float detune,
                       const PadEnvelope::Times& times, float sampleRate, std::uint64_t newOrder) noexcept
 {
+    endStream();
     sample = &newSample;
+    if (newSample.isStreamed() && streamer != nullptr)
+        streamId = streamer->claim (newSample, newSample.heldFrom + newSample.getNumFrames() - LoadedSample::streamOverlap);
     velocity = newVelocity;
     velocityLevel = level;
     detuneSemitones = detune;
@@ -56,8 +59,16 @@ void PadVoice::fadeOut (int frames) noexcept
     fadeFrames = fadeFramesLeft = frames;
 }
 
+void PadVoice::endStream() noexcept
+{
+    if (streamId >= 0)
+        streamer->release (streamId);
+    streamId = -1;
+}
+
 void PadVoice::silence() noexcept
 {
+    endStream();
     active = false;
     sample = nullptr;
     fadeFramesLeft = 0;
@@ -92,8 +103,92 @@ double PadVoice::ratioFor (const BlockSettings& settings) noexcept
     return ratio;
 }
 
+int PadVoice::readWithin (const float* const (&source)[2], std::int64_t from, std::int64_t to, bool toIsEnd, double& at,
+                          double step, int count, float* left, float* right) const noexcept
+{
+    // Frames before the sample's first are silence to the kernel, as for a sample held whole.
+    if (from > 0 && at - kernelReach < (double) from)
+        return 0;
+
+    const double last = toIsEnd ? (double) to : (double) (to - kernelReach);
+    int n = 0;
+    for (double p = at; n < count && p < last; p += step)
+        ++n;
+    if (n == 0)
+        return 0;
+
+    double local = at - (double) from;
+    int got = 0;
+    if (step != 1.0)
+        got = interpolator.readRun (source, (int) (to - from), local, step, n, left, right);
+    else
+        for (; got < n; ++got, local += step)
+        {
+            const int k = (int) local;
+            left[got] = source[0][k];
+            right[got] = source[1][k];
+        }
+    at = local + (double) from;
+    return got;
+}
+
+int PadVoice::readStreamed (double& at, double step, int count, float* left, float* right) const noexcept
+{
+    const auto& held = sample->buffer;
+    const std::int64_t end = sample->playEnd();
+    const std::int64_t heldFrom = sample->heldFrom, heldTo = heldFrom + held.getNumSamples();
+    const float* const heldFrames[2] = { held.getReadPointer (0), held.getReadPointer (std::min (1, held.getNumChannels() - 1)) };
+    auto* ring = streamer != nullptr ? streamer->ringOf (streamId) : nullptr;
+
+    int n = 0;
+    while (n < count && at < (double) end)
+    {
+        int got = readWithin (heldFrames, heldFrom, std::min (heldTo, end), heldTo >= end, at, step, count - n, left + n, right + n);
+
+        if (got == 0 && ring != nullptr)
+        {
+            // As much of the ring as one contiguous window holds.
+            const std::int64_t first = std::max (ring->first(), (std::int64_t) at - kernelReach - 1);
+            const std::int64_t last = std::min ({ ring->end(), end, first + StreamRing::guard });
+            const float* window[2] {};
+            if (last > first && ring->window (first, (int) (last - first), window))
+                got = readWithin (window, first, last, last >= end, at, step, count - n, left + n, right + n);
+        }
+
+        if (got == 0)
+            break;
+        n += got;
+    }
+    return n;
+}
+
+bool PadVoice::fadeIfBehind (int numSamples, double step) noexcept
+{
+    const std::int64_t end = sample->playEnd();
+    const auto* ring = streamer != nullptr ? streamer->ringOf (streamId) : nullptr;
+    const std::int64_t heldTo = sample->heldFrom + sample->getNumFrames();
+    std::int64_t readable = heldTo >= end ? end : heldTo - kernelReach;
+    if (ring != nullptr && ring->end() > readable)
+        readable = ring->end() >= end ? end : ring->end() - kernelReach;
+
+    const double needed = position + ((double) numSamples + underrunFadeFrames) * step + 1.0;
+    if (readable >= end || needed <= (double) readable)
+        return false;
+
+    if (streamer != nullptr)
+    {
+        streamer->countUnderrun();
+        lostFile = streamer->lostItsFile (streamId);
+    }
+    fadeOut (underrunFadeFrames);
+    return true;
+}
+
 int PadVoice::readFrames (double& at, double step, int count, float* left, float* right) const noexcept
 {
+    if (sample->isStreamed())
+        return readStreamed (at, step, count, left, right);
+
     const auto& buffer = sample->buffer;
     const float* const source[2] = { buffer.getReadPointer (0),
                                      buffer.getReadPointer (std::min (1, buffer.getNumChannels() - 1)) };
@@ -127,7 +222,7 @@ int PadVoice::renderHeldFrames (float* left, float* right, int numSamples, doubl
     float* const out[2] = { left, right };
     int n = 0;
 
-    if (step == 1.0)
+    if (step == 1.0 && ! sample->isStreamed())
     {
         const auto& buffer = sample->buffer;
         const int k = (int) position;
@@ -199,6 +294,14 @@ void PadVoice::render (float* left, float* right, int numSamples, const BlockSet
     }
 
     const double step = ratioFor (settings);
+
+    if (sample->isStreamed() && fadeIfBehind (numSamples, step))
+    {
+        if (active)
+            renderFade (left, right, numSamples, settings);
+        return;
+    }
+
     const float level = velocityLevel * settings.volume * sample->gain;
 
     for (int done = 0; done < numSamples && active;)
@@ -209,6 +312,11 @@ void PadVoice::render (float* left, float* right, int numSamples, const BlockSet
         else
             done += renderRun (left + done, right + done, std::min (remaining, runFrames), step, level, settings);
     }
+
+    if (! active)
+        endStream();
+    else if (auto* ring = streamer != nullptr ? streamer->ringOf (streamId) : nullptr)
+        ring->keepFrom ((std::int64_t) position - kernelReach - 1);
 }
 
 int PadVoice::renderRun (float* left, float* right, int count, double step, float level,

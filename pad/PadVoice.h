@@ -1,10 +1,12 @@
 #pragma once
 
+#include "DiskStreamer.h"
 #include "LoadedSample.h"
 #include "PadEnvelope.h"
 #include "SampleInterpolator.h"
 
 #include <cstdint>
+#include <utility>
 
 // One hit of a pad: the sample chosen at the hit, its velocity, read position, envelope and
 // low-pass state. The pad owns a fixed pool of these and decides once per block what they all
@@ -37,6 +39,13 @@ public:
     void start (const LoadedSample& sample, float velocity, float level, float detune,
                 const PadEnvelope::Times& times, float sampleRate, std::uint64_t order) noexcept;
 
+    // Where the voice's streamed samples are read past their held part; null: they play only
+    // that. Set while the voice is silent.
+    void streamFrom (DiskStreamer* reader) noexcept { streamer = reader; }
+
+    // Fade applied when a streamed sample's frames are not there in time.
+    static constexpr int underrunFadeFrames = 128;
+
     // A sounding voice goes into its release; a fading or silent one is left alone.
     void release() noexcept;
 
@@ -49,6 +58,10 @@ public:
     void silence() noexcept;
 
     bool isActive() const noexcept { return active; }
+
+    // True once after the voice's streamed file could no longer be read as its sample (deleted,
+    // changed): the hit has faded out where its frames stopped.
+    bool takeLostFile() noexcept { return std::exchange (lostFile, false); }
     bool isFading() const noexcept { return active && fadeFramesLeft > 0; }
     bool isSounding() const noexcept { return active && fadeFramesLeft == 0; } // not on its way out
     std::uint64_t startOrder() const noexcept { return order; }
@@ -88,6 +101,23 @@ private:
     // The frames a sustained voice without low-pass plays as a block; 0 otherwise.
     int renderHeldFrames (float* left, float* right, int numSamples, double step, float gain,
                           const BlockSettings& settings) noexcept;
+
+    // Streamed samples: frames from the held part, then from the stream's ring, each only
+    // where the interpolator's whole kernel lies in it.
+    int readStreamed (double& at, double step, int count, float* left, float* right) const noexcept;
+    int readWithin (const float* const (&source)[2], std::int64_t from, std::int64_t to, bool toIsEnd, double& at,
+                    double step, int count, float* left, float* right) const noexcept;
+    // Fades the voice when the frames the block needs have not been read; true if so.
+    bool fadeIfBehind (int numSamples, double step) noexcept;
+    void endStream() noexcept;
+
+    // Frames either side of a position the interpolator's kernel may read.
+    static constexpr int kernelReach = SampleInterpolator::zeroCrossings * (1 << SampleInterpolator::maxOctaves) + 2;
+    static_assert (2 * kernelReach + 2 <= LoadedSample::streamOverlap);
+
+    DiskStreamer* streamer = nullptr;
+    int streamId = -1;
+    bool lostFile = false;
 
     bool active = false;
     std::uint64_t order = 0;

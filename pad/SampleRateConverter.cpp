@@ -75,6 +75,15 @@ LoadedSample::Ptr SampleRateConverter::toRate (const LoadedSample& sample, doubl
     if (! needsConversion (sample, rate))
         return const_cast<LoadedSample*> (&sample);
 
+    if (sample.isStreamed())
+    {
+        // Only the held part is in memory: the file is the only source of the rest.
+        if (auto again = decodeAgain (sample, rate, formatsToReread))
+            if (auto part = LoadedSample::streamedCopy (*again, (int) std::ceil (sample.heldSeconds() * rate)))
+                return part;
+        return const_cast<LoadedSample*> (&sample); // streams at its old rate, played interpolated
+    }
+
     if (sample.isConverted())
         if (auto again = decodeAgain (sample, rate, formatsToReread))
             return again;
@@ -110,7 +119,7 @@ LoadedSample::Ptr SampleRateConverter::decodeAgain (const LoadedSample& sample, 
 
     auto decoded = LoadedSample::decode (sample.file, formats, rate);
 
-    if (decoded == nullptr || decoded->decodedFile() != sample.convertedFrom)
+    if (decoded == nullptr || decoded->decodedFile() != sample.decodedFile())
         return nullptr;
 
     decoded->takePlayingFrom (sample);

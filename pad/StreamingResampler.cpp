@@ -27,7 +27,7 @@ bool StreamingResampler::converts (double fromRate, double toRate) noexcept
 }
 
 StreamingResampler::StreamingResampler (int channels, double fromRate, double toRate, size_t inputFrames)
-    : outputFrames (converts (fromRate, toRate) ? (size_t) std::ceil ((double) inputFrames * toRate / fromRate) : inputFrames),
+    : outputFrames (convertedLength (inputFrames, fromRate, toRate)),
       in ((size_t) juce::jmax (0, channels)),
       out ((size_t) juce::jmax (0, channels))
 {
@@ -41,18 +41,29 @@ StreamingResampler::StreamingResampler (int channels, double fromRate, double to
     if (channels == 0 || inputFrames == 0 || ! converts (fromRate, toRate))
         return;
 
+    // Only a bad parameter fails here, and every one is checked above; keep silence then.
+    resampler = createHighQuality (channels, fromRate, toRate);
+}
+
+soxr* StreamingResampler::createHighQuality (int channels, double fromRate, double toRate)
+{
     const auto io = soxr_io_spec (SOXR_FLOAT32_S, SOXR_FLOAT32_S);
     const auto quality = soxr_quality_spec (SOXR_HQ, 0);
     const auto runtime = soxr_runtime_spec (1);
     soxr_error_t error = nullptr;
-    resampler = soxr_create (fromRate, toRate, (unsigned) channels, &error, &io, &quality, &runtime);
+    auto* created = soxr_create (fromRate, toRate, (unsigned) channels, &error, &io, &quality, &runtime);
 
-    // Only a bad parameter fails here, and every one is checked above; keep silence then.
     if (error != nullptr)
     {
-        soxr_delete (resampler);
-        resampler = nullptr;
+        soxr_delete (created);
+        return nullptr;
     }
+    return created;
+}
+
+size_t StreamingResampler::convertedLength (size_t inputFrames, double fromRate, double toRate) noexcept
+{
+    return converts (fromRate, toRate) ? (size_t) std::ceil ((double) inputFrames * toRate / fromRate) : inputFrames;
 }
 
 StreamingResampler::~StreamingResampler()

@@ -32,6 +32,13 @@ public:
 
     static constexpr size_t largestPiece = 65536;
 
+    // The length of `inputFrames` frames converted: what finish() is sized for.
+    static size_t convertedLength (size_t inputFrames, double fromRate, double toRate) noexcept;
+
+    // libsoxr set up with the recipe above, or null on a bad parameter; the caller deletes it
+    // (soxr_delete). For a converter that hands out its output as it comes (StreamedFileSource).
+    static soxr* createHighQuality (int channels, double fromRate, double toRate);
+
 private:
     soxr* resampler = nullptr;
     juce::AudioBuffer<float> output;

@@ -292,7 +292,8 @@ TEST (RenderProgram, PlaysTheFactoryKitWhenNoKitIsGiven)
     EXPECT_FALSE (run.output.contains ("warning")) << run.output;
     EXPECT_TRUE (run.output.contains ("kovalto-render: " + juce::String (notes) + " notes, ")) << run.output;
     EXPECT_TRUE (run.output.contains ("x real time, ")) << run.output;
-    EXPECT_TRUE (run.output.contains (" s CPU) -> " + out.getFullPathName())) << run.output;
+    EXPECT_TRUE (run.output.contains (" s CPU, peak resident ")) << run.output;
+    EXPECT_TRUE (run.output.contains (" MB) -> " + out.getFullPathName())) << run.output;
 
     const auto audio = readWav (out);
     ASSERT_EQ (audio.getNumChannels(), 2);

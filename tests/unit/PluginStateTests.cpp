@@ -76,7 +76,7 @@ TEST (PluginState, DefaultChunkHasTheContainerAndTheDefaultKit)
     auto xml = xmlOf (processor);
     ASSERT_NE (xml, nullptr);
     EXPECT_TRUE (xml->hasTagName ("KovaltoState"));
-    EXPECT_EQ (attributeNames (*xml).joinIntoString (","), "numPads,masterVolume,masterPan,masterTune,masterPanLaw,limiterEnabled,masterVolumeOnEveryBus,multiOut,kitName,kitFile,kitEdited");
+    EXPECT_EQ (attributeNames (*xml).joinIntoString (","), "numPads,masterVolume,masterPan,masterTune,masterPanLaw,limiterEnabled,masterVolumeOnEveryBus,streamSamples,multiOut,kitName,kitFile,kitEdited");
     EXPECT_EQ (xml->getStringAttribute ("numPads"), "12");
     EXPECT_EQ (xml->getStringAttribute ("kitName"), "New kit"); // no factory kit beside the test program
     EXPECT_EQ (xml->getStringAttribute ("limiterEnabled"), "1");

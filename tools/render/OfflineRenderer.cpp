@@ -91,6 +91,7 @@ OfflineRenderer::Outcome OfflineRenderer::render (KovaltoProcessor& processor, c
         processor.masterVolumeOnEveryBus = false; // the stem mixer gives every bus the master's gains
     }
 
+    processor.streamSamples = job.stream;
     processor.setNonRealtime (true);
     processor.setRateAndBufferSizeDetails (job.sampleRate, job.blockSize);
     processor.prepareToPlay (job.sampleRate, job.blockSize);

@@ -18,6 +18,7 @@ public:
         int blockSize = 512;
         std::optional<double> tailSeconds; // after the last note; unset: until the output has rung out
         bool stems = false;                // separate outputs on: each bus's stem comes with the mix
+        bool stream = false;               // long samples stream from disk, whatever the kit says
     };
 
     // Without a fixed tail the render goes on after the last note until every channel the sink

@@ -27,7 +27,7 @@ juce::String RenderArguments::usage()
 {
     return "usage: kovalto-render --midi FILE.mid --out FILE.wav [--kit KIT | --folder DIR] "
            "[--rate HZ] [--block N] [--stems] [--tail SECONDS] [--bit-depth 16|24|32] [--max-length SECONDS] "
-           "[--install] [--strict]";
+           "[--install] [--strict] [--stream]";
 }
 
 juce::String RenderArguments::help()
@@ -45,6 +45,8 @@ juce::String RenderArguments::help()
            "  --folder DIR          a folder of samples, mapped onto the pads by their file names\n"
            "  --rate HZ             sample rate, 8000 to 384000 (default 48000)\n"
            "  --block N             block size in samples, 1 to 65536 (default 512)\n"
+           "  --stream              stream long samples from disk as the plug-in does, rather than hold\n"
+           "                        every sample in memory (the render waits for the disk where it must)\n"
            "  --stems               also write each bus that has a pad routed to it into FILE-stems/BUS.wav\n"
            "                        (the folder is replaced whole). A stem holds that bus's pads after the\n"
            "                        master volume and pan the mix gets, but unclipped: the stems add up to\n"
@@ -95,9 +97,9 @@ RenderArguments::Parsed RenderArguments::parse (const juce::StringArray& argumen
             return parsed;
         }
 
-        if (option == "--stems" || option == "--strict" || option == "--install")
+        if (option == "--stems" || option == "--strict" || option == "--install" || option == "--stream")
         {
-            (option == "--stems" ? s.stems : option == "--strict" ? s.strict : s.install) = true;
+            (option == "--stems" ? s.stems : option == "--strict" ? s.strict : option == "--install" ? s.install : s.stream) = true;
             continue;
         }
 

@@ -14,6 +14,8 @@
 #include "engine/KovaltoProcessor.h"
 #include "formats/HydrogenArchive.h"
 
+#include <sys/resource.h>
+
 #include <array>
 #include <cmath>
 #include <ctime>
@@ -22,6 +24,14 @@
 
 namespace
 {
+    // The most memory the process held at once, as the system counts it.
+    juce::int64 peakResidentMegabytes()
+    {
+        rusage usage {};
+        getrusage (RUSAGE_SELF, &usage);
+        return (juce::int64) usage.ru_maxrss / 1024; // kilobytes on Linux
+    }
+
     const char* const programName = "kovalto-render";
 
     int fail (std::ostream& err, const juce::String& message, int status)
@@ -164,7 +174,7 @@ int RenderCommand::run (const juce::StringArray& arguments, const juce::File& wo
         }
     }
 
-    const OfflineRenderer::Job job { settings.sampleRate, settings.blockSize, settings.tailSeconds, settings.stems };
+    const OfflineRenderer::Job job { settings.sampleRate, settings.blockSize, settings.tailSeconds, settings.stems, settings.stream };
     TerminalProgress progress;
     const auto started = juce::Time::getMillisecondCounterHiRes();
     const auto cpuStarted = std::clock();
@@ -206,7 +216,10 @@ int RenderCommand::run (const juce::StringArray& arguments, const juce::File& wo
     out << programName << ": " << events.getNumNotes() << " notes, "
         << juce::String (audioSeconds, 2) << " s of audio in " << juce::String (elapsed, 2) << " s ("
         << juce::String (audioSeconds / elapsed, 1) << "x real time, " << juce::String (cpuSeconds, 2)
-        << " s CPU) -> " << settings.outputFile.getFullPathName();
+        << " s CPU, peak resident " << peakResidentMegabytes() << " MB";
+    if (settings.stream)
+        out << ", " << (juce::int64) processor.streamUnderruns() << " streamed hits cut short";
+    out << ") -> " << settings.outputFile.getFullPathName();
     if (settings.stems)
         out << " + " << stemsWritten << (stemsWritten == 1 ? " stem" : " stems") << " in "
             << StemFolder::locationFor (settings.outputFile).getFullPathName();

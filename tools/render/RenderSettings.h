@@ -17,6 +17,7 @@ struct RenderSettings
     int bitDepth = 24;       // 16, 24 or 32 (float)
     bool stems = false;
     bool strict = false;     // any warning fails the run
+    bool stream = false;     // long samples stream from disk; off: every sample is held whole, so speed does not hang on the disk
     bool install = false;    // a .h2drumkit goes into the folder of kits, not a temporary folder
     double maxLengthSeconds = 3600.0; // a MIDI file with events past this is refused
 };

@@ -1,0 +1,380 @@
+#include "engine/KovaltoProcessor.h"
+#include "pad/DiskStreamer.h"
+#include "pad/PadVoice.h"
+#include "pad/StreamedFileSource.h"
+#include "support/WavFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <thread>
+
+namespace
+{
+    constexpr double hostRate = 48000.0;
+    constexpr int heldFrames = 7200; // 150 ms at the host's rate
+    constexpr int fileSeconds = 2;
+
+    // Stereo, the channels apart, with content up to the top octave so that any misplaced
+    // frame or kernel shows.
+    juce::AudioBuffer<float> stereoSignal (double rate)
+    {
+        const int frames = (int) (rate * fileSeconds);
+        juce::AudioBuffer<float> buffer (2, frames);
+        juce::Random random (77);
+        for (int i = 0; i < frames; ++i)
+        {
+            const double t = i / rate;
+            const float decay = (float) std::exp (-1.5 * t);
+            buffer.setSample (0, i, decay * (0.4f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * t)
+                                             + 0.2f * (random.nextFloat() - 0.5f)));
+            buffer.setSample (1, i, decay * 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 3000.0 * t));
+        }
+        return buffer;
+    }
+
+    struct Format
+    {
+        const char* name;
+        std::function<juce::File (const juce::File& folder, const juce::AudioBuffer<float>&, double rate)> write;
+    };
+
+    const std::vector<Format>& formats()
+    {
+        static const std::vector<Format> all {
+            { "wav", [] (const juce::File& f, const juce::AudioBuffer<float>& b, double r) { return fixtures::writeWav (f.getChildFile ("s.wav"), b, r, 24); } },
+            { "aiff", [] (const juce::File& f, const juce::AudioBuffer<float>& b, double r) { juce::AiffAudioFormat a; return fixtures::writeAudio (a, f.getChildFile ("s.aiff"), b, r, 24); } },
+            { "flac", [] (const juce::File& f, const juce::AudioBuffer<float>& b, double r) { juce::FlacAudioFormat a; return fixtures::writeAudio (a, f.getChildFile ("s.flac"), b, r, 24); } },
+            { "ogg", [] (const juce::File& f, const juce::AudioBuffer<float>& b, double r) { juce::OggVorbisAudioFormat a; return fixtures::writeAudio (a, f.getChildFile ("s.ogg"), b, r, 16); } },
+        };
+        return all;
+    }
+
+    PadVoice::BlockSettings settingsFor (float transpose)
+    {
+        PadVoice::BlockSettings s;
+        s.hostRate = hostRate;
+        s.transposeSemitones = transpose;
+        s.leftGain = s.rightGain = 1.0f;
+        s.envelope.attack = 0.0f;
+        return s;
+    }
+
+    // Renders a hit of `sample` to its end in blocks of `block` frames; with a streamer, lets its
+    // reader fill the rings every `waitEvery` frames as a disk that keeps up would.
+    juce::AudioBuffer<float> renderHit (const LoadedSample& sample, DiskStreamer* streamer, int block, float transpose,
+                                        int maxFrames, int waitEvery = 2048)
+    {
+        PadVoice voice;
+        voice.streamFrom (streamer);
+        const auto settings = settingsFor (transpose);
+        voice.start (sample, 1.0f, 1.0f, 0.0f, settings.envelope, (float) hostRate, 1);
+
+        juce::AudioBuffer<float> out (2, maxFrames);
+        out.clear();
+        int sinceWait = waitEvery;
+        for (int at = 0; at < maxFrames && voice.isActive(); at += block)
+        {
+            if (streamer != nullptr && sinceWait >= waitEvery)
+            {
+                streamer->waitUntilFilled (5000);
+                sinceWait = 0;
+            }
+            const int n = std::min (block, maxFrames - at);
+            voice.render (out.getWritePointer (0, at), out.getWritePointer (1, at), n, settings);
+            sinceWait += n;
+        }
+        voice.silence();
+        return out;
+    }
+
+    float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        float largest = 0.0f;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < a.getNumSamples(); ++i)
+                largest = std::max (largest, std::abs (a.getSample (c, i) - b.getSample (c, i)));
+        return largest;
+    }
+
+    float peak (const juce::AudioBuffer<float>& a) { return a.getMagnitude (0, a.getNumSamples()); }
+}
+
+TEST (Streaming, AStreamedHitPlaysTheSameFramesAsTheSampleHeldWhole)
+{
+    fixtures::TempFolder folder;
+    juce::AudioFormatManager manager;
+    manager.registerBasicFormats();
+    DiskStreamer streamer (8);
+    const int maxFrames = (int) (hostRate * fileSeconds * 2) + 4096;
+
+    for (const auto& format : formats())
+        for (const double fileRate : { hostRate, 44100.0 })
+        {
+            const auto sub = folder.path().getChildFile (juce::String (format.name) + juce::String ((int) fileRate));
+            sub.createDirectory();
+            const auto file = format.write (sub, stereoSignal (fileRate), fileRate);
+            const auto whole = LoadedSample::decode (file, manager, hostRate);
+            ASSERT_NE (whole, nullptr) << format.name;
+
+            // Hits from the start, from just before the end of the held part, and from past it.
+            for (const int offset : { 0, (int) (fileRate * heldFrames / hostRate) - 30, (int) fileRate / 2 })
+            {
+                whole->startFrame = offset;
+                const auto streamed = LoadedSample::streamedCopy (*whole, heldFrames);
+                ASSERT_NE (streamed, nullptr);
+                ASSERT_TRUE (streamed->isStreamed());
+                EXPECT_LT (streamed->getNumFrames(), heldFrames + 200);
+
+                for (const float transpose : { 0.0f, 3.5f, -7.0f })
+                    for (const int block : { 1, 64, 4096 })
+                    {
+                        SCOPED_TRACE (testing::Message() << format.name << " at " << fileRate << " Hz, offset " << offset
+                                                         << ", " << transpose << " semitones, blocks of " << block);
+                        const auto before = streamer.underruns();
+                        const auto expected = renderHit (*whole, nullptr, block, transpose, maxFrames);
+                        const auto got = renderHit (*streamed, &streamer, block, transpose, maxFrames);
+                        ASSERT_GT (peak (expected), 0.1f);
+                        EXPECT_LE (largestDifference (expected, got), 1.0e-6f);
+                        EXPECT_EQ (streamer.underruns(), before);
+                    }
+            }
+        }
+}
+
+namespace
+{
+    // A disk that answers late until told to keep up.
+    class LateSource : public StreamSource
+    {
+    public:
+        LateSource (std::unique_ptr<StreamSource> inner, std::atomic<bool>& late) : file (std::move (inner)), slow (late) {}
+
+        int read (float* left, float* right, int frames) override
+        {
+            if (slow.load())
+                std::this_thread::sleep_for (std::chrono::milliseconds (200));
+            return file->read (left, right, frames);
+        }
+
+    private:
+        std::unique_ptr<StreamSource> file;
+        std::atomic<bool>& slow;
+    };
+
+    // The largest step between neighbouring frames: a cut to silence shows as a step the
+    // signal itself never makes.
+    float largestStep (const juce::AudioBuffer<float>& a)
+    {
+        float largest = 0.0f;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 1; i < a.getNumSamples(); ++i)
+                largest = std::max (largest, std::abs (a.getSample (c, i) - a.getSample (c, i - 1)));
+        return largest;
+    }
+}
+
+TEST (Streaming, AReaderThatFallsBehindFadesTheHitOutAndCountsItThenNewHitsPlayWhole)
+{
+    fixtures::TempFolder folder;
+    juce::AudioFormatManager manager;
+    manager.registerBasicFormats();
+    std::atomic<bool> late { true };
+    DiskStreamer streamer (4, [&late] (const LoadedSample& sample, std::int64_t from) -> std::unique_ptr<StreamSource> {
+        auto file = StreamedFileSource::open (sample, from);
+        return file == nullptr ? nullptr : std::make_unique<LateSource> (std::move (file), late);
+    });
+
+    // A plain tone: its own largest step between frames is small and known.
+    const auto tone = fixtures::makeBuffer (2, (int) hostRate * fileSeconds, [] (int i) {
+        return 0.8f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 200.0 * i / hostRate);
+    });
+    const auto whole = LoadedSample::decode (fixtures::writeWav (folder.file ("tone.wav"), tone, hostRate, 32), manager, hostRate);
+    ASSERT_NE (whole, nullptr);
+    const auto streamed = LoadedSample::streamedCopy (*whole, heldFrames);
+    ASSERT_NE (streamed, nullptr);
+    const float toneStep = largestStep (tone);
+
+    for (const int block : { 1, 64, 4096 })
+    {
+        SCOPED_TRACE (testing::Message() << "blocks of " << block);
+        const auto before = streamer.underruns();
+        // Rendered as fast as the test runs, never waiting for the reader.
+        const auto out = renderHit (*streamed, &streamer, block, 0.0f, (int) hostRate * fileSeconds, 1 << 30);
+        EXPECT_EQ (streamer.underruns(), before + 1);
+
+        // It ends within the held part and a fade, smoothly, and stays silent.
+        int last = out.getNumSamples() - 1;
+        while (last > 0 && out.getSample (0, last) == 0.0f && out.getSample (1, last) == 0.0f)
+            --last;
+        EXPECT_GT (last, heldFrames / 2);
+        EXPECT_LT (last, heldFrames + StreamRing::capacity + 2 * PadVoice::underrunFadeFrames);
+        EXPECT_LE (largestStep (out), toneStep * 1.5f) << "clicked";
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < out.getNumSamples(); ++i)
+                ASSERT_TRUE (std::isfinite (out.getSample (c, i)));
+    }
+
+    // Caught up: a new hit plays whole.
+    late = false;
+    streamer.waitUntilFilled (10000);
+    const auto before = streamer.underruns();
+    const auto expected = renderHit (*whole, nullptr, 64, 0.0f, (int) hostRate * fileSeconds + 4096);
+    const auto got = renderHit (*streamed, &streamer, 64, 0.0f, (int) hostRate * fileSeconds + 4096);
+    EXPECT_LE (largestDifference (expected, got), 1.0e-6f);
+    EXPECT_EQ (streamer.underruns(), before);
+}
+
+TEST (Streaming, AHitOfAFileDeletedOrChangedSinceTheLoadFadesOutWhereTheHeldPartEnds)
+{
+    fixtures::TempFolder folder;
+    juce::AudioFormatManager manager;
+    manager.registerBasicFormats();
+    DiskStreamer streamer (4);
+    const auto tone = fixtures::makeBuffer (2, (int) hostRate * fileSeconds, [] (int i) {
+        return 0.8f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 200.0 * i / hostRate);
+    });
+
+    for (const bool deleted : { true, false })
+    {
+        SCOPED_TRACE (deleted ? "deleted" : "changed");
+        const auto file = fixtures::writeWav (folder.file ("tone.wav"), tone, hostRate, 24);
+        const auto whole = LoadedSample::decode (file, manager, hostRate);
+        ASSERT_NE (whole, nullptr);
+        const auto streamed = LoadedSample::streamedCopy (*whole, heldFrames);
+        ASSERT_NE (streamed, nullptr);
+
+        if (deleted)
+            ASSERT_TRUE (file.deleteFile());
+        else
+            fixtures::writeWav (file, fixtures::constant (1, 1000, 0.5f), 44100.0, 16);
+
+        const auto before = streamer.underruns();
+        const auto out = renderHit (*streamed, &streamer, 256, 0.0f, (int) hostRate * fileSeconds);
+        EXPECT_EQ (streamer.underruns(), before + 1);
+        int last = out.getNumSamples() - 1;
+        while (last > 0 && out.getSample (0, last) == 0.0f)
+            --last;
+        EXPECT_LT (last, heldFrames + PadVoice::underrunFadeFrames + 256);
+        EXPECT_LE (largestStep (out), largestStep (tone) * 1.5f) << "clicked";
+    }
+}
+
+namespace
+{
+    struct StreamingRig
+    {
+        KovaltoProcessor processor { KovaltoProcessor::StartingKit::emptyPads };
+
+        StreamingRig (bool stream, const juce::File& sample)
+        {
+            processor.streamSamples = stream;
+            processor.setNumPads (1);
+            processor.setNonRealtime (true); // rendered as fast as the test runs, as a bounce is
+            processor.prepareToPlay (hostRate, 512);
+            processor.loadSampleIntoPad (0, sample);
+            processor.pads[0].midiNote = 36;
+            processor.pads[0].pitch = 2.0f;
+        }
+
+        // Two hits, the second while the first still streams; the main pair.
+        juce::AudioBuffer<float> play (double rate, int blockSize)
+        {
+            processor.releaseResources();
+            processor.prepareToPlay (rate, blockSize);
+            const int frames = (int) rate * 3;
+            juce::AudioBuffer<float> out (2, frames), block (14, blockSize);
+            juce::MidiBuffer midi;
+            for (int at = 0; at < frames; at += blockSize)
+            {
+                midi.clear();
+                for (const int hit : { 0, (int) rate / 2 })
+                    if (hit >= at && hit < at + blockSize)
+                        midi.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100), hit - at);
+                processor.processBlock (block, midi);
+                const int n = std::min (blockSize, frames - at);
+                for (int c = 0; c < 2; ++c)
+                    out.copyFrom (c, at, block, c, 0, n);
+            }
+            return out;
+        }
+
+        bool streams() const
+        {
+            const auto sample = processor.pads[0].getDisplaySample();
+            return sample != nullptr && sample->isStreamed();
+        }
+    };
+}
+
+// Through the plug-in: the stored setting streams the long sample, at the first rate and after
+// the host changes it, and the two sound the same.
+TEST (Streaming, ThePluginPlaysAStreamedKitAsTheSameKitHeldWholeAtEveryRate)
+{
+    fixtures::TempFolder folder;
+    const auto file = fixtures::writeWav (folder.file ("long.wav"), stereoSignal (44100.0), 44100.0, 24);
+    StreamingRig whole (false, file), streamed (true, file);
+    EXPECT_FALSE (whole.streams());
+    EXPECT_TRUE (streamed.streams());
+
+    for (const double rate : { 48000.0, 44100.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        const auto expected = whole.play (rate, 480);
+        const auto got = streamed.play (rate, 480);
+        EXPECT_TRUE (streamed.streams());
+        EXPECT_EQ (streamed.processor.pads[0].getDisplaySample()->sampleRate, rate);
+        EXPECT_GT (peak (expected), 0.1f);
+        EXPECT_LE (largestDifference (expected, got), 1.0e-6f);
+    }
+    EXPECT_EQ (streamed.processor.streamUnderruns(), 0u);
+}
+
+TEST (Streaming, TheChoiceIsStoredAndAStateFromBeforeItHoldsEverySampleWhole)
+{
+    for (const bool stream : { true, false })
+    {
+        KovaltoProcessor saved { KovaltoProcessor::StartingKit::emptyPads };
+        saved.streamSamples = stream;
+        juce::MemoryBlock state;
+        saved.getStateInformation (state);
+
+        KovaltoProcessor restored { KovaltoProcessor::StartingKit::emptyPads };
+        restored.streamSamples = ! stream;
+        restored.setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_EQ (restored.streamSamples.load(), stream);
+    }
+
+    // Without the setting: as every earlier version played it.
+    KovaltoProcessor older { KovaltoProcessor::StartingKit::emptyPads };
+    juce::MemoryBlock state;
+    older.getStateInformation (state);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    ASSERT_NE (xml, nullptr);
+    xml->removeAttribute ("streamSamples");
+    juce::MemoryBlock withoutIt;
+    juce::AudioProcessor::copyXmlToBinary (*xml, withoutIt);
+    KovaltoProcessor restored { KovaltoProcessor::StartingKit::emptyPads };
+    restored.streamSamples = true;
+    restored.setStateInformation (withoutIt.getData(), (int) withoutIt.getSize());
+    EXPECT_FALSE (restored.streamSamples.load());
+}
+
+TEST (Streaming, APadWhoseStreamedFileWentAwayIsMarkedMissingAndItsHitsFade)
+{
+    fixtures::TempFolder folder;
+    const auto file = fixtures::writeWav (folder.file ("long.wav"), stereoSignal (hostRate), hostRate, 24);
+    StreamingRig rig (true, file);
+    ASSERT_TRUE (rig.streams());
+    ASSERT_FALSE (rig.processor.pads[0].sampleMissing.load());
+
+    ASSERT_TRUE (file.deleteFile());
+    const auto out = rig.play (hostRate, 256);
+    EXPECT_TRUE (rig.processor.pads[0].sampleMissing.load());
+    EXPECT_EQ (rig.processor.streamUnderruns(), 2u) << "both hits";
+    EXPECT_GT (peak (out), 0.1f) << "the held part plays";
+    EXPECT_EQ (out.getMagnitude (0, 2 * heldFrames, (int) hostRate / 2 - 2 * heldFrames), 0.0f) << "then fades";
+}
