@@ -274,6 +274,8 @@ void KovaltoEditor::resized()
     redoButton.setBounds (hdr.removeFromRight ((int) ((float) bs * 0.75f)).reduced (2));
     undoButton.setBounds (hdr.removeFromRight ((int) ((float) bs * 0.75f)).reduced (2));
     kitNameLabel.setBounds (hdr.reduced (4, 0));
+    // A kit loading shows its progress where its name will be.
+    kitLoadBar.setBounds (hdr.reduced (4, juce::jmax (3, hdr.getHeight() / 6)));
 
     masterPanel.setBounds (area.removeFromBottom (bottomHeightFor (s)).reduced (4, 2));
     noticeBanner.setBounds (area.getX(), area.getY(), w, juce::jmax (24, (int) (s * 30.0f)));
@@ -283,7 +285,7 @@ void KovaltoEditor::resized()
     subtitleLabel.setFont (juce::Font (juce::jmax (s * 14.0f, 11.0f), juce::Font::bold));
     subtitleLabel.setBounds (gridTitleRow.removeFromLeft ((int) (s * 110.0f)));
     padBankBar.setBounds (gridTitleRow.reduced (0, 1));
-    kitLoadBar.setBounds (gridTitleRow.reduced (0, 2));
+
 
     padSettingsStrip.setBounds (grid.removeFromBottom (juce::jmax (50, (int) (s * PadSettingsStrip::designHeight))));
     grid.removeFromBottom (juce::jmax (3, (int) (s * 6.0f)));
@@ -722,6 +724,7 @@ void KovaltoEditor::showFinishedLoads()
             {
                 kitLoading = false;
                 kitLoadBar.setVisible (false);
+                kitNameLabel.setVisible (true);
                 // A kit that did not load says why in the browser; one that did makes way for its pads.
                 showKitBrowser (! kitLoadSucceeded);
                 kitBrowser.showMessage (kitLoadMessages.joinIntoString ("; "));
@@ -730,6 +733,9 @@ void KovaltoEditor::showFinishedLoads()
             // A load or import that failed says so until dismissed (one called off says nothing).
             if (! loader.isLoading (BackgroundLoader::wholeKit) && ! kitLoadSucceeded && ! kitLoadMessages.isEmpty())
                 noticeBanner.show ("Kit not loaded: " + kitLoadMessages.joinIntoString ("; ") + ". The kit in use is as it was.");
+            // One that loaded but not whole (instruments beyond the pads, opcodes not played) says what it left.
+            else if (! loader.isLoading (BackgroundLoader::wholeKit) && kitLoadSucceeded && ! kitLoadMessages.isEmpty())
+                noticeBanner.show ("Kit loaded: " + kitLoadMessages.joinIntoString ("; ") + ".");
         }
         else if (target == selectedPad)
         {
@@ -833,6 +839,9 @@ void KovaltoEditor::showKitChangedElsewhere()
     const bool selectionStillActive = selectedPad >= 0 && selectedPad < processorRef.getNumPads();
     selectPad (selectionStillActive ? selectedPad : 0);
     showProcessorMasterSettings();
+
+    if (const auto notice = processorRef.takeRestoreNotice(); notice.isNotEmpty())
+        noticeBanner.show (notice);
 }
 
 void KovaltoEditor::connectMasterControls()
@@ -1059,6 +1068,7 @@ void KovaltoEditor::timerCallback()
         kitLoadFraction = (double) loader.progressOf (BackgroundLoader::wholeKit);
         kitLoadBar.setVisible (true);
         kitLoadBar.toFront (false);
+        kitNameLabel.setVisible (false);
     }
 
     showFinishedLoads();

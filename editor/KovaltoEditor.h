@@ -119,7 +119,7 @@ public:
     juce::TextButton redoButton { "REDO" };
     KitBrowser kitBrowser;
     double kitLoadFraction = 0.0;
-    juce::ProgressBar kitLoadBar { kitLoadFraction }; // over the bank bar while a kit loads
+    juce::ProgressBar kitLoadBar { kitLoadFraction }; // in the header, where the kit's name is, while a kit loads
     juce::Label titleLabel { {}, "KOVALTO" };
     juce::Label versionLabel { {}, "v" JucePlugin_VersionString };
     juce::Label subtitleLabel { {}, "DRUM SAMPLER" };

@@ -159,6 +159,45 @@ void KovaltoLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& bu
                           juce::Justification::centred, 2);
 }
 
+void KovaltoLookAndFeel::drawProgressBar (juce::Graphics& g, juce::ProgressBar&, int width, int height, double progress,
+                                          const juce::String& textToShow)
+{
+    const auto bounds = juce::Rectangle<int> (width, height).toFloat();
+    const float corner = (float) height * 0.3f;
+    const bool known = progress >= 0.0 && progress <= 1.0;
+    auto filled = bounds.withWidth (bounds.getWidth() * (float) (known ? progress : 0.0));
+    if (! known)
+    {
+        // Nothing counted yet: a segment sweeps along to show that the work runs.
+        const float phase = (float) (juce::Time::getMillisecondCounter() % 1200u) / 1200.0f;
+        const float segment = bounds.getWidth() * 0.25f;
+        filled = juce::Rectangle<float> (bounds.getX() - segment + (bounds.getWidth() + segment) * phase, 0.0f, segment, bounds.getHeight())
+                     .getIntersection (bounds);
+    }
+
+    g.setColour (Palette::background.darker (0.5f));
+    g.fillRoundedRectangle (bounds, corner);
+    g.setColour (Palette::accentGreen);
+    g.fillRoundedRectangle (filled, corner);
+    g.setColour (Palette::accentGreen.withAlpha (0.6f));
+    g.drawRoundedRectangle (bounds.reduced (0.5f), corner, 1.0f);
+
+    if (textToShow.isEmpty())
+        return;
+
+    g.setFont (getBoldFont ((float) height * 0.72f));
+    for (const bool overFill : { false, true })
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        if (overFill)
+            g.reduceClipRegion (filled.getSmallestIntegerContainer());
+        else
+            g.excludeClipRegion (filled.getSmallestIntegerContainer());
+        g.setColour (overFill ? Palette::background : Palette::text);
+        g.drawText (textToShow, bounds.reduced (4.0f, 0.0f), juce::Justification::centred, false);
+    }
+}
+
 void KovaltoLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button,
                                            bool isHighlighted, bool /*isDown*/)
 {

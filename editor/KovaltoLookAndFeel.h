@@ -27,6 +27,11 @@ public:
     // for what is off (half-transparent text would be unreadable on the button).
     void drawButtonText (juce::Graphics& g, juce::TextButton& button, bool isHighlighted, bool isDown) override;
 
+    // A bar whose filled part is the bright one, its text dark over the fill and light over the rest.
+    void drawProgressBar (juce::Graphics& g, juce::ProgressBar& bar, int width, int height, double progress,
+                          const juce::String& textToShow) override;
+    bool isProgressBarOpaque (juce::ProgressBar&) override { return false; } // rounded: the header shows at its corners
+
     // A switch without text: the thumb moves a quarter of the remaining way on every paint, the
     // position kept in the button's "animPos" property.
     void drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool isHighlighted, bool isDown) override;

@@ -220,7 +220,8 @@ KitReadResult HydrogenKitReader::read (const juce::XmlElement& root, const juce:
     const int count = juce::jmin (instruments.size(), KitDescription::maxPads);
     if (instruments.size() > count)
         result.warnings.add (sourceName + ": the kit has " + juce::String (instruments.size())
-                             + " instruments; Kovalto plays the first " + juce::String (count));
+                             + " instruments; Kovalto plays the first " + juce::String (count) + " and leaves "
+                             + juce::String (instruments.size() - count) + " out");
 
     const bool ownNotes = kitSetsItsNotes (instruments);
     KitReaderSupport::TakenNotes taken {};

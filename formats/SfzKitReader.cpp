@@ -230,7 +230,8 @@ namespace
             KitReadResult result;
             if ((int) sounding.count() > KitDescription::maxPads)
                 result.warnings.add (name + ": the kit plays " + juce::String ((int) sounding.count())
-                                     + " keys; Kovalto plays the lowest " + juce::String (KitDescription::maxPads));
+                                     + " keys; Kovalto plays the lowest " + juce::String (KitDescription::maxPads) + " and leaves "
+                                     + juce::String ((int) sounding.count() - KitDescription::maxPads) + " out");
 
             int highestPadKey = 0;
             for (int k = 0, pads = 0; k < 128 && pads < KitDescription::maxPads; ++k)

@@ -106,3 +106,38 @@ TEST (EditorLegibility, AtTheSmallestSizeEveryCapitalStaysFivePixelsTall)
     std::cout << "smallest cap height " << figures.smallest.capHeight << " px at " << editor.getWidth() << "x" << editor.getHeight() << "\n";
     EXPECT_GE (figures.smallest.capHeight, 5.0f) << where (figures.smallest);
 }
+
+// The kit load's bar has a place of its own in the header, its filled part is the bright one, and
+// its text reads over the fill and over the rest.
+TEST (EditorLegibility, TheLoadBarReadsAsOneInAPlaceOfItsOwn)
+{
+    KovaltoProcessor processor (KovaltoProcessor::StartingKit::emptyPads);
+    KovaltoEditor editor (processor);
+    const auto bar = editor.kitLoadBar.getBounds();
+    EXPECT_TRUE (bar.getIntersection (editor.padBankBar.getBounds()).isEmpty());
+    EXPECT_TRUE (bar.getIntersection (editor.kitsButton.getBounds()).isEmpty());
+    EXPECT_LT (bar.getBottom(), editor.padBankBar.getY());
+    EXPECT_GT (bar.getWidth(), 100);
+
+    for (const double fraction : { 0.0, 0.5, 1.0 })
+    {
+        SCOPED_TRACE (fraction);
+        double progress = fraction;
+        juce::ProgressBar shown (progress);
+        shown.setLookAndFeel (&editor.editorLookAndFeel);
+        shown.setBounds (bar.withPosition (0, 0));
+
+        const auto painted = legibility::paint (shown);
+        ASSERT_FALSE (painted.glyphs.empty());
+        for (const auto& glyph : painted.glyphs)
+        {
+            EXPECT_GE (glyph.capHeight, 7.0f) << where (glyph);
+            EXPECT_GE (glyph.contrast, 4.5f) << where (glyph);
+        }
+
+        const auto left = painted.image.getPixelAt (3, bar.getHeight() / 2), right = painted.image.getPixelAt (bar.getWidth() - 4, bar.getHeight() / 2);
+        if (fraction == 0.5)
+            EXPECT_GT (left.getBrightness(), right.getBrightness() + 0.3f) << "the filled part is the brighter";
+        shown.setLookAndFeel (nullptr);
+    }
+}

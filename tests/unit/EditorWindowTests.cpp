@@ -877,3 +877,26 @@ TEST (EditorEffects, TitlesOfEffectsThatAreOffAreDimmed)
     EXPECT_TRUE (processor.pads[0].compressorEnabled.load());
     EXPECT_EQ (fx.compressorTitle.findColour (juce::Label::textColourId), Palette::accentGreen);
 }
+
+// A kit with more instruments than pads loads its first 64 and says how many it left out.
+TEST (EditorKits, AKitBeyondSixtyFourInstrumentsSaysHowManyWereLeftOut)
+{
+    fixtures::TempFolder folder;
+    writeTestSample (folder.file ("hit.wav"));
+    juce::String instruments;
+    for (int i = 0; i < 70; ++i)
+        instruments << "<instrument><id>" << i << "</id><name>Perc " << i
+                    << "</name><layer><filename>hit.wav</filename><min>0</min><max>1</max></layer></instrument>\n";
+    const auto kit = folder.file ("drumkit.xml");
+    ASSERT_TRUE (kit.replaceWithText ("<drumkit_info><name>Big</name><instrumentList>" + instruments + "</instrumentList></drumkit_info>"));
+
+    KovaltoProcessor processor (KovaltoProcessor::StartingKit::emptyPads);
+    auto editor = openEditor (processor);
+    editor->loadKitChosen (kit);
+    finishLoads (*editor);
+
+    EXPECT_EQ (processor.getNumPads(), 64);
+    EXPECT_TRUE (editor->noticeBanner.isVisible());
+    EXPECT_TRUE (editor->noticeBanner.getMessage().contains ("70 instruments; Kovalto plays the first 64 and leaves 6 out"))
+        << editor->noticeBanner.getMessage();
+}

@@ -106,7 +106,7 @@ TEST (SfzLimits, ARegionAcrossEveryKeyIsOnEachPadOnceWithItsOwnPitch)
     const auto result = SfzKitReader::read (kitFolder.getChildFile ("kit.sfz"), files);
     ASSERT_TRUE (result.succeeded()) << result.error;
     ASSERT_EQ ((int) result.kit.pads.size(), KitDescription::maxPads);
-    EXPECT_TRUE (result.warnings.joinIntoString ("\n").contains ("the kit plays 128 keys; Kovalto plays the lowest 64"));
+    EXPECT_TRUE (result.warnings.joinIntoString ("\n").contains ("the kit plays 128 keys; Kovalto plays the lowest 64 and leaves 64 out"));
 
     for (int key = 0; key < KitDescription::maxPads; ++key)
     {
