@@ -131,6 +131,7 @@ KovaltoEditor::KovaltoEditor (KovaltoProcessor& processorToEdit)
     kitBrowser.onClose = [this] { showKitBrowser (false); };
     addChildComponent (kitBrowser);
     addChildComponent (noticeBanner);
+    addChildComponent (audioOutputNotice);
     addChildComponent (kitLoadBar);
 
     padBankBar.onBankChosen = [this] (int bank) { showBank (bank); };
@@ -279,6 +280,7 @@ void KovaltoEditor::resized()
 
     masterPanel.setBounds (area.removeFromBottom (bottomHeightFor (s)).reduced (4, 2));
     noticeBanner.setBounds (area.getX(), area.getY(), w, juce::jmax (24, (int) (s * 30.0f)));
+    audioOutputNotice.setBounds (noticeBanner.getBounds().translated (0, noticeBanner.getHeight()));
 
     auto grid = area.removeFromLeft ((int) ((float) w * 0.52f)).reduced (6);
     auto gridTitleRow = grid.removeFromTop ((int) (s * 20.0f));
@@ -1072,6 +1074,7 @@ void KovaltoEditor::timerCallback()
     checkMidiLearn();
     showMissingSamples();
     showKitIdentity();
+    audioOutputNotice.update();
     repaintChangedTiles();
     fxPanel.applyToPad();
 
