@@ -841,6 +841,9 @@ void KovaltoEditor::showKitChangedElsewhere()
     const bool selectionStillActive = selectedPad >= 0 && selectedPad < processorRef.getNumPads();
     selectPad (selectionStillActive ? selectedPad : 0);
     showProcessorMasterSettings();
+
+    if (const auto notice = processorRef.takeRestoreNotice(); notice.isNotEmpty())
+        noticeBanner.show (notice);
 }
 
 void KovaltoEditor::connectMasterControls()

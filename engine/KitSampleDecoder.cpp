@@ -22,7 +22,7 @@ namespace
         std::mutex mutex;
         std::vector<juce::File> files;
         std::vector<LoadedSample::Ptr> decoded; // under mutex
-        std::vector<std::int64_t> bytes;        // under mutex; -1 until measured
+        std::vector<std::int64_t> bytes;        // under mutex
         std::vector<bool> done;                 // under mutex
         std::atomic<bool> stop { false };       // raised when the decode is called off or gives up
     };
@@ -194,7 +194,7 @@ KitSampleDecoder::Decoded KitSampleDecoder::decodeKit (const std::vector<KitSamp
 
     const auto toRead = work->files.size();
     work->decoded.resize (toRead);
-    work->bytes.assign (toRead, -1);
+    work->bytes.assign (toRead, 0);
     work->done.assign (toRead, false);
 
     juce::SharedResourcePointer<DecodingThreads> threads;
@@ -210,8 +210,9 @@ KitSampleDecoder::Decoded KitSampleDecoder::decodeKit (const std::vector<KitSamp
             if (! work->done[i] && ! gaveUp[i])
             {
                 gaveUp[i] = true;
-                decoded.failures.add (work->files[i].getFullPathName() + ": did not answer within "
-                                      + juce::String (options.stallSeconds, 0) + " s; left out");
+                decoded.leftOut.add (work->files[i].getFullPathName() + ": did not answer within "
+                                     + juce::String (options.stallSeconds, 1) + " s; left out");
+                decoded.failures.add (decoded.leftOut[decoded.leftOut.size() - 1]);
             }
     };
 
@@ -236,7 +237,15 @@ KitSampleDecoder::Decoded KitSampleDecoder::decodeKit (const std::vector<KitSamp
         // From the headers alone, before any buffer is made: a kit over the budget decodes nothing.
         auto measure = std::make_shared<DecodingThreads::Job> ([work, rate, &formatManager] (int i) {
             const ReadCancellation::Scope scope (&work->stop);
-            const auto bytes = LoadedSample::bytesToDecode (work->files[(size_t) i], formatManager, rate);
+            std::int64_t bytes = 0;
+            try
+            {
+                bytes = LoadedSample::bytesToDecode (work->files[(size_t) i], formatManager, rate);
+            }
+            catch (...)
+            {
+                // A reader that throws: a file that does not decode, which takes nothing.
+            }
             const std::lock_guard<std::mutex> lock (work->mutex);
             work->bytes[(size_t) i] = bytes;
             work->done[(size_t) i] = true;
@@ -253,9 +262,8 @@ KitSampleDecoder::Decoded KitSampleDecoder::decodeKit (const std::vector<KitSamp
             for (size_t i = 0; i < toRead; ++i)
                 if (! gaveUp[i])
                 {
-                    const auto bytes = juce::jmax ((std::int64_t) 0, work->bytes[i]); // a reader that threw: nothing
-                    total += bytes;
-                    sizes.emplace_back (bytes, work->files[i]);
+                    total += work->bytes[i];
+                    sizes.emplace_back (work->bytes[i], work->files[i]);
                 }
             std::fill (work->done.begin(), work->done.end(), false);
         }
@@ -276,7 +284,15 @@ KitSampleDecoder::Decoded KitSampleDecoder::decodeKit (const std::vector<KitSamp
 
     auto decodeJob = std::make_shared<DecodingThreads::Job> ([work, rate, &formatManager] (int i) {
         const ReadCancellation::Scope scope (&work->stop);
-        auto sample = LoadedSample::decode (work->files[(size_t) i], formatManager, rate);
+        LoadedSample::Ptr sample;
+        try
+        {
+            sample = LoadedSample::decode (work->files[(size_t) i], formatManager, rate);
+        }
+        catch (...)
+        {
+            // A reader that throws: a file that does not decode.
+        }
         const std::lock_guard<std::mutex> lock (work->mutex);
         work->decoded[(size_t) i] = std::move (sample);
         work->done[(size_t) i] = true;

@@ -46,6 +46,7 @@ public:
         bool cancelled = false;      // called off: `results` is empty
         juce::String refusal;        // over the budget: `results` is empty and this says why
         juce::StringArray failures;  // each file that did not load, and why
+        juce::StringArray leftOut;   // of those, the files given up on because they did not answer
         int filesNamed = 0, filesLoaded = 0;
     };
 

@@ -12,6 +12,8 @@
 #include "formats/FolderKit.h"
 #include "formats/StateChunk.h"
 
+#include <utility>
+
 KovaltoProcessor::BusesProperties KovaltoProcessor::makeBusesProperties()
 {
     BusesProperties properties;
@@ -224,7 +226,13 @@ void KovaltoProcessor::setStateInformation (const void* data, int sizeInBytes)
                 sample.path = FactoryKitLocation::relocated (sample.path, factoryKitFolder);
     }
 
-    applyKit (read.kit, FailedSamples::keepTheirPaths);
+    const auto applied = applyKit (read.kit, FailedSamples::keepTheirPaths);
+    {
+        const juce::ScopedLock lock (restoreNoticeLock);
+        restoreNotice = applied.leftOut.isEmpty() ? juce::String()
+                                                  : "Project restored without some samples: " + applied.leftOut.joinIntoString ("; ")
+                                                        + ". Their pads keep their paths, marked missing.";
+    }
     editHistory.requestClear(); // the window's edits were made to another kit
 
     // A project from before kits were named still names the kit the window shows.
@@ -233,6 +241,12 @@ void KovaltoProcessor::setStateInformation (const void* data, int sizeInBytes)
         identity = { "Project kit", {}, false };
     identifyKit (identity);
     notifyKitChanged();
+}
+
+juce::String KovaltoProcessor::takeRestoreNotice()
+{
+    const juce::ScopedLock lock (restoreNoticeLock);
+    return std::exchange (restoreNotice, {});
 }
 
 KitDescription KovaltoProcessor::describeKit() const
@@ -359,6 +373,7 @@ KovaltoProcessor::KitApplyResult KovaltoProcessor::applyKit (const KitDescriptio
 
     KitApplyResult result;
     result.warnings = decoded.failures;
+    result.leftOut = decoded.leftOut;
 
     if (decoded.cancelled)
     {
@@ -376,6 +391,7 @@ KovaltoProcessor::KitApplyResult KovaltoProcessor::applyKit (const KitDescriptio
 
         // A project is restored whole, its samples named and marked, so that its next save keeps them.
         result.warnings.add (decoded.refusal);
+        result.leftOut.add (decoded.refusal);
         decoded.results.assign (sourcesToDecode.size(), {});
         for (size_t d = 0; d < sourcesToDecode.size(); ++d)
             decoded.results[d].someMissing = ! sourcesToDecode[d].isEmpty();

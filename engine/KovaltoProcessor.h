@@ -94,6 +94,7 @@ public:
         bool cancelled = false;
         juce::String error;         // set when the kit was not applied
         juce::StringArray warnings; // the files that did not load, and why
+        juce::StringArray leftOut;  // what the user should hear of even from a restore: files that did not answer, a kit over the budget
         bool applied() const noexcept { return ! cancelled && error.isEmpty(); }
     };
 
@@ -160,6 +161,10 @@ public:
     void getStateInformation (juce::MemoryBlock& destination) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    // What the last restore left out that a missing mark does not tell (files that did not answer,
+    // a kit over the memory budget), once: empty afterwards, and when it left out nothing.
+    juce::String takeRestoreNotice();
+
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
     void processorLayoutsChanged() override;
 
@@ -207,6 +212,8 @@ private:
     juce::CriticalSection applyLock;
     juce::SharedResourcePointer<DecodingThreads> decodingThreads; // kept while this instance lives
     MemoryBudget memoryBudget;
+    juce::CriticalSection restoreNoticeLock;
+    juce::String restoreNotice; // under restoreNoticeLock
     std::atomic<int> preparedBlockSize { 0 }; // 0 until prepareToPlay
     std::atomic<double> conversionRate { 0.0 }; // the rate loads bring samples to: the host's (0 until prepareToPlay)
     std::atomic<bool> silenceRequested { false };

@@ -12,19 +12,6 @@ using namespace renderfixtures;
 
 namespace
 {
-// The renderer's peak when it refuses a kit from its header. Under AddressSanitizer the shadow
-// memory and the allocator's quarantine come on top of what the program itself holds.
-#if defined(__has_feature)
- #if __has_feature(address_sanitizer)
-  #define RENDERER_UNDER_ADDRESS_SANITIZER 1
- #endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(RENDERER_UNDER_ADDRESS_SANITIZER)
-constexpr long refusalPeakKilobytes = 200 * 1024;
-#else
-constexpr long refusalPeakKilobytes = 100 * 1024;
-#endif
-
     // One ustar header block.
     void writeTarHeader (juce::OutputStream& out, const juce::String& name, juce::int64 size, char type)
     {
@@ -140,24 +127,32 @@ TEST (RenderKitLoad, AKitThatDoesNotLoadEndsTheRenderWithStatusOne)
 }
 
 // A megabyte of archive holding a 1 GiB 8-bit sample, which grows to 4 GiB as float: refused from
-// its header, with the renderer never growing past 100 MB.
+// its header, the renderer's peak no more than 100 MB above that of a run loading a small kit the
+// same way.
 TEST (RenderKitLoad, AnArchiveOfA1GiB8BitSampleIsRefusedWithinLittleMemory)
 {
     fixtures::TempFolder folder;
-    const auto archive = write8BitArchive (folder.file ("huge.h2drumkit"), 1024);
-    EXPECT_LT (archive.getSize(), 8 * 1024 * 1024);
+    const auto small = write8BitArchive (folder.file ("small.h2drumkit"), 1);
+    const auto huge = write8BitArchive (folder.file ("huge.h2drumkit"), 1024);
+    EXPECT_LT (huge.getSize(), 8 * 1024 * 1024);
     const auto midi = writeMidi (folder.file ("hit.mid"), makeMidi ({ { 1, 0, 36 } }, { { 0, 120.0 } }));
+    const auto peakOfChildren = [] {
+        rusage children {};
+        getrusage (RUSAGE_CHILDREN, &children);
+        return (long) children.ru_maxrss; // kilobytes: the largest child waited for so far
+    };
 
     setenv ("KOVALTO_MEMORY_BUDGET_MB", "2048", 1);
-    const auto run = runRenderer ({ "--midi", midi.getFullPathName(), "--out", folder.file ("out.wav").getFullPathName(),
-                                    "--kit", archive.getFullPathName() });
+    const auto loads = runRenderer ({ "--midi", midi.getFullPathName(), "--out", folder.file ("small.wav").getFullPathName(),
+                                      "--kit", small.getFullPathName() });
+    const auto peakOfALoad = peakOfChildren();
+    const auto refused = runRenderer ({ "--midi", midi.getFullPathName(), "--out", folder.file ("huge.wav").getFullPathName(),
+                                        "--kit", huge.getFullPathName() });
     unsetenv ("KOVALTO_MEMORY_BUDGET_MB");
 
-    EXPECT_EQ (run.exitCode, 1) << run.output;
-    EXPECT_TRUE (run.output.contains ("4096.0 MB")) << run.output;
-    EXPECT_TRUE (run.output.contains ("2048.0 MB")) << run.output;
-
-    rusage children {};
-    getrusage (RUSAGE_CHILDREN, &children);
-    EXPECT_LT (children.ru_maxrss, refusalPeakKilobytes) << "kilobytes at the renderer's peak";
+    EXPECT_EQ (loads.exitCode, 0) << loads.output;
+    EXPECT_EQ (refused.exitCode, 1) << refused.output;
+    EXPECT_TRUE (refused.output.contains ("4096.0 MB")) << refused.output;
+    EXPECT_TRUE (refused.output.contains ("2048.0 MB")) << refused.output;
+    EXPECT_LT (peakOfChildren() - peakOfALoad, 100 * 1024) << "kilobytes above a small load's peak";
 }

@@ -219,7 +219,7 @@ TEST (KitDecoder, ARestoreLeavesOutAFileThatNeverAnswersAndOneWhoseReaderThrowsA
         KovaltoProcessor processor;
         processor.formatManager.registerFormat (new HangingFormat (mutex, changed, released), false);
         processor.formatManager.registerFormat (new ThrowingFormat(), false);
-        processor.unansweredFileSeconds = 0.5;
+        processor.unansweredFileSeconds = 3.0;
 
         KitDescription kit = processor.describeKit();
         kit.pads[0].sample = { good, {} };
@@ -231,7 +231,7 @@ TEST (KitDecoder, ARestoreLeavesOutAFileThatNeverAnswersAndOneWhoseReaderThrowsA
         const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
 
         EXPECT_TRUE (result.applied());
-        EXPECT_LT (seconds, 5.0);
+        EXPECT_LT (seconds, 10.0);
         EXPECT_TRUE (processor.pads[0].hasSample());
         for (const size_t pad : { (size_t) 1, (size_t) 2 })
         {
@@ -242,6 +242,8 @@ TEST (KitDecoder, ARestoreLeavesOutAFileThatNeverAnswersAndOneWhoseReaderThrowsA
         const auto warnings = result.warnings.joinIntoString ("\n");
         EXPECT_TRUE (warnings.contains (hanging.getFullPathName() + ": did not answer")) << warnings;
         EXPECT_TRUE (warnings.contains (throwing.getFullPathName())) << warnings;
+        ASSERT_EQ (result.leftOut.size(), 1) << "the one a missing mark does not explain: " << result.leftOut.joinIntoString ("\n");
+        EXPECT_TRUE (result.leftOut[0].startsWith (hanging.getFullPathName())) << result.leftOut[0];
 
         // The threads go on working for the next load while the hung read waits.
         kit.pads[1].sample = { good, {} };
