@@ -16,6 +16,7 @@
 
 #include "BenchSupport.h"
 
+#include "engine/DecodingThreads.h"
 #include "engine/KitSampleDecoder.h"
 #include "engine/KovaltoProcessor.h"
 #include "formats/HydrogenKitReader.h"
@@ -122,6 +123,7 @@ static void BM_LoadHydrogenKit (benchmark::State& state, const char* kitName)
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     warmPageCache (sources); // so that every timing decodes from memory
+    const juce::SharedResourcePointer<DecodingThreads> threadsAsAPluginHoldsThem; // made once, as in a host
 
     // Memory first, before any decode has left freed sample memory in the heap to reuse.
     const auto firstLoad = load (sources, formats, 0);
