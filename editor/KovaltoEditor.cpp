@@ -750,8 +750,9 @@ void KovaltoEditor::showFinishedLoads()
 void KovaltoEditor::launchChooser (const juce::String& title, const juce::String& pattern, int chooserFlags, Completion completion,
                                    const juce::File& startFolder)
 {
-    // Replacing the chooser drops the previous one with its callback.
-    fileChooser = std::make_unique<juce::FileChooser> (title, startFolder, pattern, true, false, nullptr);
+    // Replacing the chooser drops the previous one with its callback. The framework's own chooser,
+    // in the window's colours, rather than the desktop's.
+    fileChooser = std::make_unique<juce::FileChooser> (title, startFolder, pattern, false, false, nullptr);
     fileChooser->launchAsync (chooserFlags, [this, completion] (const juce::FileChooser& chooser) {
         (this->*completion) (chooser.getResult());
     });
