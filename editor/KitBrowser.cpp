@@ -30,7 +30,8 @@ KitBrowser::KitBrowser (juce::Array<juce::File> folders, juce::File addedFolders
     }
 
     addFolderButton.onClick = [this] {
-        folderChooser = std::make_unique<juce::FileChooser> ("Add Kit Folder", juce::File::getSpecialLocation (juce::File::userHomeDirectory));
+        folderChooser = std::make_unique<juce::FileChooser> ("Add Kit Folder", juce::File::getSpecialLocation (juce::File::userHomeDirectory),
+                                                             juce::String(), false); // in the window's colours
         folderChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
                                     [this] (const juce::FileChooser& chooser) { addFolder (chooser.getResult()); });
     };

@@ -131,6 +131,7 @@ KovaltoEditor::KovaltoEditor (KovaltoProcessor& processorToEdit)
     kitBrowser.onClose = [this] { showKitBrowser (false); };
     addChildComponent (kitBrowser);
     addChildComponent (noticeBanner);
+    addChildComponent (audioOutputNotice);
     addChildComponent (kitLoadBar);
 
     padBankBar.onBankChosen = [this] (int bank) { showBank (bank); };
@@ -279,6 +280,7 @@ void KovaltoEditor::resized()
 
     masterPanel.setBounds (area.removeFromBottom (bottomHeightFor (s)).reduced (4, 2));
     noticeBanner.setBounds (area.getX(), area.getY(), w, juce::jmax (24, (int) (s * 30.0f)));
+    audioOutputNotice.setBounds (noticeBanner.getBounds().translated (0, noticeBanner.getHeight()));
 
     auto grid = area.removeFromLeft ((int) ((float) w * 0.52f)).reduced (6);
     auto gridTitleRow = grid.removeFromTop ((int) (s * 20.0f));
@@ -748,8 +750,9 @@ void KovaltoEditor::showFinishedLoads()
 void KovaltoEditor::launchChooser (const juce::String& title, const juce::String& pattern, int chooserFlags, Completion completion,
                                    const juce::File& startFolder)
 {
-    // Replacing the chooser drops the previous one with its callback.
-    fileChooser = std::make_unique<juce::FileChooser> (title, startFolder, pattern, true, false, nullptr);
+    // Replacing the chooser drops the previous one with its callback. The framework's own chooser,
+    // in the window's colours, rather than the desktop's.
+    fileChooser = std::make_unique<juce::FileChooser> (title, startFolder, pattern, false, false, nullptr);
     fileChooser->launchAsync (chooserFlags, [this, completion] (const juce::FileChooser& chooser) {
         (this->*completion) (chooser.getResult());
     });
@@ -1075,6 +1078,7 @@ void KovaltoEditor::timerCallback()
     checkMidiLearn();
     showMissingSamples();
     showKitIdentity();
+    audioOutputNotice.update();
     repaintChangedTiles();
     fxPanel.applyToPad();
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AudioOutputNotice.h"
 #include "BackgroundLoader.h"
 #include "KitBrowser.h"
 #include "KitEditRecorder.h"
@@ -124,6 +125,7 @@ public:
     juce::Label versionLabel { {}, "v" JucePlugin_VersionString };
     juce::Label subtitleLabel { {}, "DRUM SAMPLER" };
     juce::Label missingSamplesLabel; // "2 SAMPLES MISSING"; empty when none is
+    AudioOutputNotice audioOutputNotice; // the Standalone without an open output
     juce::Label kitNameLabel;        // the loaded kit's name, "(edited)" once changed; its file in the tooltip
     NoticeBanner noticeBanner;       // what the user asked for that did not happen
 

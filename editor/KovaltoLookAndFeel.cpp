@@ -59,8 +59,19 @@ namespace
     constexpr juce::int64 noiseSeed = 42;
 }
 
+namespace
+{
+    // The framework's own widgets (popup menus, the file chooser, alert windows, lists) in the
+    // window's colours.
+    juce::LookAndFeel_V4::ColourScheme kovaltoColourScheme()
+    {
+        return { Palette::background, Palette::panel, Palette::panel, Palette::accentBlue, Palette::text,
+                 Palette::accentBlue, Palette::background, Palette::accentGreen, Palette::text };
+    }
+}
+
 KovaltoLookAndFeel::KovaltoLookAndFeel()
-    : juce::LookAndFeel_V4 (juce::LookAndFeel_V4::getDarkColourScheme()),
+    : juce::LookAndFeel_V4 (kovaltoColourScheme()),
       regularTypeface (juce::Typeface::createSystemTypefaceFor (KovaltoBinary::RajdhaniRegular_ttf,
                                                                 (size_t) KovaltoBinary::RajdhaniRegular_ttfSize)),
       boldTypeface (juce::Typeface::createSystemTypefaceFor (KovaltoBinary::RajdhaniBold_ttf,

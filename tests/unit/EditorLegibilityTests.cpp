@@ -2,8 +2,10 @@
 // enough from what lies under it, measured on the window as painted.
 
 #include "editor/KovaltoEditor.h"
+#include "editor/KovaltoLookAndFeel.h"
 #include "editor/Palette.h"
 #include "engine/KovaltoProcessor.h"
+#include "support/ComponentImages.h"
 #include "support/TextLegibility.h"
 #include "support/WavFixtures.h"
 
@@ -140,4 +142,27 @@ TEST (EditorLegibility, TheLoadBarReadsAsOneInAPlaceOfItsOwn)
             EXPECT_GT (left.getBrightness(), right.getBrightness() + 0.3f) << "the filled part is the brighter";
         shown.setLookAndFeel (nullptr);
     }
+}
+
+// The framework's file chooser draws in the window's colours, its text as legible as the window's.
+TEST (EditorLegibility, TheFileChooserIsInTheWindowsColours)
+{
+    fixtures::TempFolder folder;
+    fixtures::writeWav (folder.file ("Kick.wav"), fixtures::constant (1, 64, 0.5f));
+    KovaltoLookAndFeel look;
+
+    juce::FileBrowserComponent browser (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                                        folder.file ("Kick.wav"), nullptr, nullptr);
+    browser.setLookAndFeel (&look);
+    browser.setSize (600, 400);
+    const auto painted = legibility::paint (browser);
+    browser.setLookAndFeel (nullptr);
+
+    ASSERT_FALSE (painted.glyphs.empty());
+    for (const auto& glyph : painted.glyphs)
+        EXPECT_GE (glyph.contrast, 4.5f) << where (glyph);
+
+    const auto corner = painted.image.getPixelAt (painted.image.getWidth() / 2, painted.image.getHeight() * 2 / 3); // in the file list
+    EXPECT_TRUE (images::near (corner, Palette::background, 8) || images::near (corner, Palette::panel, 8))
+        << corner.toDisplayString (true) << ": not the framework's grey";
 }

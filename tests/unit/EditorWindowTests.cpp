@@ -900,3 +900,30 @@ TEST (EditorKits, AKitBeyondSixtyFourInstrumentsSaysHowManyWereLeftOut)
     EXPECT_TRUE (editor->noticeBanner.getMessage().contains ("70 instruments; Kovalto plays the first 64 and leaves 6 out"))
         << editor->noticeBanner.getMessage();
 }
+
+// Without an open output (the Standalone with no device) the window says so, with a way to the
+// audio settings; in a host it says nothing.
+TEST (EditorAudioOutput, TheNoticeShowsOnlyWhileNoOutputIsOpen)
+{
+    KovaltoProcessor processor (KovaltoProcessor::StartingKit::emptyPads);
+    auto editor = openEditor (processor);
+    auto& notice = editor->audioOutputNotice;
+    editor->timerCallback();
+    EXPECT_FALSE (notice.isVisible()) << "a host's window";
+
+    bool open = false;
+    int settingsOpened = 0;
+    notice.outputIsOpen = [&open] { return open; };
+    notice.openAudioSettings = [&settingsOpened] { ++settingsOpened; };
+
+    editor->timerCallback();
+    ASSERT_TRUE (notice.isVisible());
+    EXPECT_TRUE (editor->getLocalBounds().contains (notice.getBounds()));
+    EXPECT_TRUE (notice.messageLabel.getText().contains ("No audio output"));
+    notice.settingsButton.onClick();
+    EXPECT_EQ (settingsOpened, 1);
+
+    open = true;
+    editor->timerCallback();
+    EXPECT_FALSE (notice.isVisible());
+}
