@@ -15,7 +15,7 @@ const juce::Colour PadComponent::missingColour { 0xffff5544 };
 
 namespace
 {
-    const float quietLevel = juce::Decibels::decibelsToGain (-1.0f); // below it a tile says its level
+    const float quietLevel = juce::Decibels::decibelsToGain (-3.0f); // below it a tile says its level
 }
 
 namespace

@@ -50,9 +50,15 @@ void WaveformDisplay::paint (juce::Graphics& g)
     drawOutline (g, b, buffer);
 
     // Drawn to fill the height whatever its level: the level itself in the corner.
+    const juce::Font levelFont (juce::jlimit (10.0f, 16.0f, h * 0.145f), juce::Font::bold);
+    const auto level = "peak " + SampleLevel::text (displayPeak);
+    const juce::Rectangle<float> plate (x + 4.0f, bottom - levelFont.getHeight() - 6.0f,
+                                        levelFont.getStringWidthFloat (level) + 8.0f, levelFont.getHeight() + 2.0f);
+    g.setColour (juce::Colours::black.withAlpha (0.6f));
+    g.fillRoundedRectangle (plate, 3.0f);
     g.setColour (Palette::text);
-    g.setFont (juce::Font (juce::jlimit (10.0f, 16.0f, h * 0.145f), juce::Font::bold));
-    g.drawText ("peak " + SampleLevel::text (displayPeak), b.reduced (6.0f, 3.0f), juce::Justification::bottomLeft, false);
+    g.setFont (levelFont);
+    g.drawText (level, plate, juce::Justification::centred, false);
 
     if (showEnvelope)
         drawEnvelope (g, b, buffer.getNumSamples());
