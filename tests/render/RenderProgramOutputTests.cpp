@@ -315,3 +315,38 @@ TEST (RenderProgram, RendersAFolderOfSamplesMappedOntoThePads)
     ASSERT_EQ (run.exitCode, 0) << run.output;
     EXPECT_GT (readWav (out).getMagnitude (0, 0, 4800), 0.1f);
 }
+
+// Long samples streamed from disk render the same file as held whole, at the kit's rate and
+// converted, and the summary says whether any hit was cut short.
+TEST (RenderProgram, StreamingGivesTheSameFileAsHoldingEverySample)
+{
+    fixtures::TempFolder folder;
+    const auto samples = folder.file ("samples");
+    samples.createDirectory();
+    juce::Random random (3);
+    const auto hit = fixtures::makeBuffer (2, 48000 * 3, [&random] (int i) { return (random.nextFloat() - 0.5f) * std::exp (-0.00003f * (float) i); });
+    fixtures::writeWav (samples.getChildFile ("Kick.wav"), hit, 48000.0, 24);
+    fixtures::writeWav (samples.getChildFile ("Snare.wav"), hit, 44100.0, 24);
+    const auto midi = writeMidi (folder.file ("beat.mid"), makeMidi ({ { 1, 0, 36 }, { 1, 240, 38, 70 }, { 1, 480, 36, 90 }, { 1, 1200, 38 } },
+                                                                     { { 0, 120.0 } }));
+
+    for (const char* rate : { "48000", "44100" })
+    {
+        SCOPED_TRACE (rate);
+        juce::MemoryBlock rendered[2];
+        for (const bool stream : { false, true })
+        {
+            const auto out = folder.file (juce::String ("beat") + (stream ? "-streamed" : "") + ".wav");
+            juce::StringArray arguments { "--midi", midi.getFullPathName(), "--out", out.getFullPathName(), "--folder",
+                                          samples.getFullPathName(), "--rate", rate, "--bit-depth", "32" };
+            if (stream)
+                arguments.add ("--stream");
+            const auto run = runRenderer (arguments);
+            ASSERT_EQ (run.exitCode, 0) << run.output;
+            EXPECT_EQ (run.output.contains (", 0 streamed hits cut short)"), stream) << run.output;
+            ASSERT_TRUE (out.loadFileAsData (rendered[stream ? 1 : 0]));
+        }
+        EXPECT_GT (rendered[0].getSize(), (size_t) 48000 * 3 * 8);
+        EXPECT_TRUE (rendered[0] == rendered[1]) << "the streamed render differs";
+    }
+}
