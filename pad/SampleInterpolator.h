@@ -30,8 +30,8 @@
 class SampleInterpolator
 {
 public:
-    static constexpr int zeroCrossings = 16;
-    static constexpr double cutoff = 0.97; // of the (stretched) Nyquist frequency
+    static constexpr int zeroCrossings = 14;
+    static constexpr double cutoff = 0.95; // of the (stretched) Nyquist frequency
     static constexpr int stepsPerOctave = 12, maxOctaves = 2;
     static constexpr int numStretches = stepsPerOctave * maxOctaves + 1;
     static constexpr int phasesPerFrame = 64;
