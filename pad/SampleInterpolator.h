@@ -8,14 +8,15 @@
 // Why this one: 2-point linear interpolation dulls the top octave and, pitched up, folds
 // everything above the new Nyquist frequency back into the audible band. A 4-point cubic
 // dulls less but needs a separate, steep low-pass for pitching up. A windowed sinc is both at
-// once: a 16-zero-crossing Kaiser-windowed sinc (beta 6.5) with its cutoff at 0.97 of the
+// once: a 14-zero-crossing Kaiser-windowed sinc (beta 6.5) with its cutoff at 0.95 of the
 // source's Nyquist frequency at ratios up to 1 (pitched down); at ratios above 1 the kernel is
-// stretched, which brings the cutoff down to 0.97 of the output's Nyquist frequency. Stretches
+// stretched, which brings the cutoff down to 0.95 of the output's Nyquist frequency. Stretches
 // come in twelfth-octave steps, each rounded up from the ratio, up to two octaves (beyond that
 // the cutoff stays there). So a tone below 0.8 of the output's Nyquist frequency keeps its level
-// within 0.05 dB, and one pitched above 1.1 of it is gone by 65 dB and more rather than folding
-// back. Half the zero crossings (or a cutoff at the Nyquist frequency itself) leave a band just
-// above the output's Nyquist frequency that folds back into the top octave at -12 dB.
+// within 0.3 dB, and one pitched above 1.1 of it is gone by 68 dB and more rather than folding
+// back; the kernel is the shortest that keeps both margins (the cost grows with its length).
+// Half the zero crossings (or a cutoff at the Nyquist frequency itself) leave a band just above
+// the output's Nyquist frequency that folds back into the top octave at -12 dB.
 //
 // Cost: the kernels are polyphase tables made once at start-up (64 phases per frame, blended
 // linearly between neighbours, each phase normalised so a constant passes unchanged). A voice
