@@ -20,3 +20,17 @@ public:
     AllocationCounter (const AllocationCounter&) = delete;
     AllocationCounter& operator= (const AllocationCounter&) = delete;
 };
+
+// The heap calls `call` makes on this thread, around exactly that call.
+struct HeapCalls
+{
+    int allocations = 0, frees = 0;
+};
+
+template <typename Call>
+HeapCalls countHeapCalls (Call&& call)
+{
+    const AllocationCounter counter;
+    call();
+    return { counter.allocations(), counter.frees() };
+}

@@ -90,12 +90,9 @@ TEST (AudioThreadAllocations, NoneWithAllFourEffectsOnEveryPad)
         processor.masterPan = (float) (block % 3) - 1.0f;
         processor.limiterEnabled = block % 2 == 0;
 
-        {
-            const AllocationCounter counter;
-            processor.processBlock (buffer, midi);
-            worstAllocations = std::max (worstAllocations, counter.allocations());
-            worstFrees = std::max (worstFrees, counter.frees());
-        }
+        const auto calls = countHeapCalls ([&] { processor.processBlock (buffer, midi); });
+        worstAllocations = std::max (worstAllocations, calls.allocations);
+        worstFrees = std::max (worstFrees, calls.frees);
 
         ASSERT_EQ (worstAllocations, 0) << "block " << block;
         ASSERT_EQ (worstFrees, 0) << "block " << block;

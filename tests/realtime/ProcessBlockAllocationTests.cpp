@@ -36,17 +36,13 @@ TEST (AudioThreadAllocations, NoneWhilePlayingABusyKitAndLoadingMeanwhile)
         realtime::fillBusyMidi (midi, block, buffer.getNumSamples());
         realtime::moveKnobs (processor, block);
 
-        int allocations = 0, frees = 0;
-        {
-            const AllocationCounter counter;
+        const auto calls = countHeapCalls ([&] {
             realtime::changeHostParameters (processor, block);
             processor.processBlock (buffer, midi);
-            allocations = counter.allocations();
-            frees = counter.frees();
-        }
+        });
 
-        ASSERT_EQ (allocations, 0) << "block " << block;
-        ASSERT_EQ (frees, 0) << "block " << block;
+        ASSERT_EQ (calls.allocations, 0) << "block " << block;
+        ASSERT_EQ (calls.frees, 0) << "block " << block;
 
         for (const auto& pad : processor.pads)
             mostHitsAtOnce = std::max (mostHitsAtOnce, pad.numSoundingVoices());
@@ -74,13 +70,8 @@ TEST (AudioThreadAllocations, NoneWhenTheHostSendsLongerBlocksThanItPrepared)
     {
         realtime::fillBusyMidi (midi, block, buffer.getNumSamples());
 
-        int allocations = 0;
-        {
-            const AllocationCounter counter;
-            processor.processBlock (buffer, midi);
-            allocations = counter.allocations();
-        }
-        ASSERT_EQ (allocations, 0) << "block " << block;
+        const auto calls = countHeapCalls ([&] { processor.processBlock (buffer, midi); });
+        ASSERT_EQ (calls.allocations, 0) << "block " << block;
     }
 }
 
@@ -120,15 +111,9 @@ TEST (AudioThreadAllocations, NoneAfterTheHostChangesItsRate)
             realtime::fillBusyMidi (midi, block, maxBlock);
             realtime::moveKnobs (processor, block);
 
-            int allocations = 0, frees = 0;
-            {
-                const AllocationCounter counter;
-                processor.processBlock (buffer, midi);
-                allocations = counter.allocations();
-                frees = counter.frees();
-            }
-            ASSERT_EQ (allocations, 0) << "block " << block;
-            ASSERT_EQ (frees, 0) << "block " << block;
+            const auto calls = countHeapCalls ([&] { processor.processBlock (buffer, midi); });
+            ASSERT_EQ (calls.allocations, 0) << "block " << block;
+            ASSERT_EQ (calls.frees, 0) << "block " << block;
         }
     }
 }

@@ -115,15 +115,9 @@ TEST (StreamingAudioThread, AllocatesNothingWhileHitsStreamAndLoadsReplaceThem)
         for (int block = 0; block < 400; ++block)
         {
             fillHits (midi, block, maxBlock);
-            int allocations = 0, frees = 0;
-            {
-                const AllocationCounter counter;
-                processor.processBlock (buffer, midi);
-                allocations = counter.allocations();
-                frees = counter.frees();
-            }
-            ASSERT_EQ (allocations, 0) << "block " << block;
-            ASSERT_EQ (frees, 0) << "block " << block;
+            const auto calls = countHeapCalls ([&] { processor.processBlock (buffer, midi); });
+            ASSERT_EQ (calls.allocations, 0) << "block " << block;
+            ASSERT_EQ (calls.frees, 0) << "block " << block;
             ASSERT_TRUE (realtime::allFinite (buffer));
             std::this_thread::sleep_for (std::chrono::microseconds (500));
         }
