@@ -26,10 +26,7 @@ namespace
     // Decaying tones, short enough that a render hears them start, change pitch and end.
     juce::File writeHit (const juce::File& file, double rate, float frequency, int frames)
     {
-        const auto buffer = fixtures::makeBuffer (2, frames, [=] (int i) {
-            return 0.4f * std::exp (-4.0f * (float) i / (float) frames) * std::sin (frequency * (float) i);
-        });
-        return fixtures::writeWav (file, buffer, rate, 24);
+        return fixtures::writeWav (file, fixtures::decayingSine (2, frames, 0.4f, 4.0f, frequency), rate, 24);
     }
 
     // A state naming samples and playing settings for six pads: with separate outputs on, pads

@@ -24,10 +24,7 @@ namespace
 
     juce::File writeTone (const juce::File& file, double rate, float frequency, int frames)
     {
-        const auto buffer = fixtures::makeBuffer (2, frames, [=] (int i) {
-            return 0.5f * std::exp (-3.0f * (float) i / (float) frames) * std::sin (frequency * (float) i);
-        });
-        return fixtures::writeWav (file, buffer, rate, 24);
+        return fixtures::writeWav (file, fixtures::decayingSine (2, frames, 0.5f, 3.0f, frequency), rate, 24);
     }
 
     // Three pads, one of them at another rate than the host's (so the resampler plays too), with

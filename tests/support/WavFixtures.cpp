@@ -52,6 +52,13 @@ namespace fixtures
         return makeBuffer (channels, frames, [value] (int) { return value; });
     }
 
+    juce::AudioBuffer<float> decayingSine (int channels, int frames, float level, float decay, float radiansPerFrame)
+    {
+        return makeBuffer (channels, frames, [=] (int i) {
+            return level * std::exp (-decay * (float) i / (float) frames) * std::sin (radiansPerFrame * (float) i);
+        });
+    }
+
     juce::AudioBuffer<float> click (int channels, int frames)
     {
         return makeBuffer (channels, frames, [] (int i) { return i == 0 ? 1.0f : 0.0f; });

@@ -37,4 +37,8 @@ namespace fixtures
 
     // One frame at 1.0 followed by silence: shows where a sound starts.
     juce::AudioBuffer<float> click (int channels, int frames);
+
+    // A drum-like hit: a sine of `radiansPerFrame` starting at `level` and decaying by e^-decay
+    // over its length, short enough that a render hears it start, change pitch and end.
+    juce::AudioBuffer<float> decayingSine (int channels, int frames, float level, float decay, float radiansPerFrame);
 }
