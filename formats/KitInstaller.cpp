@@ -35,19 +35,21 @@ namespace
         return ::kill ((pid_t) pid.getIntValue(), 0) != 0 && errno == ESRCH;
     }
 
+    // Earlier versions moved an installed kit into their staging folder as ".previous" before
+    // moving the new one into its place: an import killed between the two left the user's only
+    // copy of that kit there, so such a folder is never removed.
+    bool holdsAReplacedKit (const juce::File& staging)
+    {
+        return staging.getChildFile (".previous").exists() || staging.getChildFile (".previous").isSymbolicLink();
+    }
+
     void removeAbandonedStaging (const juce::File& kitsFolder)
     {
         for (const auto& child : kitsFolder.findChildFiles (juce::File::findDirectories, false,
                                                             juce::String (KitInstaller::stagingPrefix) + "*",
                                                             juce::File::FollowSymlinks::no))
-            if (! child.isSymbolicLink() && isAbandoned (child.getFileName()))
+            if (! child.isSymbolicLink() && isAbandoned (child.getFileName()) && ! holdsAReplacedKit (child))
                 child.deleteRecursively();
-    }
-
-    bool isLink (const juce::File& file)
-    {
-        struct stat info {};
-        return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISLNK (info.st_mode);
     }
 
     bool existsOrIsLink (const juce::File& file)
@@ -86,7 +88,7 @@ namespace
         juce::StringArray paths;
         for (const auto& child : folder.findChildFiles (juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::no))
         {
-            hasLinks = hasLinks || isLink (child);
+            hasLinks = hasLinks || child.isSymbolicLink();
             paths.add (child.getRelativePathFrom (folder));
         }
         paths.sort (false);
@@ -175,7 +177,7 @@ KitInstaller::Installed KitInstaller::install (const juce::File& stagedKit, cons
 
 bool KitInstaller::holdTheSame (const juce::File& a, const juce::File& b)
 {
-    if (isLink (a) || isLink (b) || ! a.isDirectory() || ! b.isDirectory())
+    if (a.isSymbolicLink() || b.isSymbolicLink() || ! RegularFile::isFolder (a) || ! RegularFile::isFolder (b))
         return false;
 
     bool hasLinks = false;
@@ -187,9 +189,10 @@ bool KitInstaller::holdTheSame (const juce::File& a, const juce::File& b)
     for (const auto& path : treeA)
     {
         const auto fileA = childNamed (a, path), fileB = childNamed (b, path);
-        if (fileA.isDirectory() != fileB.isDirectory())
+        const bool folderA = RegularFile::isFolder (fileA);
+        if (folderA != RegularFile::isFolder (fileB))
             return false;
-        if (! fileA.isDirectory() && ! sameBytes (fileA, fileB))
+        if (! folderA && ! sameBytes (fileA, fileB))
             return false;
     }
 

@@ -144,10 +144,13 @@ TEST (HydrogenArchive, AStagingFolderOfAKilledImportGoesAtTheNextImport)
         kits.getChildFile (name).getChildFile ("Kit/kick.wav").create();
     // One of a process still running may be an import going on now.
     kits.getChildFile (".unpacking-1-0").getChildFile ("Kit/kick.wav").create();
+    // An earlier version killed while it replaced a kit left the user's only copy of it here.
+    kits.getChildFile (".unpacking3").getChildFile (".previous/drumkit.xml").create();
 
     ASSERT_TRUE (HydrogenArchive::unpack (writeArchive (folder, goodKit ("Kit", 0.5f)), kits).succeeded());
     EXPECT_EQ (fixtures::listTree (kits).joinIntoString (","),
-               ".unpacking-1-0,.unpacking-1-0/Kit,.unpacking-1-0/Kit/kick.wav,Kit,Kit/drumkit.xml,Kit/kick.wav");
+               ".unpacking-1-0,.unpacking-1-0/Kit,.unpacking-1-0/Kit/kick.wav,"
+               ".unpacking3,.unpacking3/.previous,.unpacking3/.previous/drumkit.xml,Kit,Kit/drumkit.xml,Kit/kick.wav");
 }
 
 TEST (HydrogenArchive, RefusesAnyEntryThatCouldLandOutsideAndWritesNothing)
