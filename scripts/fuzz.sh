@@ -21,7 +21,7 @@ main() {
   seconds=${1:-600}
   build=${KOVALTO_ASAN_BUILD_DIR:-build-asan}
   jobs=${KOVALTO_FUZZ_JOBS:-$(nproc)}
-  targets=(${KOVALTO_FUZZ_TARGETS:-state kit wav aiff flac ogg mp3 resampler hydrogen h2drumkit sfz kitfolders folderkit})
+  targets=(${KOVALTO_FUZZ_TARGETS:-state kit wav aiff flac ogg mp3 resampler hydrogen h2drumkit sfz kitfolders folderkit midi})
   bin="$build/tests/fuzz" out="$build/fuzz" committed=tests/data/fuzz/corpus
 
   export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1}
@@ -50,7 +50,7 @@ main() {
   # that still takes seconds, or one allocation of hundreds of megabytes, is a finding.
   limits_for() {
     case $1 in
-      state | kit | hydrogen | h2drumkit | sfz | kitfolders | folderkit) echo "-timeout=5 -malloc_limit_mb=256" ;;
+      state | kit | hydrogen | h2drumkit | sfz | kitfolders | folderkit | midi) echo "-timeout=5 -malloc_limit_mb=256" ;;
       *) echo "-timeout=20" ;;
     esac
   }

@@ -54,6 +54,29 @@ namespace
         write (out.getChildFile ("mp3"), "silence.mp3", fixtures::silentMp3 (3));
     }
 
+    // Small MIDI files: notes on two tracks through a tempo change, and a running-status track.
+    void writeMidiSeeds (const juce::File& out)
+    {
+        juce::MidiFile file;
+        file.setTicksPerQuarterNote (480);
+        juce::MidiMessageSequence tempo, notes;
+        tempo.addEvent (juce::MidiMessage::tempoMetaEvent (500000), 0);
+        tempo.addEvent (juce::MidiMessage::tempoMetaEvent (666667), 960);
+        for (int i = 0; i < 8; ++i)
+        {
+            notes.addEvent (juce::MidiMessage::noteOn (10, 36 + i % 4, (juce::uint8) (40 + 10 * i)), 240.0 * i);
+            notes.addEvent (juce::MidiMessage::noteOff (10, 36 + i % 4), 240.0 * i + 60);
+        }
+        notes.addEvent (juce::MidiMessage::controllerEvent (10, 64, 127), 100);
+        notes.addEvent (juce::MidiMessage::pitchWheel (10, 9000), 200);
+        file.addTrack (tempo);
+        file.addTrack (notes);
+
+        juce::MemoryOutputStream bytes;
+        file.writeTo (bytes);
+        write (out.getChildFile ("midi"), "groove.mid", bytes.getMemoryBlock());
+    }
+
     // The resampler target's input: a channel byte, the file's and the host's rate (a byte below
     // 0xc0 picks a common rate by index; 0xff and three bytes give sixteenths of a hertz), then
     // 16-bit samples.
@@ -177,6 +200,7 @@ int main (int argc, char** argv)
     const auto out = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
     writeSampleSeeds (out);
     writeResamplerSeeds (out);
+    writeMidiSeeds (out);
     writeStateAndKitSeeds (out);
     fuzz::writeKitFormatSeeds (out);
     std::cout << "seeds written to " << out.getFullPathName() << "\n";
