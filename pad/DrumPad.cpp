@@ -555,11 +555,9 @@ void DrumPad::updateLowPass (float cutoff, float resonance) noexcept
     lastFilterResonance = resonance;
 }
 
-void DrumPad::followSettings() noexcept
+void DrumPad::followSettings (float padVolume, float left, float right) noexcept
 {
     constexpr auto relaxed = std::memory_order_relaxed;
-    const float padVolume = volume.load (relaxed);
-    const auto [left, right] = panGains (pan.load (relaxed), panLaw.load (relaxed));
     const float cutoff = std::max (1.0f, filterCutoff.load (relaxed)); // a ratio ramp needs a positive value
     const float resonance = filterResonance.load (relaxed);
 
@@ -597,6 +595,9 @@ PadVoice::BlockSettings DrumPad::takeBlockSettings (float transposeSemitones) no
     settings.volume = volume.load (relaxed);
     std::tie (settings.leftGain, settings.rightGain) = panGains (pan.load (relaxed), panLaw.load (relaxed));
     settings.oneShot = oneShot.load (relaxed);
+    // The ramps follow the very values the voices play at: read twice, a change arriving in
+    // between would play at once and then ramp back from the older value.
+    followSettings (settings.volume, settings.leftGain, settings.rightGain);
     takeLowPass (settings);
 
     settings.envelope = envelopeTimes();
@@ -706,7 +707,6 @@ void DrumPad::renderPiece (juce::AudioBuffer<float>& output, int startSample, in
 
     if (wasSounding)
     {
-        followSettings();
         auto settings = takeBlockSettings (transposeSemitones);
         float* left = renderBuffer.getWritePointer (0);
         float* right = renderBuffer.getWritePointer (1);

@@ -233,7 +233,8 @@ private:
     void finishSilence() noexcept;
     int makeRoomForHit (int limit) noexcept;
     void updateLowPass (float cutoff, float resonance) noexcept;
-    void followSettings() noexcept;
+    // Points the gain and filter ramps at this block's settings.
+    void followSettings (float padVolume, float left, float right) noexcept;
     void resetRamps() noexcept;
     PadVoice::BlockSettings takeBlockSettings (float transposeSemitones) noexcept;
     PadEnvelope::Times envelopeTimes() const noexcept;
