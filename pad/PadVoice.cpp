@@ -334,7 +334,13 @@ void PadVoice::render (float* left, float* right, int numSamples, const BlockSet
 
     if (! active)
         endStream();
-    else if (auto* ring = streamer != nullptr ? streamer->ringOf (streamId) : nullptr)
+    else
+        letTheReaderMoveOn();
+}
+
+void PadVoice::letTheReaderMoveOn() noexcept
+{
+    if (auto* ring = streamer != nullptr ? streamer->ringOf (streamId) : nullptr)
         ring->keepFrom ((std::int64_t) position - kernelReach - 1);
 }
 
@@ -418,4 +424,6 @@ void PadVoice::renderFade (float* left, float* right, int numSamples, const Bloc
 
     if (fadeFramesLeft == 0)
         silence();
+    else
+        letTheReaderMoveOn(); // a long choke fade outlasts the ring's frames
 }

@@ -114,6 +114,8 @@ private:
     // Fades the voice when the frames the block needs have not been read; true if so.
     bool fadeIfBehind (int numSamples, double step) noexcept;
     void endStream() noexcept;
+    // Frees the ring's frames behind the play position for the reader to fill.
+    void letTheReaderMoveOn() noexcept;
 
     // Frames either side of a position the interpolator's kernel may read.
     static constexpr int kernelReach = SampleInterpolator::zeroCrossings * (1 << SampleInterpolator::maxOctaves) + 2;

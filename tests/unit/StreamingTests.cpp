@@ -145,6 +145,49 @@ TEST (Streaming, AStreamedHitPlaysTheSameFramesAsTheSampleHeldWhole)
         }
 }
 
+// A choke whose fade outlasts a ring of frames keeps reading the file as it fades.
+TEST (Streaming, ALongFadeOfAStreamedHitPlaysTheSameFramesAsTheHeldHit)
+{
+    fixtures::TempFolder folder;
+    juce::AudioFormatManager manager;
+    manager.registerBasicFormats();
+    DiskStreamer streamer (2);
+
+    const auto file = fixtures::writeWav (folder.file ("long.wav"), stereoSignal (hostRate), hostRate, 24);
+    const auto whole = LoadedSample::decode (file, manager, hostRate);
+    ASSERT_NE (whole, nullptr);
+    const auto streamed = LoadedSample::streamedCopy (*whole, heldFrames);
+    ASSERT_NE (streamed, nullptr);
+
+    constexpr int block = 512, fadeStart = 4096;
+    const int fadeFrames = (int) (hostRate * 0.8), total = fadeStart + fadeFrames + block;
+
+    auto render = [&] (const LoadedSample& sample, DiskStreamer* reader) {
+        PadVoice voice;
+        voice.streamFrom (reader);
+        const auto settings = settingsFor (0.0f);
+        voice.start (sample, 1.0f, 1.0f, 0.0f, settings.envelope, (float) hostRate, 1);
+        juce::AudioBuffer<float> out (2, total);
+        out.clear();
+        for (int at = 0; at < total && voice.isActive(); at += block)
+        {
+            if (reader != nullptr)
+                reader->waitUntilFilled (5000);
+            if (at == fadeStart)
+                voice.fadeOut (fadeFrames);
+            voice.render (out.getWritePointer (0, at), out.getWritePointer (1, at), std::min (block, total - at), settings);
+        }
+        voice.silence();
+        return out;
+    };
+
+    const auto expected = render (*whole, nullptr);
+    const auto got = render (*streamed, &streamer);
+    EXPECT_GT (expected.getMagnitude (fadeStart + fadeFrames / 2, block), 0.01f) << "the fade still sounds halfway";
+    EXPECT_LE (largestDifference (expected, got), 1.0e-6f);
+    EXPECT_EQ (streamer.underruns(), 0);
+}
+
 namespace
 {
     // A disk that answers late until told to keep up.
