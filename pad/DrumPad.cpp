@@ -451,7 +451,7 @@ int DrumPad::makeRoomForHit (int limit) noexcept
     // quietest fading hit is nearly gone anyway.
     int quietest = 0;
     for (int slot = 1; slot < voiceSlots; ++slot)
-        if (voicePool[(size_t) slot].currentGain (1.0f) < voicePool[(size_t) quietest].currentGain (1.0f))
+        if (voicePool[(size_t) slot].currentGain() < voicePool[(size_t) quietest].currentGain())
             quietest = slot;
 
     voicePool[(size_t) quietest].silence();

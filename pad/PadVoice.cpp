@@ -75,15 +75,15 @@ void PadVoice::silence() noexcept
     envelope.reset();
 }
 
-float PadVoice::currentGain (float volume) const noexcept
+float PadVoice::currentGain() const noexcept
 {
     if (! active)
         return 0.0f;
 
     if (fadeFramesLeft > 0)
-        return fadeGainNow() * volume;
+        return fadeGainNow();
 
-    return velocityLevel * volume * sample->gain * envelope.level;
+    return velocityLevel * sample->gain * envelope.level;
 }
 
 double PadVoice::ratioFor (const BlockSettings& settings) noexcept

@@ -66,8 +66,9 @@ public:
     bool isSounding() const noexcept { return active && fadeFramesLeft == 0; } // not on its way out
     std::uint64_t startOrder() const noexcept { return order; }
 
-    // The gain the voice plays at now (velocity, volume, sample gain, envelope or fade).
-    float currentGain (float volume) const noexcept;
+    // The gain the voice plays at now before the pad's volume (velocity, sample gain, envelope
+    // or fade): what tells the quietest voice of a pad.
+    float currentGain() const noexcept;
 
     // Adds frames [0, numSamples) of the voice into left and right.
     void render (float* left, float* right, int numSamples, const BlockSettings& settings) noexcept;
