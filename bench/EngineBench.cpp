@@ -259,6 +259,7 @@ static void BM_VoicesAtMatchedAndConvertedRates (benchmark::State& state)
                 pad.pitch = pitch;
                 hitAll.addEvent (juce::MidiMessage::noteOn (1, i, (juce::uint8) 100), i % blockSize);
             }
+            processor.makePitchedCopies(); // as they are once the pitch has settled
         }
     };
 
@@ -322,6 +323,7 @@ static void BM_PitchedAgainstPitchZero (benchmark::State& state)
                 pad.pitch = pitch;
                 pad.voices = roll ? 16 : 4;
             }
+            processor.makePitchedCopies(); // as they are once the pitch has settled
         }
 
         void hits (int block, juce::MidiBuffer& midi) const
