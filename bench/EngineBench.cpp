@@ -223,7 +223,9 @@ BENCHMARK (BM_InterpolatorReads)
     ->Args ({ 0, 1238 })
     ->Args ({ 1, 1238 })
     ->Args ({ 0, 2000 })
-    ->Args ({ 1, 2000 });
+    ->Args ({ 1, 2000 })
+    ->Args ({ 0, 500 })
+    ->Args ({ 1, 500 });
 
 int main (int argc, char** argv)
 {

@@ -12,6 +12,7 @@
 #include "formats/FolderKit.h"
 #include "formats/StateChunk.h"
 
+#include <numeric>
 #include <utility>
 
 KovaltoProcessor::BusesProperties KovaltoProcessor::makeBusesProperties()
@@ -136,7 +137,7 @@ void KovaltoProcessor::loadSampleIntoPad (int padIndex, const juce::File& file, 
         const juce::ScopedLock lock (applyLock);
         pads[(size_t) padIndex].setSamples (decoded.results.front().set, source, false);
     }
-    makePitchedCopies();
+    makePitchedCopiesOf ({ (size_t) padIndex });
     accountForHeldSamples();
 }
 
@@ -279,22 +280,24 @@ std::vector<SampleSet::Ptr> KovaltoProcessor::currentSampleSets() const
 
 void KovaltoProcessor::makePitchedCopies()
 {
-    const float tune = masterTune.load();
-    for (auto& pad : pads)
-        pad.makePitchedCopies (tune, memoryBudget.availableForLoad() - memoryBudget.held());
-    accountForHeldSamples();
+    std::vector<size_t> all (pads.size());
+    std::iota (all.begin(), all.end(), (size_t) 0);
+    makePitchedCopiesOf (all);
 }
 
 void KovaltoProcessor::makePitchedCopiesOf (const std::vector<size_t>& padIndices)
 {
     const float tune = masterTune.load();
+    auto room = memoryBudget.availableForLoad() - memoryBudget.held();
     for (const auto i : padIndices)
     {
         if (copiesCancelled.load())
             break;
-        pads[i].makePitchedCopies (tune, memoryBudget.availableForLoad() - memoryBudget.held());
-        accountForHeldSamples();
+        const auto before = pads[i].pitchedCopyBytes();
+        pads[i].makePitchedCopies (tune, room);
+        room -= pads[i].pitchedCopyBytes() - before;
     }
+    accountForHeldSamples();
 }
 
 void KovaltoProcessor::accountForHeldSamples()
