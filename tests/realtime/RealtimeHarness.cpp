@@ -152,4 +152,22 @@ namespace realtime
         keepGoing = false;
         thread.join();
     }
+
+    BackgroundCopyMaker::BackgroundCopyMaker (KovaltoProcessor& processor)
+        : thread ([this, &processor] {
+              while (keepGoing.load())
+              {
+                  processor.makePitchedCopies();
+                  runs.fetch_add (1);
+                  std::this_thread::sleep_for (std::chrono::milliseconds (1));
+              }
+          })
+    {
+    }
+
+    BackgroundCopyMaker::~BackgroundCopyMaker()
+    {
+        keepGoing = false;
+        thread.join();
+    }
 }

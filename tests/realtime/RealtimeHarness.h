@@ -58,4 +58,20 @@ namespace realtime
         std::atomic<int> loads { 0 };
         std::thread thread;
     };
+
+    // Makes the pads' pitched copies for their pitch of the moment from its own thread, as the
+    // message thread's timer has a decoding thread do once a pitch settles, until destroyed.
+    class BackgroundCopyMaker
+    {
+    public:
+        explicit BackgroundCopyMaker (KovaltoProcessor& processor);
+        ~BackgroundCopyMaker();
+
+        int runsDone() const noexcept { return runs.load(); }
+
+    private:
+        std::atomic<bool> keepGoing { true };
+        std::atomic<int> runs { 0 };
+        std::thread thread;
+    };
 }

@@ -254,3 +254,88 @@ TEST (TransposedPlayback, AHitReadsThePitchedCopyOnlyAtThePitchItWasMadeFor)
         EXPECT_GT (out.getMagnitude (0, 100, 412), 0.1f);
     }
 }
+
+TEST (TransposedPlayback, AHitGoesOnWithoutAJumpWhenItsCopyArrivesOrItLeavesIt)
+{
+    // Tones over the band below 0.8 of the Nyquist frequency once pitched, where the copy and
+    // the interpolator both pass everything; a hit keeps the sample it started on, and reads
+    // the copy or the interpolator as the events below decide.
+    const double rate = 48000.0;
+    const auto tones = fixtures::makeBuffer (1, (int) rate, [=] (int i) {
+        float v = 0.0f;
+        for (const double f : { 220.0, 1900.0, 7300.0, 12800.0 })
+            v += 0.12f * (float) std::sin (juce::MathConstants<double>::twoPi * f * i / rate);
+        return v;
+    });
+
+    enum class Event { none, copiesArrive, pitchMoves, copiesForAnotherPitch };
+    struct Run
+    {
+        bool copiesFirst;
+        Event event;
+    };
+    const auto play = [&] (const Run& run) {
+        Pad p (tones, rate);
+        p.pad.prepareToPlay (rate, 1024);
+        p.pad.pitch = 3.7f;
+        if (run.copiesFirst)
+            p.pad.makePitchedCopies (0.0f, plentyOfMemory);
+        p.pad.trigger (1.0f);
+        juce::AudioBuffer<float> out (2, 8192);
+        out.clear();
+        for (int block = 0; block < 8; ++block)
+        {
+            if (block == 3 && run.event == Event::copiesArrive)
+                p.pad.makePitchedCopies (0.0f, plentyOfMemory);
+            if (block == 3 && run.event == Event::pitchMoves)
+                p.pad.pitch = 5.0f;
+            if (block == 3 && run.event == Event::copiesForAnotherPitch)
+            {
+                p.pad.pitch = 5.0f;
+                p.pad.makePitchedCopies (0.0f, plentyOfMemory);
+                p.pad.pitch = 3.7f;
+            }
+            p.pad.renderNextBlock (out, block * 1024, 1024);
+        }
+        return std::make_pair (out, p.pad.newestVoice().copyPlayed() != nullptr);
+    };
+    const auto largestDifference = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int from) {
+        float most = 0.0f;
+        for (int i = from; i < a.getNumSamples(); ++i)
+            most = std::max (most, std::abs (a.getSample (0, i) - b.getSample (0, i)));
+        return most;
+    };
+
+    const auto [interpolated, interpolatedOnCopy] = play ({ false, Event::none });
+    const auto [copied, copiedOnCopy] = play ({ true, Event::none });
+    EXPECT_FALSE (interpolatedOnCopy);
+    EXPECT_TRUE (copiedOnCopy);
+    const float peak = interpolated.getMagnitude (0, 0, 8192);
+    ASSERT_GT (peak, 0.2f);
+
+    // Past a hit's first frames (where each meets the sample's start its own way; a hit starts
+    // on one of them) the two ways of reading agree closely, so going from one to the other
+    // mid-hit is not heard.
+    const auto decibelsApart = [&] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int from) {
+        return 20.0 * std::log10 (std::max (1.0e-12f, largestDifference (a, b, from)) / peak);
+    };
+    EXPECT_LT (decibelsApart (interpolated, copied, 256), -60.0);
+
+    // Copies arriving leave the hit on the interpolator, bit for bit.
+    const auto [arrived, arrivedOnCopy] = play ({ false, Event::copiesArrive });
+    EXPECT_FALSE (arrivedOnCopy);
+    EXPECT_EQ (largestDifference (arrived, interpolated, 0), 0.0f);
+
+    // The pitch moving off the copy's: on from the same place through the interpolator, as a
+    // hit that had read it all along.
+    const auto [moved, movedOnCopy] = play ({ true, Event::pitchMoves });
+    const auto [movedInterpolated, unused] = play ({ false, Event::pitchMoves });
+    EXPECT_FALSE (movedOnCopy);
+    EXPECT_LT (decibelsApart (moved, movedInterpolated, 3 * 1024), -120.0);
+
+    // Copies made for a pitch the pad has already left again: the hit on the copy they replace
+    // goes on through the interpolator, within the same margin of the copy it read.
+    const auto [replaced, replacedOnCopy] = play ({ true, Event::copiesForAnotherPitch });
+    EXPECT_FALSE (replacedOnCopy);
+    EXPECT_LT (decibelsApart (replaced, copied, 0), -60.0);
+}
