@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 
 namespace
@@ -69,8 +70,8 @@ TEST (KitDecoder, ParallelAndSingleThreadedDecodingGiveTheSameSamples)
     sources.push_back ({});                         // no sample
     sources.push_back ({ folder.file ("gone.wav"), {} });
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    auto formats = std::make_shared<juce::AudioFormatManager>();
+    formats->registerBasicFormats();
     LoadProgress progress;
     const auto parallel = KitSampleDecoder::decode (sources, formats, &progress, 8);
     const auto single = KitSampleDecoder::decode (sources, formats, nullptr, 1);
@@ -109,8 +110,8 @@ TEST (KitDecoder, BringsEachFileToTheRateOnceAsItDecodesIt)
     auto sources = sourcesOf (kit);
     sources.push_back (kit.pads[0].sample); // the same files twice: decoded and converted once
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    auto formats = std::make_shared<juce::AudioFormatManager>();
+    formats->registerBasicFormats();
     const auto results = KitSampleDecoder::decode (sources, formats, nullptr, 4, 48000.0);
     ASSERT_EQ (results.size(), sources.size());
 
@@ -122,7 +123,7 @@ TEST (KitDecoder, BringsEachFileToTheRateOnceAsItDecodesIt)
         {
             const auto& description = sources[i].layers[(size_t) l].samples[0];
             const auto& sample = *results[i].set->layers[l]->samples[0];
-            const auto decoded = LoadedSample::decode (description.path, formats);
+            const auto decoded = LoadedSample::decode (description.path, *formats);
             EXPECT_EQ (sample.sampleRate, 48000.0);
             EXPECT_EQ (sample.gain, juce::Decibels::decibelsToGain (description.gainDb));
             EXPECT_EQ (sample.file, description.path);
@@ -250,5 +251,111 @@ TEST (KitDecoder, ARestoreLeavesOutAFileThatNeverAnswersAndOneWhoseReaderThrowsA
         EXPECT_EQ (processor.applyKit (kit, KovaltoProcessor::FailedSamples::keepTheirPaths).padsLoaded, 1);
         EXPECT_TRUE (processor.pads[1].hasSample());
         release();
+    }
+}
+
+namespace
+{
+    // A reader of .hang files that waits until released, and tells whether the format object
+    // (owned by the format manager) was destroyed while a read was still inside it.
+    struct HangingRead
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool released = false, inside = false, formatGone = false, goneWhileInside = false;
+
+        void release()
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            released = true;
+            changed.notify_all();
+        }
+
+        template <typename Predicate>
+        bool waitFor (Predicate predicate)
+        {
+            std::unique_lock<std::mutex> lock (mutex);
+            return changed.wait_for (lock, std::chrono::seconds (20), predicate);
+        }
+    };
+
+    class WatchedHangingFormat : public juce::AudioFormat
+    {
+    public:
+        explicit WatchedHangingFormat (HangingRead& r) : juce::AudioFormat ("Hanging", ".hang"), read (r) {}
+
+        ~WatchedHangingFormat() override
+        {
+            const std::lock_guard<std::mutex> lock (read.mutex);
+            read.formatGone = true;
+            read.goneWhileInside = read.inside;
+            read.changed.notify_all();
+        }
+
+        juce::Array<int> getPossibleSampleRates() override { return { 44100 }; }
+        juce::Array<int> getPossibleBitDepths() override { return { 16 }; }
+        bool canDoStereo() override { return true; }
+        bool canDoMono() override { return true; }
+
+        juce::AudioFormatReader* createReaderFor (juce::InputStream* stream, bool deleteStreamIfOpeningFails) override
+        {
+            {
+                std::unique_lock<std::mutex> lock (read.mutex);
+                read.inside = true;
+                read.changed.notify_all();
+                read.changed.wait (lock, [this] { return read.released; });
+                read.inside = false;
+            }
+            if (deleteStreamIfOpeningFails)
+                delete stream;
+            return nullptr;
+        }
+
+        juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, unsigned int, int,
+                                                  const juce::StringPairArray&, int) override
+        {
+            return nullptr;
+        }
+
+    private:
+        HangingRead& read;
+    };
+}
+
+// A read stuck in the kernel (a dead network mount) is given up on and may return after the
+// plug-in has been closed: what it goes on using must still be there, whether another instance
+// keeps the decoding threads or this was the last one, and closing must not wait for it.
+TEST (KitDecoder, AReadLeftHangingOutlivesTheClosedPlugInSafely)
+{
+    for (const bool anotherInstanceOpen : { true, false })
+    {
+        SCOPED_TRACE (anotherInstanceOpen ? "another instance keeps the threads" : "the last instance closes");
+        fixtures::TempFolder folder;
+        const auto hanging = folder.file ("dead-mount.hang");
+        hanging.replaceWithText ("never read to the end");
+        HangingRead read;
+
+        std::optional<juce::SharedResourcePointer<DecodingThreads>> otherInstancesThreads;
+        if (anotherInstanceOpen)
+            otherInstancesThreads.emplace();
+
+        auto processor = std::make_unique<KovaltoProcessor> (KovaltoProcessor::StartingKit::emptyPads);
+        processor->formatManager.registerFormat (new WatchedHangingFormat (read), false);
+        processor->unansweredFileSeconds = 0.3;
+
+        KitDescription kit = processor->describeKit();
+        kit.pads[0].sample = { hanging, {} };
+        const auto result = processor->applyKit (kit, KovaltoProcessor::FailedSamples::keepTheirPaths);
+        ASSERT_EQ (result.leftOut.size(), 1) << result.warnings.joinIntoString ("\n");
+        ASSERT_TRUE (read.waitFor ([&] { return read.inside; }));
+
+        const auto closing = std::chrono::steady_clock::now();
+        processor.reset();
+        EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - closing).count(), 2.0)
+            << "closing waited for the hanging read";
+
+        read.release();
+        EXPECT_TRUE (read.waitFor ([&] { return read.formatGone; })) << "the read never let go of the format";
+        EXPECT_FALSE (read.goneWhileInside) << "the format was destroyed under the read still using it";
     }
 }
