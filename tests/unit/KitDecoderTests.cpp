@@ -141,11 +141,41 @@ namespace
 {
     // Readers for files named .hang, which never answer until the test lets them, and .boom,
     // which throw: a file on a dead mount, and a reader that fails in a way no one expected.
+    // A hanging read also tells whether its format object (owned by the format manager) was
+    // destroyed while the read was still inside it.
+    struct HangingRead
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool released = false, inside = false, formatGone = false, goneWhileInside = false;
+
+        void release()
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            released = true;
+            changed.notify_all();
+        }
+
+        template <typename Predicate>
+        bool waitFor (Predicate predicate)
+        {
+            std::unique_lock<std::mutex> lock (mutex);
+            return changed.wait_for (lock, std::chrono::seconds (20), predicate);
+        }
+    };
+
     class HangingFormat : public juce::AudioFormat
     {
     public:
-        HangingFormat (std::mutex& m, std::condition_variable& c, bool& released)
-            : juce::AudioFormat ("Hanging", ".hang"), mutex (m), changed (c), isReleased (released) {}
+        explicit HangingFormat (HangingRead& r) : juce::AudioFormat ("Hanging", ".hang"), read (r) {}
+
+        ~HangingFormat() override
+        {
+            const std::lock_guard<std::mutex> lock (read.mutex);
+            read.formatGone = true;
+            read.goneWhileInside = read.inside;
+            read.changed.notify_all();
+        }
 
         juce::Array<int> getPossibleSampleRates() override { return { 44100 }; }
         juce::Array<int> getPossibleBitDepths() override { return { 16 }; }
@@ -154,8 +184,13 @@ namespace
 
         juce::AudioFormatReader* createReaderFor (juce::InputStream* stream, bool deleteStreamIfOpeningFails) override
         {
-            std::unique_lock<std::mutex> lock (mutex);
-            changed.wait (lock, [this] { return isReleased; });
+            {
+                std::unique_lock<std::mutex> lock (read.mutex);
+                read.inside = true;
+                read.changed.notify_all();
+                read.changed.wait (lock, [this] { return read.released; });
+                read.inside = false;
+            }
             if (deleteStreamIfOpeningFails)
                 delete stream;
             return nullptr;
@@ -168,9 +203,7 @@ namespace
         }
 
     private:
-        std::mutex& mutex;
-        std::condition_variable& changed;
-        bool& isReleased;
+        HangingRead& read;
     };
 
     class ThrowingFormat : public juce::AudioFormat
@@ -207,18 +240,11 @@ TEST (KitDecoder, ARestoreLeavesOutAFileThatNeverAnswersAndOneWhoseReaderThrowsA
     hanging.replaceWithText ("never read to the end");
     throwing.replaceWithText ("throws");
 
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool released = false;
-    const auto release = [&] {
-        const std::lock_guard<std::mutex> lock (mutex);
-        released = true;
-        changed.notify_all();
-    };
+    HangingRead read;
 
     {
         KovaltoProcessor processor;
-        processor.formatManager.registerFormat (new HangingFormat (mutex, changed, released), false);
+        processor.formatManager.registerFormat (new HangingFormat (read), false);
         processor.formatManager.registerFormat (new ThrowingFormat(), false);
         processor.unansweredFileSeconds = 3.0;
 
@@ -250,76 +276,9 @@ TEST (KitDecoder, ARestoreLeavesOutAFileThatNeverAnswersAndOneWhoseReaderThrowsA
         kit.pads[1].sample = { good, {} };
         EXPECT_EQ (processor.applyKit (kit, KovaltoProcessor::FailedSamples::keepTheirPaths).padsLoaded, 1);
         EXPECT_TRUE (processor.pads[1].hasSample());
-        release();
+        read.release();
     }
-}
-
-namespace
-{
-    // A reader of .hang files that waits until released, and tells whether the format object
-    // (owned by the format manager) was destroyed while a read was still inside it.
-    struct HangingRead
-    {
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool released = false, inside = false, formatGone = false, goneWhileInside = false;
-
-        void release()
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            released = true;
-            changed.notify_all();
-        }
-
-        template <typename Predicate>
-        bool waitFor (Predicate predicate)
-        {
-            std::unique_lock<std::mutex> lock (mutex);
-            return changed.wait_for (lock, std::chrono::seconds (20), predicate);
-        }
-    };
-
-    class WatchedHangingFormat : public juce::AudioFormat
-    {
-    public:
-        explicit WatchedHangingFormat (HangingRead& r) : juce::AudioFormat ("Hanging", ".hang"), read (r) {}
-
-        ~WatchedHangingFormat() override
-        {
-            const std::lock_guard<std::mutex> lock (read.mutex);
-            read.formatGone = true;
-            read.goneWhileInside = read.inside;
-            read.changed.notify_all();
-        }
-
-        juce::Array<int> getPossibleSampleRates() override { return { 44100 }; }
-        juce::Array<int> getPossibleBitDepths() override { return { 16 }; }
-        bool canDoStereo() override { return true; }
-        bool canDoMono() override { return true; }
-
-        juce::AudioFormatReader* createReaderFor (juce::InputStream* stream, bool deleteStreamIfOpeningFails) override
-        {
-            {
-                std::unique_lock<std::mutex> lock (read.mutex);
-                read.inside = true;
-                read.changed.notify_all();
-                read.changed.wait (lock, [this] { return read.released; });
-                read.inside = false;
-            }
-            if (deleteStreamIfOpeningFails)
-                delete stream;
-            return nullptr;
-        }
-
-        juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, unsigned int, int,
-                                                  const juce::StringPairArray&, int) override
-        {
-            return nullptr;
-        }
-
-    private:
-        HangingRead& read;
-    };
+    EXPECT_TRUE (read.waitFor ([&] { return read.formatGone; }));
 }
 
 // A read stuck in the kernel (a dead network mount) is given up on and may return after the
@@ -340,7 +299,7 @@ TEST (KitDecoder, AReadLeftHangingOutlivesTheClosedPlugInSafely)
             otherInstancesThreads.emplace();
 
         auto processor = std::make_unique<KovaltoProcessor> (KovaltoProcessor::StartingKit::emptyPads);
-        processor->formatManager.registerFormat (new WatchedHangingFormat (read), false);
+        processor->formatManager.registerFormat (new HangingFormat (read), false);
         processor->unansweredFileSeconds = 0.3;
 
         KitDescription kit = processor->describeKit();
