@@ -26,17 +26,20 @@ namespace
 
 namespace
 {
-    // JUCE steps over the bytes a UTF-8 lead byte announces without looking at them, so a text
-    // (not checked to be UTF-8, like a WAV file's metadata) ending in a cut sequence takes its
-    // parser past the text's end.
-    bool stepsPastTheEnd (const std::string& text)
+    // Whether the text is UTF-8 in its shortest form (RFC 3629). The framework's parser steps
+    // over the bytes a lead byte announces without looking at them, so a text (not checked to be
+    // UTF-8, like a WAV file's metadata) ending in a cut sequence takes it past the text's end;
+    // and it decodes an over-long form such as C0 A6 as the '&' or '<' that every check here
+    // looks for byte by byte.
+    bool isShortestFormUtf8 (const std::string& text)
     {
+        const auto size = text.size();
         size_t i = 0;
-        while (i < text.size())
+        while (i < size)
         {
             // Eight plain ASCII characters at a time.
             std::uint64_t eight = 0;
-            if (i + sizeof (eight) <= text.size())
+            if (i + sizeof (eight) <= size)
             {
                 std::memcpy (&eight, text.data() + i, sizeof (eight));
                 if ((eight & 0x8080808080808080u) == 0)
@@ -47,11 +50,32 @@ namespace
             }
 
             const auto lead = (unsigned char) text[i++];
-            if (lead >= 0x80)
-                for (unsigned int bit = 0x40; (lead & bit) != 0 && bit > 0x8; bit >>= 1)
-                    ++i;
+            if (lead < 0x80)
+                continue;
+
+            // The range the first continuation byte may take, and how many follow it.
+            unsigned char low = 0x80, high = 0xbf;
+            size_t continuations = 0;
+            if (lead >= 0xc2 && lead <= 0xdf)      continuations = 1;
+            else if (lead == 0xe0)                 continuations = 2, low = 0xa0;
+            else if (lead == 0xed)                 continuations = 2, high = 0x9f;
+            else if (lead >= 0xe1 && lead <= 0xef) continuations = 2;
+            else if (lead == 0xf0)                 continuations = 3, low = 0x90;
+            else if (lead >= 0xf1 && lead <= 0xf3) continuations = 3;
+            else if (lead == 0xf4)                 continuations = 3, high = 0x8f;
+            else                                   return false;
+
+            if (i + continuations > size)
+                return false;
+
+            for (size_t k = 0; k < continuations; ++k, low = 0x80, high = 0xbf)
+            {
+                const auto next = (unsigned char) text[i++];
+                if (next < low || next > high)
+                    return false;
+            }
         }
-        return i > text.size();
+        return true;
     }
 
     struct Scan
@@ -316,7 +340,7 @@ namespace
 
     Scan scan (const std::string& utf8)
     {
-        if (stepsPastTheEnd (utf8))
+        if (! isShortestFormUtf8 (utf8))
             return { false, false };
 
         return StructureCheck (utf8).run();

@@ -273,11 +273,17 @@ TEST (DamagedInput, ParserRefusesMalformedStructureButReadsPlainXml)
         { "<r>&nbsp;</r>", false },
         { "<r a=\"&#x41\"/>", false },
         { "text<r/>", false },
+        // Over-long forms the framework decodes as '&' and '<', a surrogate, a cut sequence.
+        { "<r>\xc0\xa6#x</r>", false },
+        { "<r>\xc0\xbc?x?>t</r>", false },
+        { "<r>\xed\xa0\x80</r>", false },
+        { "<r>\xe2\x82</r>", false },
         { "", false },
         // Plain documents as kits and hosts write them, and ones cut short (the framework reads
         // those without harm; the parser refuses them as incomplete).
         { "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- kit -->\n<r a='x' b = \"&lt;y&gt;\">\n <e/>t&AMP;<![CDATA[<x>]]></r >\n", true },
         { "<r:x a.b-c_d=\"1\"><f>&#x10FFFF;&#65;</f></r:x>trailing", true },
+        { "<r n=\"Caf\xc3\xa9\">\xf0\x9d\x84\x9e \xe2\x82\xac</r>", true },
         { "<r><a>1</a", true },
         { "<r a=\"1", true },
         { "<r><!-- open", true },
@@ -289,9 +295,9 @@ TEST (DamagedInput, ParserRefusesMalformedStructureButReadsPlainXml)
         EXPECT_EQ (SafeXmlParser::isWithinLimits (juce::String::fromUTF8 (text)), accepted);
     }
 
-    EXPECT_NE (SafeXmlParser::parse (juce::String (cases[18].first)), nullptr);
-    EXPECT_NE (SafeXmlParser::parse (juce::String (cases[19].first)), nullptr);
-    EXPECT_EQ (SafeXmlParser::parse (juce::String (cases[20].first)), nullptr);
+    EXPECT_NE (SafeXmlParser::parse (juce::String (cases[22].first)), nullptr);
+    EXPECT_NE (SafeXmlParser::parse (juce::String (cases[23].first)), nullptr);
+    EXPECT_EQ (SafeXmlParser::parse (juce::String (cases[25].first)), nullptr);
 }
 
 TEST (DamagedInput, DamagedStateChunksNeverCrashOrPoisonThePads)
