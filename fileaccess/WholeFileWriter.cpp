@@ -1,5 +1,7 @@
 #include "WholeFileWriter.h"
 
+#include "FileLock.h"
+
 #include <cerrno>
 #include <ctime>
 #include <cstring>
@@ -58,18 +60,8 @@ namespace
             if (! isTemporaryName (file.getFileName()))
                 continue;
 
-            const auto path = file.getFullPathName().toRawUTF8();
-            const int fd = ::open (path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-            if (fd < 0)
-                continue;
-
-            struct stat held {}, named {};
-            if (::fstat (fd, &held) == 0 && S_ISREG (held.st_mode) && now - held.st_mtime > 60
-                && ::flock (fd, LOCK_EX | LOCK_NB) == 0 && ::lstat (path, &named) == 0
-                && named.st_ino == held.st_ino && named.st_dev == held.st_dev)
-                ::unlink (path);
-
-            ::close (fd);
+            if (const FileLock lock (file, FileLock::Open::existing); lock.isHeld() && now - lock.lastModified() > 60)
+                lock.removeFile();
         }
     }
 

@@ -1,9 +1,10 @@
 #include "ImportStaging.h"
 
+#include "fileaccess/FileLock.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,28 +18,6 @@ namespace
     juce::File childNamed (const juce::File& folder, const juce::String& name)
     {
         return juce::File (folder.getFullPathName() + "/" + name);
-    }
-
-    // The lock of `file`, taken without waiting; -1 when someone holds it, or when the file is not
-    // a regular file of its own (a link, a FIFO, a device) or was removed as it was taken.
-    int takeLock (const juce::File& file, int createFlags)
-    {
-        const auto path = file.getFullPathName().toRawUTF8();
-        const int fd = ::open (path, O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | createFlags, 0644);
-        if (fd < 0)
-            return -1;
-
-        // Whoever removes a lock file holds its lock: one still at its name after taking the
-        // lock is the file another import or clean-up will look at.
-        struct stat held {}, named {};
-        if (::fstat (fd, &held) != 0 || ! S_ISREG (held.st_mode) || ::flock (fd, LOCK_EX | LOCK_NB) != 0
-            || ::lstat (path, &named) != 0 || named.st_ino != held.st_ino || named.st_dev != held.st_dev)
-        {
-            ::close (fd);
-            return -1;
-        }
-
-        return fd;
     }
 
     bool exists (const juce::File& file)
@@ -69,23 +48,18 @@ namespace
 
     void removeLockedFolder (const juce::File& folder)
     {
-        const auto lock = childNamed (folder.getParentDirectory(), folder.getFileName() + lockSuffix);
-        const int fd = takeLock (lock, 0);
+        const auto lockFile = childNamed (folder.getParentDirectory(), folder.getFileName() + lockSuffix);
+        const FileLock lock (lockFile, FileLock::Open::existing);
 
         // Held: an import is unpacking into it. A lock of the wrong kind: not ours to judge. An
         // import takes its lock before it makes its folder and lets it go after removing the
         // folder, so a folder without one is nobody's.
-        if (fd < 0 && exists (lock))
+        if (! lock.isHeld() && exists (lockFile))
             return;
 
         folder.deleteRecursively();
-
-        if (fd >= 0)
-        {
-            if (! exists (folder))
-                ::unlink (lock.getFullPathName().toRawUTF8());
-            ::close (fd);
-        }
+        if (! exists (folder))
+            lock.removeFile();
     }
 }
 
@@ -105,18 +79,10 @@ void ImportStaging::removeAbandoned (const juce::File& kitsFolder)
     }
 
     // Locks whose import was killed after removing its folder, or before making it.
-    for (const auto& lock : kitsFolder.findChildFiles (juce::File::findFiles, false, lockedPrefix + "*" + lockSuffix,
-                                                       juce::File::FollowSymlinks::no))
-    {
-        if (exists (childNamed (kitsFolder, lock.getFileName().dropLastCharacters (lockSuffix.length()))))
-            continue;
-
-        if (const int fd = takeLock (lock, 0); fd >= 0)
-        {
-            ::unlink (lock.getFullPathName().toRawUTF8());
-            ::close (fd);
-        }
-    }
+    for (const auto& lockFile : kitsFolder.findChildFiles (juce::File::findFiles, false, lockedPrefix + "*" + lockSuffix,
+                                                           juce::File::FollowSymlinks::no))
+        if (! exists (childNamed (kitsFolder, lockFile.getFileName().dropLastCharacters (lockSuffix.length()))))
+            FileLock (lockFile, FileLock::Open::existing).removeFile();
 }
 
 ImportStaging::ImportStaging (const juce::File& kitsFolder)
@@ -129,12 +95,12 @@ ImportStaging::ImportStaging (const juce::File& kitsFolder)
     for (int attempt = 0; attempt < 100; ++attempt)
     {
         const auto name = lockedPrefix + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64());
-        const auto lock = childNamed (kitsFolder, name + lockSuffix);
-        const int fd = takeLock (lock, O_CREAT | O_EXCL);
+        auto taken = std::make_unique<FileLock> (childNamed (kitsFolder, name + lockSuffix), FileLock::Open::createNew);
 
-        if (fd < 0)
+        if (! taken->isHeld())
         {
-            if (errno == EEXIST || errno == EWOULDBLOCK || errno == ENOENT)
+            const int error = taken->failure();
+            if (error == EEXIST || error == EWOULDBLOCK || error == ENOENT)
                 continue; // the name is taken, or a clean-up took the lock file as it was made
             return;
         }
@@ -143,14 +109,12 @@ ImportStaging::ImportStaging (const juce::File& kitsFolder)
         if (::mkdir (candidate.getFullPathName().toRawUTF8(), 0755) == 0)
         {
             staging = candidate;
-            lockFile = lock;
-            lockDescriptor = fd;
+            lock = std::move (taken);
             return;
         }
 
         const int error = errno;
-        ::unlink (lock.getFullPathName().toRawUTF8());
-        ::close (fd);
+        taken->removeFile();
         if (error != EEXIST)
             return;
     }
@@ -158,10 +122,9 @@ ImportStaging::ImportStaging (const juce::File& kitsFolder)
 
 ImportStaging::~ImportStaging()
 {
-    if (lockDescriptor < 0)
+    if (lock == nullptr)
         return;
 
     staging.deleteRecursively();
-    ::unlink (lockFile.getFullPathName().toRawUTF8());
-    ::close (lockDescriptor);
+    lock->removeFile();
 }

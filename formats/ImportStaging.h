@@ -2,6 +2,10 @@
 
 #include <juce_core/juce_core.h>
 
+#include <memory>
+
+class FileLock;
+
 // The hidden folder inside a folder of kits that an archive is unpacked into before its kit
 // moves into place. While the import runs, it holds a lock (flock) on a file beside the folder;
 // another import, in this process or another, in another PID namespace (a sandboxed host) or on
@@ -31,8 +35,8 @@ public:
     static constexpr const char* prefix = ".unpacking";
 
 private:
-    juce::File staging, lockFile;
-    int lockDescriptor = -1;
+    juce::File staging;
+    std::unique_ptr<FileLock> lock; // held while the folder is there
 
     JUCE_DECLARE_NON_COPYABLE (ImportStaging)
 };
