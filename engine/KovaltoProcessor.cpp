@@ -121,7 +121,7 @@ void KovaltoProcessor::loadSampleIntoPad (int padIndex, const juce::File& file, 
     options.rate = conversionRate.load();
     options.budgetBytes = memoryBudget.availableForLoad();
     options.stallSeconds = unansweredFileSeconds.load();
-    const auto decoded = KitSampleDecoder::decodeKit ({ source }, formatManager, options);
+    const auto decoded = KitSampleDecoder::decodeKit ({ source }, sharedFormatManager, options);
 
     if (decoded.results.empty() || decoded.results.front().set == nullptr)
         return;
@@ -367,7 +367,7 @@ KovaltoProcessor::KitApplyResult KovaltoProcessor::applyKit (const KitDescriptio
     options.rate = conversionRate.load();
     options.budgetBytes = memoryBudget.availableForLoad();
     options.stallSeconds = unansweredFileSeconds.load();
-    auto decoded = KitSampleDecoder::decodeKit (sourcesToDecode, formatManager, options);
+    auto decoded = KitSampleDecoder::decodeKit (sourcesToDecode, sharedFormatManager, options);
     options.held.clear();
     heldSets.clear();
 
