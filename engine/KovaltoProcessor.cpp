@@ -137,8 +137,7 @@ void KovaltoProcessor::loadSampleIntoPad (int padIndex, const juce::File& file, 
         const juce::ScopedLock lock (applyLock);
         pads[(size_t) padIndex].setSamples (decoded.results.front().set, source, false);
     }
-    makePitchedCopiesOf ({ (size_t) padIndex });
-    accountForHeldSamples();
+    makePitchedCopiesOf ({ (size_t) padIndex }); // and accounts for what the kit holds
 }
 
 bool KovaltoProcessor::loadKitFromFolder (const juce::File& folder, LoadProgress* progress, juce::StringArray* messages)
@@ -288,6 +287,7 @@ void KovaltoProcessor::makePitchedCopies()
 void KovaltoProcessor::makePitchedCopiesOf (const std::vector<size_t>& padIndices)
 {
     const float tune = masterTune.load();
+    accountForHeldSamples(); // the samples just published among them: copies get only what they leave
     auto room = memoryBudget.availableForLoad() - memoryBudget.held();
     for (const auto i : padIndices)
     {
@@ -473,8 +473,7 @@ KovaltoProcessor::KitApplyResult KovaltoProcessor::applyKit (const KitDescriptio
     for (const auto k : padsToLoad)
         pads[k].freeReplacedSamples();
 
-    makePitchedCopies();
-    accountForHeldSamples();
+    makePitchedCopies(); // and accounts for what the kit holds
     return result;
 }
 
@@ -526,7 +525,6 @@ void KovaltoProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
         pad.prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock, &converted);
         pad.streamWith (diskStreamer.get(), streaming ? StreamedSamples::defaultLongerThanSeconds : 0.0);
     }
-    makePitchedCopies(); // the samples at a new rate, or streamed now
 
     if (newRate)
     {
@@ -535,6 +533,7 @@ void KovaltoProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
         accountForHeldSamples();
         returnFreedMemoryToTheSystem (memoryBudget.held()); // the samples at the old rate, let go
     }
+    makePitchedCopies(); // of the samples at a new rate, or streamed now
 
     masterSection.prepare (sampleRate);
 
