@@ -103,7 +103,7 @@ namespace
         double seconds = 0.0, decodedBytes = 0.0, peakGrowthBytes = 0.0;
     };
 
-    Load load (const std::vector<KitSampleSource>& sources, juce::AudioFormatManager& formats, int threads)
+    Load load (const std::vector<KitSampleSource>& sources, const std::shared_ptr<juce::AudioFormatManager>& formats, int threads)
     {
         restartPeakMemory();
         const double residentBefore = benchsupport::statusKilobytes ("VmRSS:") * 1024.0;
@@ -120,8 +120,8 @@ static void BM_LoadHydrogenKit (benchmark::State& state, const char* kitName)
     if (sources.empty())
         return;
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    const auto formats = std::make_shared<juce::AudioFormatManager>();
+    formats->registerBasicFormats();
     warmPageCache (sources); // so that every timing decodes from memory
     const juce::SharedResourcePointer<DecodingThreads> threadsAsAPluginHoldsThem; // made once, as in a host
 
@@ -221,8 +221,8 @@ static void BM_ConvertKitWhileDecoding (benchmark::State& state, const char* kit
     if (sources.empty())
         return;
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    const auto formats = std::make_shared<juce::AudioFormatManager>();
+    formats->registerBasicFormats();
     warmPageCache (sources);
 
     double whileDecoding = 1.0e9, afterwards = 1.0e9;

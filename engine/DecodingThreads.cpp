@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <dlfcn.h>
 #include <mutex>
+#include <vector>
 
 namespace
 {
@@ -39,23 +41,50 @@ namespace
 }
 
 DecodingThreads::DecodingThreads()
-    : pool (juce::jmax (1, juce::SystemStats::getNumCpus()))
+    : pool (std::make_unique<juce::ThreadPool> (juce::jmax (1, juce::SystemStats::getNumCpus())))
 {
+}
+
+namespace
+{
+    // A host unloads a plug-in's module once its last instance has gone: threads still running
+    // its code would then crash. Loading it once more, never to be unloaded, keeps it.
+    void keepThisModuleLoaded()
+    {
+        Dl_info info {};
+        if (::dladdr (reinterpret_cast<void*> (&keepThisModuleLoaded), &info) != 0 && info.dli_fname != nullptr)
+            ::dlopen (info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    }
+
+    // Pools left to their stuck threads. Never destroyed, not even at exit (that would wait for
+    // them, then kill them), yet reachable, so not reported as leaks.
+    void leaveRunning (std::unique_ptr<juce::ThreadPool> pool)
+    {
+        static std::mutex lock;
+        static auto* pools = new std::vector<juce::ThreadPool*>();
+        const std::lock_guard<std::mutex> guard (lock);
+        pools->push_back (pool.release());
+    }
 }
 
 DecodingThreads::~DecodingThreads()
 {
-    pool.removeAllJobs (true, 2000);
+    // Jobs that were called off see it within milliseconds.
+    if (pool->removeAllJobs (true, 500))
+        return;
+
+    keepThisModuleLoaded();
+    leaveRunning (std::move (pool));
 }
 
 int DecodingThreads::numThreads() const noexcept
 {
-    return pool.getNumThreads();
+    return pool->getNumThreads();
 }
 
 void DecodingThreads::runLater (std::function<void()> task)
 {
-    pool.addJob (std::function<void()> (std::move (task)));
+    pool->addJob (std::function<void()> (std::move (task)));
 }
 
 DecodingThreads::Outcome DecodingThreads::run (int count, std::shared_ptr<Job> job, const std::atomic<bool>* cancelled,
@@ -70,9 +99,9 @@ DecodingThreads::Outcome DecodingThreads::run (int count, std::shared_ptr<Job> j
     batch->count = count;
     batch->job = std::move (job);
 
-    const int threads = maxThreads > 0 ? juce::jmin (maxThreads, pool.getNumThreads()) : pool.getNumThreads();
+    const int threads = maxThreads > 0 ? juce::jmin (maxThreads, pool->getNumThreads()) : pool->getNumThreads();
     for (int h = juce::jmin (count, threads); --h >= 0;)
-        pool.addJob (std::function<void()> ([batch] { batch->work(); }));
+        pool->addJob (std::function<void()> ([batch] { batch->work(); }));
 
     const auto stallLimit = std::chrono::duration<double> (stallSeconds);
     auto lastProgress = std::chrono::steady_clock::now();

@@ -148,18 +148,19 @@ std::vector<KitLayerDescription> KitSampleDecoder::layersOf (const KitSampleSour
 }
 
 std::vector<KitSampleDecoder::Result> KitSampleDecoder::decode (const std::vector<KitSampleSource>& sources,
-                                                                juce::AudioFormatManager& formatManager,
+                                                                std::shared_ptr<juce::AudioFormatManager> formatManager,
                                                                 LoadProgress* progress, int maxThreads, double rate)
 {
     Options options;
     options.progress = progress;
     options.maxThreads = maxThreads;
     options.rate = rate;
-    return decodeKit (sources, formatManager, options).results;
+    return decodeKit (sources, std::move (formatManager), options).results;
 }
 
 KitSampleDecoder::Decoded KitSampleDecoder::decodeKit (const std::vector<KitSampleSource>& sources,
-                                                       juce::AudioFormatManager& formatManager, const Options& options)
+                                                       std::shared_ptr<juce::AudioFormatManager> formatManager,
+                                                       const Options& options)
 {
     Decoded decoded;
     std::vector<std::vector<KitLayerDescription>> layers;
@@ -265,12 +266,12 @@ KitSampleDecoder::Decoded KitSampleDecoder::decodeKit (const std::vector<KitSamp
     if (options.budgetBytes >= 0 && toRead > 0)
     {
         // From the headers alone, before any buffer is made: a kit over the budget decodes nothing.
-        auto measure = std::make_shared<DecodingThreads::Job> ([work, rate, &formatManager] (int i) {
+        auto measure = std::make_shared<DecodingThreads::Job> ([work, rate, formatManager] (int i) {
             const ReadCancellation::Scope scope (&work->stop);
             std::int64_t bytes = 0;
             try
             {
-                bytes = LoadedSample::bytesToDecode (work->files[(size_t) i], formatManager, rate, work->parts[(size_t) i]);
+                bytes = LoadedSample::bytesToDecode (work->files[(size_t) i], *formatManager, rate, work->parts[(size_t) i]);
             }
             catch (...)
             {
@@ -312,12 +313,12 @@ KitSampleDecoder::Decoded KitSampleDecoder::decodeKit (const std::vector<KitSamp
         }
     }
 
-    auto decodeJob = std::make_shared<DecodingThreads::Job> ([work, rate, &formatManager] (int i) {
+    auto decodeJob = std::make_shared<DecodingThreads::Job> ([work, rate, formatManager] (int i) {
         const ReadCancellation::Scope scope (&work->stop);
         LoadedSample::Ptr sample;
         try
         {
-            sample = LoadedSample::decode (work->files[(size_t) i], formatManager, rate, work->parts[(size_t) i]);
+            sample = LoadedSample::decode (work->files[(size_t) i], *formatManager, rate, work->parts[(size_t) i]);
         }
         catch (...)
         {

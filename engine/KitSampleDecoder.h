@@ -6,6 +6,7 @@
 #include "kit/KitDescription.h"
 
 #include <atomic>
+#include <memory>
 
 // How far a kit load has come, for an editor to show, and a way to call it off.
 struct LoadProgress
@@ -17,6 +18,10 @@ struct LoadProgress
 // Decodes the samples a kit names on the process's decoding threads (DecodingThreads). Each
 // audio file is decoded once however many layers, regions or pads play it, at whatever gains and
 // pitches (those stay with the sample the voice plays, not in its audio).
+//
+// A decode that is called off or gives up on a file that does not answer returns while reads may
+// still be running: those keep the format manager (and everything else they use) alive
+// themselves, since one stuck in the kernel may return after its caller has gone.
 class KitSampleDecoder
 {
 public:
@@ -53,15 +58,16 @@ public:
         int filesNamed = 0, filesLoaded = 0;
     };
 
-    static Decoded decodeKit (const std::vector<KitSampleSource>& sources, juce::AudioFormatManager& formatManager,
-                              const Options& options);
+    static Decoded decodeKit (const std::vector<KitSampleSource>& sources,
+                              std::shared_ptr<juce::AudioFormatManager> formatManager, const Options& options);
 
     // decodeKit without a budget: the results, or none when `progress` was cancelled.
-    static std::vector<Result> decode (const std::vector<KitSampleSource>& sources, juce::AudioFormatManager& formatManager,
+    static std::vector<Result> decode (const std::vector<KitSampleSource>& sources,
+                                       std::shared_ptr<juce::AudioFormatManager> formatManager,
                                        LoadProgress* progress = nullptr, int maxThreads = 0, double rate = 0.0);
 
     // Every sample of `sets` that is not at `rate`, converted on the decoding threads, each audio
-    // once: from its file where the file still decodes to the audio it was made from (see
+    // once, waiting for all of them: from its file where the file still decodes to the audio it was made from (see
     // SampleRateConverter). The sets must stay alive while the result is used.
     static SampleRateConverter::Conversions reconvert (const std::vector<SampleSet::Ptr>& sets, double rate,
                                                        juce::AudioFormatManager& formatManager, int maxThreads = 0);

@@ -122,7 +122,7 @@ void KovaltoProcessor::loadSampleIntoPad (int padIndex, const juce::File& file, 
     options.budgetBytes = memoryBudget.availableForLoad();
     options.stallSeconds = unansweredFileSeconds.load();
     options.streamLongerThanSeconds = streamingThreshold (streamSamples.load());
-    const auto decoded = KitSampleDecoder::decodeKit ({ source }, formatManager, options);
+    const auto decoded = KitSampleDecoder::decodeKit ({ source }, sharedFormatManager, options);
 
     if (decoded.results.empty() || decoded.results.front().set == nullptr)
         return;
@@ -369,7 +369,7 @@ KovaltoProcessor::KitApplyResult KovaltoProcessor::applyKit (const KitDescriptio
     options.budgetBytes = memoryBudget.availableForLoad();
     options.stallSeconds = unansweredFileSeconds.load();
     options.streamLongerThanSeconds = streamingThreshold (kit.master.streamSamples);
-    auto decoded = KitSampleDecoder::decodeKit (sourcesToDecode, formatManager, options);
+    auto decoded = KitSampleDecoder::decodeKit (sourcesToDecode, sharedFormatManager, options);
     options.held.clear();
     heldSets.clear();
 

@@ -20,6 +20,7 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 
 // The plug-in: 64 pads (the first numPads active) played from MIDI into a main stereo pair with
 // a master section, or, with multiOut on, each into the auxiliary pair of its bus.
@@ -57,7 +58,10 @@ public:
     juce::Point<int> editorSize; // the window's last size (message thread); none until it opened
 
     std::array<DrumPad, maxPads> pads;
-    juce::AudioFormatManager formatManager;
+    // Shared with the decoding jobs, which a file that stops answering can keep running after the
+    // processor has gone.
+    const std::shared_ptr<juce::AudioFormatManager> sharedFormatManager = std::make_shared<juce::AudioFormatManager>();
+    juce::AudioFormatManager& formatManager = *sharedFormatManager;
 
     // The master settings and each pad's main settings as host parameters: views of the atomics
     // above, which stay what the engine reads.

@@ -352,7 +352,8 @@ void DrumPad::triggerVoice (float newVelocity) noexcept
         for (auto* layer : activeSet->layers)
             if (layer->contains (newVelocity))
                 if (const auto* sample = sampleForHit (*layer))
-                    startVoice (*sample, *layer, newVelocity, layer->crossfadeGain (newVelocity), started++);
+                    if (startVoice (*sample, *layer, newVelocity, layer->crossfadeGain (newVelocity), started))
+                        ++started;
         ++hitCount;
         return;
     }
@@ -395,11 +396,14 @@ float DrumPad::levelForVelocity (float velocity, float tracking, int curve) noex
     return curve == 2 ? 1.0f - tracking * squared : (1.0f - tracking) + tracking * squared;
 }
 
-void DrumPad::startVoice (const LoadedSample& sample, const SampleLayer& layer, float newVelocity, float gain,
+bool DrumPad::startVoice (const LoadedSample& sample, const SampleLayer& layer, float newVelocity, float gain,
                           int voicesOfThisHit) noexcept
 {
     constexpr auto relaxed = std::memory_order_relaxed;
-    const int slot = makeRoomForHit (juce::jlimit (minVoices, maxVoices, voices.load (relaxed)) + voicesOfThisHit);
+    const int slot = makeRoomForHit (juce::jlimit (minVoices, maxVoices, voices.load (relaxed)) + voicesOfThisHit,
+                                     voicesOfThisHit);
+    if (slot < 0)
+        return false;
     const float tracking = juce::jlimit (0.0f, 1.0f, velocityTracking.load (relaxed));
     float level = layer.velocityCurve.empty() ? levelForVelocity (newVelocity, tracking, velocityCurve.load (relaxed))
                                               : levelForCurve (layer.curveLevel (newVelocity), tracking, velocityCurve.load (relaxed));
@@ -421,10 +425,15 @@ void DrumPad::startVoice (const LoadedSample& sample, const SampleLayer& layer, 
     displayedSample.store (&sample, relaxed);
     playing = true;
     effectTailRunning = false;
+    return true;
 }
 
-int DrumPad::makeRoomForHit (int limit) noexcept
+int DrumPad::makeRoomForHit (int limit, int voicesOfThisHit) noexcept
 {
+    // The voices this hit has started already are the newest; room is made from older hits only.
+    const auto lastOfOlderHits = hitsStarted - (std::uint64_t) voicesOfThisHit;
+    const auto ofThisHit = [&] (const PadVoice& voice) { return voice.isActive() && voice.startOrder() > lastOfOlderHits; };
+
     // Cutting a sounding hit dead clicks: the oldest fade out under the new one instead.
     const int fadeFrames = framesFor (limit == 1 ? retriggerFadeSeconds : voiceStealFadeSeconds, sampleRate);
 
@@ -434,9 +443,13 @@ int DrumPad::makeRoomForHit (int limit) noexcept
         for (int slot = 0; slot < voiceSlots; ++slot)
         {
             const auto& voice = voicePool[(size_t) slot];
-            if (voice.isSounding() && (oldest < 0 || voice.startOrder() < voicePool[(size_t) oldest].startOrder()))
+            if (voice.isSounding() && ! ofThisHit (voice)
+                && (oldest < 0 || voice.startOrder() < voicePool[(size_t) oldest].startOrder()))
                 oldest = slot;
         }
+
+        if (oldest < 0)
+            break;
 
         voicePool[(size_t) oldest].fadeOut (fadeFrames);
         if (! voicePool[(size_t) oldest].isActive())
@@ -448,11 +461,16 @@ int DrumPad::makeRoomForHit (int limit) noexcept
             return slot;
 
     // Every slot busy: only a roll of more hits than slots within one fade gets here, and the
-    // quietest fading hit is nearly gone anyway.
-    int quietest = 0;
-    for (int slot = 1; slot < voiceSlots; ++slot)
-        if (voicePool[(size_t) slot].currentGain() < voicePool[(size_t) quietest].currentGain())
+    // quietest fading hit is nearly gone anyway. A hit on more layers than there are slots plays
+    // those it has room for.
+    int quietest = -1;
+    for (int slot = 0; slot < voiceSlots; ++slot)
+        if (! ofThisHit (voicePool[(size_t) slot])
+            && (quietest < 0 || voicePool[(size_t) slot].currentGain() < voicePool[(size_t) quietest].currentGain()))
             quietest = slot;
+
+    if (quietest < 0)
+        return -1;
 
     voicePool[(size_t) quietest].silence();
     activeVoices &= ~slotBit (quietest);

@@ -225,13 +225,14 @@ private:
     void triggerVoice (float newVelocity) noexcept;
     void stopVoices() noexcept;
     void chokeVoices() noexcept;
-    // `voicesOfThisHit`: voices the same hit has started already (a hit on several layers).
-    void startVoice (const LoadedSample& sample, const SampleLayer& layer, float newVelocity, float gain,
+    // `voicesOfThisHit`: voices the same hit has started already (a hit on several layers), which
+    // are never made room from. False when no slot is left but theirs.
+    bool startVoice (const LoadedSample& sample, const SampleLayer& layer, float newVelocity, float gain,
                      int voicesOfThisHit) noexcept;
     const LoadedSample* sampleForHit (SampleLayer& layer) const noexcept;
     void silenceVoices() noexcept;
     void finishSilence() noexcept;
-    int makeRoomForHit (int limit) noexcept;
+    int makeRoomForHit (int limit, int voicesOfThisHit) noexcept; // a free slot, or -1
     void updateLowPass (float cutoff, float resonance) noexcept;
     // Points the gain and filter ramps at this block's settings.
     void followSettings (float padVolume, float left, float right) noexcept;

@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 
 namespace
@@ -69,8 +70,8 @@ TEST (KitDecoder, ParallelAndSingleThreadedDecodingGiveTheSameSamples)
     sources.push_back ({});                         // no sample
     sources.push_back ({ folder.file ("gone.wav"), {} });
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    auto formats = std::make_shared<juce::AudioFormatManager>();
+    formats->registerBasicFormats();
     LoadProgress progress;
     const auto parallel = KitSampleDecoder::decode (sources, formats, &progress, 8);
     const auto single = KitSampleDecoder::decode (sources, formats, nullptr, 1);
@@ -109,8 +110,8 @@ TEST (KitDecoder, BringsEachFileToTheRateOnceAsItDecodesIt)
     auto sources = sourcesOf (kit);
     sources.push_back (kit.pads[0].sample); // the same files twice: decoded and converted once
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    auto formats = std::make_shared<juce::AudioFormatManager>();
+    formats->registerBasicFormats();
     const auto results = KitSampleDecoder::decode (sources, formats, nullptr, 4, 48000.0);
     ASSERT_EQ (results.size(), sources.size());
 
@@ -122,7 +123,7 @@ TEST (KitDecoder, BringsEachFileToTheRateOnceAsItDecodesIt)
         {
             const auto& description = sources[i].layers[(size_t) l].samples[0];
             const auto& sample = *results[i].set->layers[l]->samples[0];
-            const auto decoded = LoadedSample::decode (description.path, formats);
+            const auto decoded = LoadedSample::decode (description.path, *formats);
             EXPECT_EQ (sample.sampleRate, 48000.0);
             EXPECT_EQ (sample.gain, juce::Decibels::decibelsToGain (description.gainDb));
             EXPECT_EQ (sample.file, description.path);
@@ -140,11 +141,41 @@ namespace
 {
     // Readers for files named .hang, which never answer until the test lets them, and .boom,
     // which throw: a file on a dead mount, and a reader that fails in a way no one expected.
+    // A hanging read also tells whether its format object (owned by the format manager) was
+    // destroyed while the read was still inside it.
+    struct HangingRead
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool released = false, inside = false, formatGone = false, goneWhileInside = false;
+
+        void release()
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            released = true;
+            changed.notify_all();
+        }
+
+        template <typename Predicate>
+        bool waitFor (Predicate predicate)
+        {
+            std::unique_lock<std::mutex> lock (mutex);
+            return changed.wait_for (lock, std::chrono::seconds (20), predicate);
+        }
+    };
+
     class HangingFormat : public juce::AudioFormat
     {
     public:
-        HangingFormat (std::mutex& m, std::condition_variable& c, bool& released)
-            : juce::AudioFormat ("Hanging", ".hang"), mutex (m), changed (c), isReleased (released) {}
+        explicit HangingFormat (HangingRead& r) : juce::AudioFormat ("Hanging", ".hang"), read (r) {}
+
+        ~HangingFormat() override
+        {
+            const std::lock_guard<std::mutex> lock (read.mutex);
+            read.formatGone = true;
+            read.goneWhileInside = read.inside;
+            read.changed.notify_all();
+        }
 
         juce::Array<int> getPossibleSampleRates() override { return { 44100 }; }
         juce::Array<int> getPossibleBitDepths() override { return { 16 }; }
@@ -153,8 +184,13 @@ namespace
 
         juce::AudioFormatReader* createReaderFor (juce::InputStream* stream, bool deleteStreamIfOpeningFails) override
         {
-            std::unique_lock<std::mutex> lock (mutex);
-            changed.wait (lock, [this] { return isReleased; });
+            {
+                std::unique_lock<std::mutex> lock (read.mutex);
+                read.inside = true;
+                read.changed.notify_all();
+                read.changed.wait (lock, [this] { return read.released; });
+                read.inside = false;
+            }
             if (deleteStreamIfOpeningFails)
                 delete stream;
             return nullptr;
@@ -167,9 +203,7 @@ namespace
         }
 
     private:
-        std::mutex& mutex;
-        std::condition_variable& changed;
-        bool& isReleased;
+        HangingRead& read;
     };
 
     class ThrowingFormat : public juce::AudioFormat
@@ -206,18 +240,11 @@ TEST (KitDecoder, ARestoreLeavesOutAFileThatNeverAnswersAndOneWhoseReaderThrowsA
     hanging.replaceWithText ("never read to the end");
     throwing.replaceWithText ("throws");
 
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool released = false;
-    const auto release = [&] {
-        const std::lock_guard<std::mutex> lock (mutex);
-        released = true;
-        changed.notify_all();
-    };
+    HangingRead read;
 
     {
         KovaltoProcessor processor;
-        processor.formatManager.registerFormat (new HangingFormat (mutex, changed, released), false);
+        processor.formatManager.registerFormat (new HangingFormat (read), false);
         processor.formatManager.registerFormat (new ThrowingFormat(), false);
         processor.unansweredFileSeconds = 3.0;
 
@@ -249,6 +276,45 @@ TEST (KitDecoder, ARestoreLeavesOutAFileThatNeverAnswersAndOneWhoseReaderThrowsA
         kit.pads[1].sample = { good, {} };
         EXPECT_EQ (processor.applyKit (kit, KovaltoProcessor::FailedSamples::keepTheirPaths).padsLoaded, 1);
         EXPECT_TRUE (processor.pads[1].hasSample());
-        release();
+        read.release();
+    }
+    EXPECT_TRUE (read.waitFor ([&] { return read.formatGone; }));
+}
+
+// A read stuck in the kernel (a dead network mount) is given up on and may return after the
+// plug-in has been closed: what it goes on using must still be there, whether another instance
+// keeps the decoding threads or this was the last one, and closing must not wait for it.
+TEST (KitDecoder, AReadLeftHangingOutlivesTheClosedPlugInSafely)
+{
+    for (const bool anotherInstanceOpen : { true, false })
+    {
+        SCOPED_TRACE (anotherInstanceOpen ? "another instance keeps the threads" : "the last instance closes");
+        fixtures::TempFolder folder;
+        const auto hanging = folder.file ("dead-mount.hang");
+        hanging.replaceWithText ("never read to the end");
+        HangingRead read;
+
+        std::optional<juce::SharedResourcePointer<DecodingThreads>> otherInstancesThreads;
+        if (anotherInstanceOpen)
+            otherInstancesThreads.emplace();
+
+        auto processor = std::make_unique<KovaltoProcessor> (KovaltoProcessor::StartingKit::emptyPads);
+        processor->formatManager.registerFormat (new HangingFormat (read), false);
+        processor->unansweredFileSeconds = 0.3;
+
+        KitDescription kit = processor->describeKit();
+        kit.pads[0].sample = { hanging, {} };
+        const auto result = processor->applyKit (kit, KovaltoProcessor::FailedSamples::keepTheirPaths);
+        ASSERT_EQ (result.leftOut.size(), 1) << result.warnings.joinIntoString ("\n");
+        ASSERT_TRUE (read.waitFor ([&] { return read.inside; }));
+
+        const auto closing = std::chrono::steady_clock::now();
+        processor.reset();
+        EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - closing).count(), 2.0)
+            << "closing waited for the hanging read";
+
+        read.release();
+        EXPECT_TRUE (read.waitFor ([&] { return read.formatGone; })) << "the read never let go of the format";
+        EXPECT_FALSE (read.goneWhileInside) << "the format was destroyed under the read still using it";
     }
 }

@@ -210,3 +210,60 @@ TEST_F (Overlap, NoteOffsAndChokesReleaseEveryVoice)
         EXPECT_NEAR (play (blockSize, {})[10], c.hitsHeard * oneHit, 1.0e-4f);
     }
 }
+
+// A pad that plays every layer holding the velocity starts several voices per hit; when the
+// voice slots run out, room is made from other hits, never from the layers of the hit itself.
+TEST_F (Overlap, AHitOnEveryLayerHoldingItsVelocityNeverCutsItsOwnLayers)
+{
+    struct Case
+    {
+        const char* what;
+        int layers;
+        int hits;    // full-velocity hits 16 frames apart, each heard before the next
+        float heard; // the level 1000 frames after the last, once every cut hit has faded
+    };
+
+    // The first layer plays at 0.5, every other at 0.01, so a lost first layer shows.
+    const auto levelOf = [] (int layer) { return layer == 0 ? 0.5f : 0.01f; };
+    const auto sumOfLayers = [&] (int count) {
+        float sum = 0.0f;
+        for (int l = 0; l < count; ++l)
+            sum += levelOf (l);
+        return sum;
+    };
+
+    const Case cases[] = {
+        { "a hit on more layers than the pad has slots: the layers beyond them stay silent",
+          DrumPad::voiceSlots + 8, 1, sumOfLayers (DrumPad::voiceSlots) },
+        { "a roll has filled every slot with fading hits: the last hit sounds whole", 4, 9, sumOfLayers (4) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto kit = processor.describeKit();
+        auto& pad = kit.pads[2];
+        pad.midiNote = 40;
+        pad.outputBus = 0;
+        pad.attack = 0.0f;
+        pad.voices = 1;
+        pad.layerChoice = 2;
+        pad.sample = {};
+        for (int l = 0; l < c.layers; ++l)
+        {
+            const auto file = folder.file ("layer" + juce::String (l) + ".wav");
+            fixtures::writeWav (file, fixtures::constant (1, 2 * (int) rate, levelOf (l)), rate, 32);
+            pad.sample.layers.push_back ({ 0.0f, 1.0f, { { file } } });
+        }
+        ASSERT_TRUE (processor.applyKit (kit, KovaltoProcessor::FailedSamples::failTheLoadWhenNoneLoads).applied());
+        processor.releaseResources();
+
+        Events events;
+        for (int h = 0; h < c.hits; ++h)
+            events.push_back ({ 16 * h, on (40) });
+
+        const int at = 16 * (c.hits - 1) + 1000;
+        const auto left = play (at + 1, events);
+        EXPECT_NEAR (left[(size_t) at], c.heard * centreGain, 1.0e-4f);
+    }
+}

@@ -159,8 +159,8 @@ TEST (Streaming, AStreamedHitPlaysTheSameFramesAsTheSampleHeldWhole)
 TEST (Streaming, ALoadThatStreamsDecodesAndCountsOnlyTheHeldParts)
 {
     fixtures::TempFolder folder;
-    juce::AudioFormatManager manager;
-    manager.registerBasicFormats();
+    auto manager = std::make_shared<juce::AudioFormatManager>();
+    manager->registerBasicFormats();
 
     std::vector<KitSampleSource> sources;
     for (const double fileRate : { 44100.0, 48000.0, 96000.0 })
