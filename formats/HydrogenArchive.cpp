@@ -1,6 +1,7 @@
 #include "HydrogenArchive.h"
 
 #include "HydrogenKitReader.h"
+#include "ImportStaging.h"
 #include "KitInstaller.h"
 
 #include "pad/LoadedSample.h"
@@ -301,28 +302,30 @@ namespace
             return refuse (sourceName, "damaged, or not a kit archive (a compressed tar file)");
 
         const bool hadKitsFolder = kitsFolder.isDirectory();
-        const auto staging = KitInstaller::makeStagingFolder (kitsFolder);
-
-        if (staging == juce::File())
-            return refuse (sourceName, "cannot write to " + kitsFolder.getFullPathName());
-
-        Unpacker unpacker (staging, byteLimit);
-        auto error = unpacker.unpackAll (reader);
+        juce::String error;
         KitInstaller::Installed installed;
-
-        if (error.isEmpty())
         {
-            const auto stagedKit = childOf (staging, { unpacker.topFolder });
-            error = checkStagedKit (stagedKit, unpacker.topFolder);
+            const ImportStaging staging (kitsFolder);
+
+            if (staging.folder() == juce::File())
+                return refuse (sourceName, "cannot write to " + kitsFolder.getFullPathName());
+
+            Unpacker unpacker (staging.folder(), byteLimit);
+            error = unpacker.unpackAll (reader);
 
             if (error.isEmpty())
             {
-                installed = KitInstaller::install (stagedKit, kitsFolder, unpacker.topFolder);
-                error = installed.error;
+                const auto stagedKit = childOf (staging.folder(), { unpacker.topFolder });
+                error = checkStagedKit (stagedKit, unpacker.topFolder);
+
+                if (error.isEmpty())
+                {
+                    installed = KitInstaller::install (stagedKit, kitsFolder, unpacker.topFolder);
+                    error = installed.error;
+                }
             }
         }
 
-        staging.deleteRecursively();
         if (error.isNotEmpty())
         {
             if (! hadKitsFolder && kitsFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles) == 0)

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,43 +13,6 @@ namespace
 {
     // The free names tried after the kit's own; a folder of kits never holds this many copies.
     constexpr int maxNameNumber = 1000;
-
-    juce::String stagingPrefixForThisProcess()
-    {
-        return juce::String (KitInstaller::stagingPrefix) + "-" + juce::String ((int) ::getpid()) + "-";
-    }
-
-    // A staging folder is abandoned when the process that made it is gone. Names without a
-    // process number are what earlier versions left.
-    bool isAbandoned (const juce::String& name)
-    {
-        const auto rest = name.fromFirstOccurrenceOf (KitInstaller::stagingPrefix, false, false);
-        if (! rest.startsWithChar ('-'))
-            return rest.containsOnly ("0123456789");
-
-        const auto pid = rest.substring (1).upToFirstOccurrenceOf ("-", false, false);
-        if (pid.isEmpty() || ! pid.containsOnly ("0123456789") || pid.length() > 9)
-            return false;
-
-        return ::kill ((pid_t) pid.getIntValue(), 0) != 0 && errno == ESRCH;
-    }
-
-    // Earlier versions moved an installed kit into their staging folder as ".previous" before
-    // moving the new one into its place: an import killed between the two left the user's only
-    // copy of that kit there, so such a folder is never removed.
-    bool holdsAReplacedKit (const juce::File& staging)
-    {
-        return staging.getChildFile (".previous").exists() || staging.getChildFile (".previous").isSymbolicLink();
-    }
-
-    void removeAbandonedStaging (const juce::File& kitsFolder)
-    {
-        for (const auto& child : kitsFolder.findChildFiles (juce::File::findDirectories, false,
-                                                            juce::String (KitInstaller::stagingPrefix) + "*",
-                                                            juce::File::FollowSymlinks::no))
-            if (! child.isSymbolicLink() && isAbandoned (child.getFileName()) && ! holdsAReplacedKit (child))
-                child.deleteRecursively();
-    }
 
     bool existsOrIsLink (const juce::File& file)
     {
@@ -117,25 +79,6 @@ namespace
                 return false;
         }
     }
-}
-
-juce::File KitInstaller::makeStagingFolder (const juce::File& kitsFolder)
-{
-    if (! kitsFolder.createDirectory())
-        return {};
-
-    removeAbandonedStaging (kitsFolder);
-
-    for (int attempt = 0; attempt < 100; ++attempt)
-    {
-        const auto staging = childNamed (kitsFolder, stagingPrefixForThisProcess() + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()));
-        if (::mkdir (staging.getFullPathName().toRawUTF8(), 0755) == 0)
-            return staging;
-        if (errno != EEXIST)
-            return {};
-    }
-
-    return {};
 }
 
 KitInstaller::Installed KitInstaller::install (const juce::File& stagedKit, const juce::File& kitsFolder, const juce::String& name)

@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-// Puts a kit that was unpacked into a staging folder into a folder of kits without touching any
+// Puts a kit that was unpacked into a staging folder (ImportStaging) into a folder of kits without touching any
 // kit already there. A kit's folder name may be taken by a kit the user has installed (and that
 // projects point at): the new one then goes beside it under a free name ("Coll 2", ...), unless
 // every file of it is byte-identical to an installed one, which is then used as it is. The kit
@@ -19,10 +19,6 @@ public:
         bool succeeded() const noexcept { return error.isEmpty(); }
     };
 
-    // A fresh, hidden folder inside `kitsFolder` (created if need be) to unpack into, first
-    // removing what imports that were killed left behind; an invalid file when it cannot be made.
-    static juce::File makeStagingFolder (const juce::File& kitsFolder);
-
     // Moves `stagedKit` into `kitsFolder` under `name` or the first free name after it. The
     // staged files are flushed to the disk first, all at once.
     static Installed install (const juce::File& stagedKit, const juce::File& kitsFolder, const juce::String& name);
@@ -30,7 +26,4 @@ public:
     // Whether two folders hold the same folders and byte-identical files under the same names,
     // with no links anywhere.
     static bool holdTheSame (const juce::File& a, const juce::File& b);
-
-    // The hidden staging folders of killed imports are found by this prefix.
-    static constexpr const char* stagingPrefix = ".unpacking";
 };

@@ -1,10 +1,13 @@
 #include "formats/HydrogenArchive.h"
+#include "formats/ImportStaging.h"
 #include "support/TarFixtures.h"
 #include "support/WavFixtures.h"
 
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -151,6 +154,62 @@ TEST (HydrogenArchive, AStagingFolderOfAKilledImportGoesAtTheNextImport)
     EXPECT_EQ (fixtures::listTree (kits).joinIntoString (","),
                ".unpacking-1-0,.unpacking-1-0/Kit,.unpacking-1-0/Kit/kick.wav,"
                ".unpacking3,.unpacking3/.previous,.unpacking3/.previous/drumkit.xml,Kit,Kit/drumkit.xml,Kit/kick.wav");
+}
+
+// An import holds a lock beside its staging folder while it unpacks: another import, in any
+// process, removes a staging folder only when nobody holds its lock, whatever process numbers say.
+TEST (HydrogenArchive, AStagingFolderGoesOnlyWhenNobodyHoldsItsLock)
+{
+    fixtures::TempFolder folder;
+    const auto kits = folder.file ("Kits");
+    const auto mine = folder.file ("mine");
+    mine.getChildFile ("kick.wav").create();
+
+    const auto stage = [&] (const juce::String& name) { kits.getChildFile (name).getChildFile ("Kit/kick.wav").create(); };
+    const auto lockFile = [&] (const juce::String& name) { kits.getChildFile (name + ".lock").create(); };
+
+    stage (".unpacking-locked-a1");     // killed: its lock is there and free
+    lockFile (".unpacking-locked-a1");
+    stage (".unpacking-locked-b2");     // unpacking now, in whatever process
+    lockFile (".unpacking-locked-b2");
+    lockFile (".unpacking-locked-c3");  // killed after removing its folder
+    stage (".unpacking-locked-d4");     // its lock removed by hand: nobody's
+    stage (".unpacking-locked-e5");     // a FIFO where its lock should be: not ours to judge
+    ASSERT_EQ (::mkfifo (kits.getChildFile (".unpacking-locked-e5.lock").getFullPathName().toRawUTF8(), 0644), 0);
+    ASSERT_TRUE (mine.getChildFile ("kick.wav").createSymbolicLink (kits.getChildFile (".unpacking-locked-f6.lock"), true));
+    ASSERT_TRUE (mine.createSymbolicLink (kits.getChildFile (".unpacking-locked-g7"), true));
+
+    const int held = ::open (kits.getChildFile (".unpacking-locked-b2.lock").getFullPathName().toRawUTF8(), O_RDWR);
+    ASSERT_GE (held, 0);
+    ASSERT_EQ (::flock (held, LOCK_EX), 0);
+
+    ASSERT_TRUE (HydrogenArchive::unpack (writeArchive (folder, goodKit ("Kit", 0.5f)), kits).succeeded());
+    EXPECT_EQ (fixtures::listTree (kits).joinIntoString (","),
+               ".unpacking-locked-b2,.unpacking-locked-b2.lock,.unpacking-locked-b2/Kit,.unpacking-locked-b2/Kit/kick.wav,"
+               ".unpacking-locked-e5,.unpacking-locked-e5.lock,.unpacking-locked-e5/Kit,.unpacking-locked-e5/Kit/kick.wav,"
+               ".unpacking-locked-f6.lock,.unpacking-locked-g7,.unpacking-locked-g7/kick.wav,Kit,Kit/drumkit.xml,Kit/kick.wav");
+    EXPECT_TRUE (mine.getChildFile ("kick.wav").existsAsFile());
+
+    // Let go, it is an abandoned one like any other.
+    ::close (held);
+    ASSERT_TRUE (HydrogenArchive::unpack (writeArchive (folder, goodKit ("Kit", 0.5f)), kits).succeeded());
+    EXPECT_FALSE (kits.getChildFile (".unpacking-locked-b2").exists());
+    EXPECT_FALSE (kits.getChildFile (".unpacking-locked-b2.lock").exists());
+}
+
+TEST (HydrogenArchive, AnImportGoingOnInTheSameFolderIsLeftAlone)
+{
+    fixtures::TempFolder folder;
+    const auto kits = folder.file ("Kits");
+    {
+        const ImportStaging going (kits);
+        ASSERT_NE (going.folder(), juce::File());
+        going.folder().getChildFile ("Other/kick.wav").create();
+
+        ASSERT_TRUE (HydrogenArchive::unpack (writeArchive (folder, goodKit ("Kit", 0.5f)), kits).succeeded());
+        EXPECT_TRUE (going.folder().getChildFile ("Other/kick.wav").existsAsFile());
+    }
+    EXPECT_EQ (fixtures::listTree (kits).joinIntoString (","), "Kit,Kit/drumkit.xml,Kit/kick.wav");
 }
 
 TEST (HydrogenArchive, RefusesAnyEntryThatCouldLandOutsideAndWritesNothing)

@@ -8,7 +8,9 @@
 #include <functional>
 #include <optional>
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -310,6 +312,43 @@ TEST (KitFile, AFailedSaveLeavesTheOldFileAndSaysWhy)
         }
         EXPECT_EQ (fixtures::listTree (folder.path()), before) << "a temporary file was left behind";
     }
+}
+
+// A save killed before its rename leaves its temporary file beside the kit; a later save into
+// that folder removes it, and nothing that may be another save going on or someone's file.
+TEST (KitFile, ASaveRemovesTheTemporaryFilesOfKilledSavesAndNothingElse)
+{
+    fixtures::TempFolder folder;
+    const auto hourAgo = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
+    const auto leftOver = [&] (const juce::String& name) {
+        const auto file = writeKit (folder.file (name), "half a kit");
+        file.setLastModificationTime (hourAgo);
+        return file;
+    };
+
+    leftOver (".kovalto-0badf00d.saving");             // a killed save's
+    const auto beingWritten = leftOver (".kovalto-1badf00d.saving");
+    writeKit (folder.file (".kovalto-2badf00d.saving"), "a save going on now, of a version that takes no lock");
+    const auto users = leftOver ("users.drumkit");
+    ASSERT_TRUE (users.createSymbolicLink (folder.file (".kovalto-3badf00d.saving"), true));
+    ASSERT_EQ (::mkfifo (folder.file (".kovalto-4badf00d.saving").getFullPathName().toRawUTF8(), 0644), 0);
+    folder.file (".kovalto-5badf00d.saving").createDirectory();
+    for (const auto* name : { "kit.drumkit.saving", ".kovalto-notes.saving", ".kovalto-6badf00d.saving.bak", ".kovalto-.saving" })
+        leftOver (name);
+
+    const int held = ::open (beingWritten.getFullPathName().toRawUTF8(), O_RDONLY);
+    ASSERT_GE (held, 0);
+    ASSERT_EQ (::flock (held, LOCK_EX), 0);
+
+    KovaltoProcessor processor;
+    ASSERT_TRUE (processor.saveKit (folder.file ("kit.drumkit")));
+    ::close (held);
+
+    EXPECT_EQ (fixtures::listTree (folder.path()).joinIntoString (","),
+               ".kovalto-.saving,.kovalto-1badf00d.saving,.kovalto-2badf00d.saving,.kovalto-3badf00d.saving,"
+               ".kovalto-4badf00d.saving,.kovalto-5badf00d.saving,.kovalto-6badf00d.saving.bak,.kovalto-notes.saving,"
+               "kit.drumkit,kit.drumkit.saving,users.drumkit");
+    EXPECT_EQ (users.loadFileAsString(), "half a kit");
 }
 
 TEST (KitFile, ASaveReplacesTheKitAFileLinkLeadsTo)
