@@ -223,7 +223,9 @@ BENCHMARK (BM_InterpolatorReads)
     ->Args ({ 0, 1238 })
     ->Args ({ 1, 1238 })
     ->Args ({ 0, 2000 })
-    ->Args ({ 1, 2000 });
+    ->Args ({ 1, 2000 })
+    ->Args ({ 0, 500 })
+    ->Args ({ 1, 500 });
 
 int main (int argc, char** argv)
 {
@@ -259,6 +261,7 @@ static void BM_VoicesAtMatchedAndConvertedRates (benchmark::State& state)
                 pad.pitch = pitch;
                 hitAll.addEvent (juce::MidiMessage::noteOn (1, i, (juce::uint8) 100), i % blockSize);
             }
+            processor.makePitchedCopies(); // as they are once the pitch has settled
         }
     };
 
@@ -322,6 +325,7 @@ static void BM_PitchedAgainstPitchZero (benchmark::State& state)
                 pad.pitch = pitch;
                 pad.voices = roll ? 16 : 4;
             }
+            processor.makePitchedCopies(); // as they are once the pitch has settled
         }
 
         void hits (int block, juce::MidiBuffer& midi) const

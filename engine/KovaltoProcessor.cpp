@@ -12,6 +12,7 @@
 #include "formats/FolderKit.h"
 #include "formats/StateChunk.h"
 
+#include <numeric>
 #include <utility>
 
 KovaltoProcessor::BusesProperties KovaltoProcessor::makeBusesProperties()
@@ -41,6 +42,11 @@ KovaltoProcessor::KovaltoProcessor (StartingKit startingKit)
 KovaltoProcessor::~KovaltoProcessor()
 {
     housekeeping.reset(); // before any member it reads goes
+
+    // A run of copies queued or under way finishes (or skips its work) before the pads go.
+    copiesCancelled = true;
+    std::unique_lock<std::mutex> lock (copyRunLock);
+    copyRunEnded.wait (lock, [this] { return ! copyRunPending; });
 }
 
 void KovaltoProcessor::applyDefaultKit()
@@ -131,6 +137,7 @@ void KovaltoProcessor::loadSampleIntoPad (int padIndex, const juce::File& file, 
         const juce::ScopedLock lock (applyLock);
         pads[(size_t) padIndex].setSamples (decoded.results.front().set, source, false);
     }
+    makePitchedCopiesOf ({ (size_t) padIndex });
     accountForHeldSamples();
 }
 
@@ -271,10 +278,34 @@ std::vector<SampleSet::Ptr> KovaltoProcessor::currentSampleSets() const
     return sets;
 }
 
+void KovaltoProcessor::makePitchedCopies()
+{
+    std::vector<size_t> all (pads.size());
+    std::iota (all.begin(), all.end(), (size_t) 0);
+    makePitchedCopiesOf (all);
+}
+
+void KovaltoProcessor::makePitchedCopiesOf (const std::vector<size_t>& padIndices)
+{
+    const float tune = masterTune.load();
+    auto room = memoryBudget.availableForLoad() - memoryBudget.held();
+    for (const auto i : padIndices)
+    {
+        if (copiesCancelled.load())
+            break;
+        const auto before = pads[i].pitchedCopyBytes();
+        pads[i].makePitchedCopies (tune, room);
+        room -= pads[i].pitchedCopyBytes() - before;
+    }
+    accountForHeldSamples();
+}
+
 void KovaltoProcessor::accountForHeldSamples()
 {
     const auto before = memoryBudget.held();
-    const auto now = KitSampleDecoder::bytesHeldBy (currentSampleSets());
+    auto now = KitSampleDecoder::bytesHeldBy (currentSampleSets());
+    for (const auto& pad : pads)
+        now += pad.pitchedCopyBytes();
     memoryBudget.setHeld (now);
     returnFreedMemoryToTheSystem (before - now);
 }
@@ -442,6 +473,7 @@ KovaltoProcessor::KitApplyResult KovaltoProcessor::applyKit (const KitDescriptio
     for (const auto k : padsToLoad)
         pads[k].freeReplacedSamples();
 
+    makePitchedCopies();
     accountForHeldSamples();
     return result;
 }
@@ -494,6 +526,7 @@ void KovaltoProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
         pad.prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock, &converted);
         pad.streamWith (diskStreamer.get(), streaming ? StreamedSamples::defaultLongerThanSeconds : 0.0);
     }
+    makePitchedCopies(); // the samples at a new rate, or streamed now
 
     if (newRate)
     {
@@ -538,6 +571,30 @@ void KovaltoProcessor::collectAndReport()
 {
     for (auto& pad : pads)
         pad.collectRetiredSamples();
+
+    // Copies only once a pitch has held still for a tick: a knob being turned or automated
+    // plays through the interpolator.
+    const float tune = masterTune.load();
+    std::vector<size_t> due;
+    for (size_t i = 0; i < pads.size(); ++i)
+        if (pads[i].pitchedCopiesDue (tune))
+            due.push_back (i);
+
+    if (! due.empty())
+    {
+        std::lock_guard<std::mutex> lock (copyRunLock);
+        if (! copyRunPending)
+        {
+            copyRunPending = true;
+            decodingThreads->runLater ([this, due] {
+                if (! copiesCancelled.load())
+                    makePitchedCopiesOf (due);
+                std::lock_guard<std::mutex> ended (copyRunLock);
+                copyRunPending = false;
+                copyRunEnded.notify_all();
+            });
+        }
+    }
 
     const double tail = getTailLengthSeconds();
 

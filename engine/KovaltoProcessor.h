@@ -1,5 +1,8 @@
 #pragma once
 
+#include <condition_variable>
+#include <mutex>
+
 #include "DecodingThreads.h"
 #include "HostParameters.h"
 #include "KitSampleDecoder.h"
@@ -181,8 +184,15 @@ public:
     int findPadForNote (int note, int activePads) const noexcept;
 
     // Message thread, a few times a second: frees replaced samples the audio thread has let go
-    // of, and tells the host when the tail length has changed.
+    // of, tells the host when the tail length has changed, and has the pitched copies of pads
+    // whose pitch (or the master tune) has settled on a new value made on a decoding thread.
     void collectAndReport();
+
+    // Every pad's samples made again at the pitch it plays them at now (see
+    // DrumPad::makePitchedCopies), on the calling thread, as far as the memory budget allows. A
+    // load and prepareToPlay do this themselves, and collectAndReport once a pitch has settled;
+    // a render calls it so that its result never depends on when they were made.
+    void makePitchedCopies();
 
 private:
     // Made at the first prepareToPlay with streaming on, kept from then on (the pads' voices point to it).
@@ -203,6 +213,7 @@ private:
     bool loadRead (const KitReadResult& read, const juce::File& file, LoadProgress* progress, juce::StringArray* messages);
     std::vector<SampleSet::Ptr> currentSampleSets() const;
     void accountForHeldSamples(); // tells the memory budget and the allocator what the kit holds now
+    void makePitchedCopiesOf (const std::vector<size_t>& padIndices); // on a decoding thread, one run at a time
     void renderPads (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, int padsToRender, float tune) noexcept;
 
     std::atomic<int> numPads { defaultNumPads };
@@ -222,6 +233,11 @@ private:
     std::atomic<double> conversionRate { 0.0 }; // the rate loads bring samples to: the host's (0 until prepareToPlay)
     std::atomic<bool> silenceRequested { false };
     MasterSection masterSection; // audio thread
+    // A run of makePitchedCopiesOf is waiting or running; the destructor waits for it.
+    std::mutex copyRunLock;
+    std::condition_variable copyRunEnded;
+    bool copyRunPending = false; // under copyRunLock
+    std::atomic<bool> copiesCancelled { false };
     std::unique_ptr<MessageThreadTask> housekeeping; // calls collectAndReport while the processor is whole
     double reportedTailSeconds = 0.0; // message thread
 

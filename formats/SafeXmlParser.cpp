@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <strings.h>
 
 namespace
 {
@@ -21,107 +22,24 @@ namespace
 
         return true;
     }
-
-    // The index of the last character of `terminator` found from `from` on, or npos.
-    size_t skipPast (const std::string& text, size_t from, const char* terminator)
-    {
-        const auto found = text.find (terminator, from);
-        return found == std::string::npos ? found : found + std::char_traits<char>::length (terminator) - 1;
-    }
-
-    // The index of the '>' that ends the tag starting at `from`, honouring quoted attribute
-    // values; npos when the tag never ends.
-    size_t endOfTag (const std::string& text, size_t from)
-    {
-        for (auto i = text.find_first_of ("\"'>", from); i != std::string::npos; i = text.find_first_of ("\"'>", i))
-        {
-            if (text[i] == '>')
-                return i;
-
-            const auto closingQuote = text.find (text[i], i + 1);
-            if (closingQuote == std::string::npos)
-                break;
-
-            i = closingQuote + 1;
-        }
-
-        return std::string::npos;
-    }
 }
 
 namespace
 {
-    // After the root element starts, JUCE's parser can loop for ever on a "<?" (it skips it as
-    // whitespace, then rolls back to it as text), wherever it sits, even inside a damaged
-    // attribute. Our documents carry only the declaration, before the root, and escape '<'
-    // in values.
-    bool hasInstructionAfterTheRoot (const std::string& text)
+    // Whether the text is UTF-8 in its shortest form (RFC 3629). The framework's parser steps
+    // over the bytes a lead byte announces without looking at them, so a text (not checked to be
+    // UTF-8, like a WAV file's metadata) ending in a cut sequence takes it past the text's end;
+    // and it decodes an over-long form such as C0 A6 as the '&' or '<' that every check here
+    // looks for byte by byte.
+    bool isShortestFormUtf8 (const std::string& text)
     {
-        size_t root = 0;
-        while ((root = text.find ('<', root)) != std::string::npos
-               && (startsWithAt (text, root, "<?") || startsWithAt (text, root, "<!")))
-            ++root;
-
-        return root != std::string::npos && text.find ("<?", root) != std::string::npos;
-    }
-}
-
-namespace
-{
-    bool isReferenceName (char c)
-    {
-        return std::isalnum ((unsigned char) c) != 0 || c == '.' || c == '_' || c == '-';
-    }
-
-    // Whether every '&' outside comments and character data starts a whole reference ("&amp;",
-    // "&#38;", "&#x26;"). The framework's parser steps past the end of the text on a character
-    // reference that the document's end cuts short.
-    bool referencesAreComplete (const std::string& text)
-    {
-        for (auto i = text.find_first_of ("<&"); i != std::string::npos; i = text.find_first_of ("<&", i + 1))
-        {
-            if (startsWithAt (text, i, "<!--"))
-                i = skipPast (text, i + 4, "-->");
-            else if (startsWithAt (text, i, "<![CDATA["))
-                i = skipPast (text, i + 9, "]]>");
-
-            if (i == std::string::npos)
-                return true; // unterminated: the parser itself will refuse it
-
-            if (text[i] != '&')
-                continue;
-
-            size_t j = i + 1;
-            const bool numeric = j < text.size() && text[j] == '#';
-            const bool hex = numeric && j + 1 < text.size() && (text[j + 1] == 'x' || text[j + 1] == 'X');
-            j += numeric ? (hex ? 2 : 1) : 0;
-
-            const size_t first = j;
-            while (j < text.size() && j - first < 32
-                   && (hex ? std::isxdigit ((unsigned char) text[j]) != 0
-                           : numeric ? std::isdigit ((unsigned char) text[j]) != 0 : isReferenceName (text[j])))
-                ++j;
-
-            if (j == first || j >= text.size() || text[j] != ';')
-                return false;
-
-            i = j;
-        }
-
-        return true;
-    }
-
-    // JUCE steps over the bytes a UTF-8 lead byte announces without looking at them, so a text
-    // (not checked to be UTF-8, like a WAV file's metadata) ending in a cut sequence takes its
-    // parser past the text's end.
-    bool stepsPastTheEnd (const std::string& text)
-    {
+        const auto size = text.size();
         size_t i = 0;
-        while (i < text.size())
+        while (i < size)
         {
             // Eight plain ASCII characters at a time.
             std::uint64_t eight = 0;
-            if (i + sizeof (eight) <= text.size())
+            if (i + sizeof (eight) <= size)
             {
                 std::memcpy (&eight, text.data() + i, sizeof (eight));
                 if ((eight & 0x8080808080808080u) == 0)
@@ -132,11 +50,32 @@ namespace
             }
 
             const auto lead = (unsigned char) text[i++];
-            if (lead >= 0x80)
-                for (unsigned int bit = 0x40; (lead & bit) != 0 && bit > 0x8; bit >>= 1)
-                    ++i;
+            if (lead < 0x80)
+                continue;
+
+            // The range the first continuation byte may take, and how many follow it.
+            unsigned char low = 0x80, high = 0xbf;
+            size_t continuations = 0;
+            if (lead >= 0xc2 && lead <= 0xdf)      continuations = 1;
+            else if (lead == 0xe0)                 continuations = 2, low = 0xa0;
+            else if (lead == 0xed)                 continuations = 2, high = 0x9f;
+            else if (lead >= 0xe1 && lead <= 0xef) continuations = 2;
+            else if (lead == 0xf0)                 continuations = 3, low = 0x90;
+            else if (lead >= 0xf1 && lead <= 0xf3) continuations = 3;
+            else if (lead == 0xf4)                 continuations = 3, high = 0x8f;
+            else                                   return false;
+
+            if (i + continuations > size)
+                return false;
+
+            for (size_t k = 0; k < continuations; ++k, low = 0x80, high = 0xbf)
+            {
+                const auto next = (unsigned char) text[i++];
+                if (next < low || next > high)
+                    return false;
+            }
         }
-        return i > text.size();
+        return true;
     }
 
     struct Scan
@@ -145,48 +84,268 @@ namespace
         bool whole = true; // every element that was opened is closed
     };
 
-    Scan scan (const std::string& utf8)
+    bool isXmlSpace (char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+    // The characters the framework's parser takes into a tag or attribute name.
+    bool isNameCharacter (char c)
     {
-        if (hasInstructionAfterTheRoot (utf8) || ! referencesAreComplete (utf8) || stepsPastTheEnd (utf8))
-            return { false, false };
+        return std::isalnum ((unsigned char) c) != 0 || c == '_' || c == '-' || c == ':' || c == '.';
+    }
 
-        int depth = 0;
+    // Walks the document as a strict XML reader would and refuses anything outside plain
+    // well-formed XML before the framework's parser sees it. That parser trusts its input: it
+    // loops for ever on a "<?" inside an element, reads past the end of a text that ends inside a
+    // reference, and ends a close tag at the first '>' wherever it is, so that a "<!--" inside a
+    // damaged close tag is a comment to us and text to it. Only what both read the same way
+    // passes: elements with quoted attributes, text with whole references, comments, character
+    // data, and processing instructions before the root.
+    class StructureCheck
+    {
+    public:
+        explicit StructureCheck (const std::string& textToCheck) : text (textToCheck) {}
 
-        for (auto i = utf8.find ('<'); i != std::string::npos; i = utf8.find ('<', i + 1))
+        Scan run()
         {
-            if (startsWithAt (utf8, i, "<!--"))
-                i = skipPast (utf8, i + 4, "-->");
-            else if (startsWithAt (utf8, i, "<![CDATA["))
-                i = skipPast (utf8, i + 9, "]]>");
-            else if (startsWithAt (utf8, i, "<!"))
-                return { false, false };
-            else if (startsWithAt (utf8, i, "<?"))
-                i = skipPast (utf8, i + 2, "?>");
-            else if (startsWithAt (utf8, i, "</"))
-            {
-                depth = juce::jmax (0, depth - 1);
-                i = endOfTag (utf8, i + 2);
-            }
-            else
-            {
-                const auto end = endOfTag (utf8, i + 1);
-                const bool selfClosing = end != std::string::npos && utf8[end - 1] == '/';
+            if (! skipProlog())
+                return refused();
 
-                if (! selfClosing && ++depth > SafeXmlParser::maxDepth)
-                    return { false, false };
+            if (! atName (position + 1))
+                return refused();
 
-                i = end;
-            }
-
-            if (i == std::string::npos)
-                return { true, false }; // unterminated
+            return element (1);
         }
 
-        // The framework's parser accepts a document cut off before its closing tags.
-        return { true, depth == 0 };
+    private:
+        const std::string& text;
+        size_t position = 0;
+
+        static Scan refused() { return { false, false }; }
+        static Scan cutShort() { return { true, false }; } // the framework accepts such a text
+
+        bool atEnd() const { return position >= text.size(); }
+        // A name starts with a letter, '_' or ':', as XML has it.
+        bool atName (size_t at) const
+        {
+            return at < text.size() && isNameCharacter (text[at]) && std::isdigit ((unsigned char) text[at]) == 0
+                   && text[at] != '-' && text[at] != '.';
+        }
+
+        void skipSpace()
+        {
+            while (! atEnd() && isXmlSpace (text[position]))
+                ++position;
+        }
+
+        // Moves past the `opener` at `position` and then past `terminator`, which may not
+        // overlap the opener ("<?>" opens an instruction and does not end it); false when the
+        // text ends first.
+        bool skipPastTerminator (const char* opener, const char* terminator)
+        {
+            const auto found = text.find (terminator, position + std::char_traits<char>::length (opener));
+            if (found == std::string::npos)
+                return false;
+
+            position = found + std::char_traits<char>::length (terminator);
+            return true;
+        }
+
+        bool skipProlog()
+        {
+            for (;;)
+            {
+                skipSpace();
+
+                if (startsWithAt (text, position, "<?"))
+                {
+                    if (! skipPastTerminator ("<?", "?>"))
+                        return false;
+                }
+                else if (startsWithAt (text, position, "<!--"))
+                {
+                    if (! skipPastTerminator ("<!--", "-->"))
+                        return false;
+                }
+                else
+                {
+                    return startsWithAt (text, position, "<") && ! startsWithAt (text, position, "<!");
+                }
+            }
+        }
+
+        size_t readName()
+        {
+            const auto start = position;
+            while (! atEnd() && isNameCharacter (text[position]))
+                ++position;
+            return position - start;
+        }
+
+        // One of the five predefined entities, or a character reference to a character XML
+        // allows; `position` is at the '&'.
+        bool reference()
+        {
+            const auto semicolon = text.find (';', position);
+            if (semicolon == std::string::npos || semicolon - position > 12)
+                return false;
+
+            const auto* body = text.data() + position + 1;
+            const auto length = semicolon - position - 1;
+            position = semicolon + 1;
+
+            for (const auto* entity : { "amp", "quot", "apos", "lt", "gt" })
+                if (std::char_traits<char>::length (entity) == length && strncasecmp (body, entity, length) == 0)
+                    return true;
+
+            if (length < 2 || body[0] != '#')
+                return false;
+
+            const bool hex = body[1] == 'x' || body[1] == 'X';
+            const size_t first = hex ? 2 : 1;
+            if (first == length)
+                return false;
+
+            long code = 0;
+            for (size_t i = first; i < length; ++i)
+            {
+                const auto c = (unsigned char) body[i];
+                const int digit = std::isdigit (c) != 0 ? c - '0' : hex && std::isxdigit (c) != 0 ? std::tolower (c) - 'a' + 10 : -1;
+                if (digit < 0)
+                    return false;
+
+                code = code * (hex ? 16 : 10) + digit;
+                if (code > 0x10ffff)
+                    return false;
+            }
+
+            return code > 0;
+        }
+
+        // Past the attributes to the '>' or "/>" that ends a start tag.
+        enum class TagEnd { open, selfClosed, refused, cutShort };
+
+        TagEnd attributes()
+        {
+            for (;;)
+            {
+                const auto before = position;
+                skipSpace();
+
+                if (atEnd())
+                    return TagEnd::cutShort;
+                if (text[position] == '>')
+                    return ++position, TagEnd::open;
+                if (startsWithAt (text, position, "/>"))
+                    return position += 2, TagEnd::selfClosed;
+                if (position == before || ! atName (position))
+                    return TagEnd::refused;
+
+                readName();
+                skipSpace();
+                if (atEnd())
+                    return TagEnd::cutShort;
+                if (text[position] != '=')
+                    return TagEnd::refused;
+
+                ++position;
+                skipSpace();
+                if (atEnd())
+                    return TagEnd::cutShort;
+
+                const auto quote = text[position];
+                if (quote != '"' && quote != '\'')
+                    return TagEnd::refused;
+
+                for (++position;;)
+                {
+                    position = text.find_first_of (quote == '"' ? "\"&" : "'&", position);
+                    if (position == std::string::npos)
+                        return TagEnd::cutShort;
+                    if (text[position] == quote)
+                        break;
+                    if (! reference())
+                        return TagEnd::refused;
+                }
+                ++position;
+            }
+        }
+
+        // `position` is at the '<' of a start tag whose name is checked.
+        Scan element (int depth)
+        {
+            if (depth > SafeXmlParser::maxDepth)
+                return refused();
+
+            ++position;
+            const auto nameStart = position;
+            const auto nameLength = readName();
+
+            switch (attributes())
+            {
+                case TagEnd::selfClosed: return {};
+                case TagEnd::refused: return refused();
+                case TagEnd::cutShort: return cutShort();
+                case TagEnd::open: break;
+            }
+
+            for (;;)
+            {
+                position = text.find_first_of ("<&", position);
+                if (position == std::string::npos)
+                    return cutShort();
+
+                if (text[position] == '&')
+                {
+                    if (! reference())
+                        return refused();
+                }
+                else if (startsWithAt (text, position, "<!--"))
+                {
+                    if (! skipPastTerminator ("<!--", "-->"))
+                        return cutShort();
+                }
+                else if (startsWithAt (text, position, "<![CDATA["))
+                {
+                    if (! skipPastTerminator ("<![CDATA[", "]]>"))
+                        return cutShort();
+                }
+                else if (startsWithAt (text, position, "</"))
+                {
+                    position += 2;
+                    if (text.compare (position, nameLength, text, nameStart, nameLength) != 0)
+                        return atEnd() || position + nameLength > text.size() ? cutShort() : refused();
+
+                    position += nameLength;
+                    skipSpace();
+                    if (atEnd())
+                        return cutShort();
+                    if (text[position] != '>')
+                        return refused();
+
+                    ++position;
+                    return {};
+                }
+                else if (atName (position + 1))
+                {
+                    const auto child = element (depth + 1);
+                    if (! child.whole)
+                        return child;
+                }
+                else
+                {
+                    return refused();
+                }
+            }
+        }
+    };
+
+    Scan scan (const std::string& utf8)
+    {
+        if (! isShortestFormUtf8 (utf8))
+            return { false, false };
+
+        return StructureCheck (utf8).run();
     }
 }
-
 bool SafeXmlParser::isWithinLimits (const juce::String& text)
 {
     return scan (text.toStdString()).withinLimits;

@@ -3,10 +3,12 @@
 #include <juce_core/juce_core.h>
 
 // Parses XML that comes from outside (host chunks, kit files) without trusting it. The framework's
-// parser recurses once per nesting level and expands entities from a document type declaration,
-// so a damaged or hostile document could exhaust the stack. Kovalto's own documents are a few
-// levels deep and have no declarations: anything nested deeper than maxDepth, or carrying a
-// "<!DOCTYPE" or other "<!" declaration, is refused before the framework sees it.
+// parser recurses once per nesting level, expands entities from a document type declaration and
+// trusts the text to be well formed, so a damaged or hostile document could exhaust the stack,
+// hang it or take it past the text's end. Kovalto's own documents and the kits it reads are plain
+// XML a few levels deep with no declarations: anything else (nested deeper than maxDepth, a
+// "<!DOCTYPE" or other "<!" declaration, a malformed tag or reference) is refused before the
+// framework sees it.
 class SafeXmlParser
 {
 public:
@@ -23,6 +25,7 @@ public:
     // a kit document; when it cannot be read at all, `whyUnreadable` (if given) says why.
     static std::unique_ptr<juce::XmlElement> parse (const juce::File& file, juce::String* whyUnreadable = nullptr);
 
-    // True when the text holds no declaration and nests no deeper than maxDepth.
+    // True when the framework's parser may read the text: plain XML, perhaps cut off before its
+    // closing tags, with no declaration, nesting no deeper than maxDepth.
     static bool isWithinLimits (const juce::String& text);
 };

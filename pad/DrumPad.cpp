@@ -266,20 +266,21 @@ void DrumPad::requestChoke()
 
 void DrumPad::trigger (float newVelocity)
 {
-    SampleSetHandover::AudioScope scope (handover);
-    syncWithPublished (scope);
+    const AudioScopes scopes (*this);
+    syncWithPublished (scopes);
     triggerVoice (newVelocity);
 }
 
 void DrumPad::stop()
 {
-    SampleSetHandover::AudioScope scope (handover);
-    syncWithPublished (scope);
+    const AudioScopes scopes (*this);
+    syncWithPublished (scopes);
     stopVoices();
 }
 
-void DrumPad::syncWithPublished (const SampleSetHandover::AudioScope& scope) noexcept
+void DrumPad::syncWithPublished (const AudioScopes& scopes) noexcept
 {
+    const auto& scope = scopes.samples;
     if (scope.generation() != activeGeneration)
     {
         // New samples: drop every pointer into the old set before anything else reads it.
@@ -288,6 +289,8 @@ void DrumPad::syncWithPublished (const SampleSetHandover::AudioScope& scope) noe
         silenceVoices();
         audioGeneration.store (activeGeneration, std::memory_order_relaxed);
     }
+
+    syncCopies (scopes.copies);
 
     commands.drain ([this] (const PadCommandQueue::Command& command) {
         if (! active)
@@ -299,6 +302,64 @@ void DrumPad::syncWithPublished (const SampleSetHandover::AudioScope& scope) noe
         else
             stopVoices();
     });
+}
+
+void DrumPad::syncCopies (const PitchedCopiesHandover::AudioScope& scope) noexcept
+{
+    if (scope.generation() == activeCopiesGeneration)
+        return;
+
+    // New copies: a hit reading one they no longer hold goes on through the interpolator.
+    activeCopiesGeneration = scope.generation();
+    activeCopies = scope.set();
+    for (auto& voice : voicePool)
+        if (const auto* audio = voice.copyPlayed(); audio != nullptr && (activeCopies == nullptr || ! activeCopies->holds (audio)))
+            voice.leaveCopy();
+}
+
+DrumPad::CopiesFor DrumPad::copiesWantedNow (float masterTune) const noexcept
+{
+    // The sum the audio thread makes (takeBlockSettings), so that the pitches compare equal.
+    return { handover.publishedGeneration(), pitch.load (std::memory_order_relaxed) + masterTune, conversionRate.load() };
+}
+
+void DrumPad::makePitchedCopies (float masterTune, std::int64_t budgetBytes)
+{
+    const std::lock_guard<std::mutex> lock (copiesLock);
+    const auto set = handover.current();
+    const auto published = copiesHandover.current();
+    CopiesFor wanted { set != nullptr ? set->generation : 0, pitch.load() + masterTune, conversionRate.load() };
+    if (wanted == copiesMadeFor)
+        return;
+
+    PitchedCopies::Ptr made;
+    if (set != nullptr && wanted.hostRate > 0.0)
+    {
+        const auto room = budgetBytes + (published != nullptr ? published->bytesHeld() : 0);
+        made = PitchedCopies::make (*set, wanted.setGeneration, wanted.transpose, wanted.hostRate, published.get(), room);
+    }
+
+    copiesMadeFor = wanted;
+    if (made != nullptr || (published != nullptr && ! published->copies.empty()))
+        copiesHandover.publish (std::move (made));
+}
+
+bool DrumPad::pitchedCopiesDue (float masterTune)
+{
+    const std::unique_lock<std::mutex> lock (copiesLock, std::try_to_lock);
+    if (! lock.owns_lock())
+        return false; // being made now
+
+    const auto wanted = copiesWantedNow (masterTune);
+    const bool settled = wanted == copiesSeen;
+    copiesSeen = wanted;
+    return settled && wanted != copiesMadeFor;
+}
+
+std::int64_t DrumPad::pitchedCopyBytes() const
+{
+    const auto published = copiesHandover.current();
+    return published != nullptr ? published->bytesHeld() : 0;
 }
 
 void DrumPad::setActive (bool shouldBeActive) noexcept
@@ -408,7 +469,12 @@ bool DrumPad::startVoice (const LoadedSample& sample, const SampleLayer& layer, 
     if (const float pitchRange = randomPitch.load (relaxed); pitchRange > 0.0f)
         detune = pitchRange * (2.0f * random.nextFloat() - 1.0f) / 100.0f;
 
-    voicePool[(size_t) slot].start (sample, newVelocity, level, detune, envelopeTimes(), (float) sampleRate, ++hitsStarted);
+    // At the pad's fixed pitch the hit reads the sample's pitched copy, once there is one.
+    const PitchedCopies::Copy* copy = nullptr;
+    if (detune == 0.0f && activeCopies != nullptr && activeCopies->serve (activeGeneration, sampleRate))
+        copy = activeCopies->find (&sample);
+
+    voicePool[(size_t) slot].start (sample, newVelocity, level, detune, envelopeTimes(), (float) sampleRate, ++hitsStarted, copy);
     hitsPlayed.store (hitsPlayed.load (relaxed) + 1, relaxed); // the tile's flash
     activeVoices |= slotBit (slot);
     newestSlot = slot;
@@ -486,8 +552,8 @@ void DrumPad::stopVoices() noexcept
 
 void DrumPad::choke()
 {
-    SampleSetHandover::AudioScope scope (handover);
-    syncWithPublished (scope);
+    const AudioScopes scopes (*this);
+    syncWithPublished (scopes);
     chokeVoices();
 }
 
@@ -670,8 +736,8 @@ void DrumPad::renderNextBlock (juce::AudioBuffer<float>& output, int startSample
         return;
     }
 
-    SampleSetHandover::AudioScope scope (handover);
-    syncWithPublished (scope);
+    const AudioScopes scopes (*this);
+    syncWithPublished (scopes);
 
     if (numSamples <= 0)
         return;

@@ -6,6 +6,7 @@
 #include "PadEffectsChain.h"
 #include "PadEnvelope.h"
 #include "PadVoice.h"
+#include "PitchedCopies.h"
 #include "SampleRateConverter.h"
 #include "SampleSet.h"
 #include "SampleSetHandover.h"
@@ -139,6 +140,21 @@ public:
     // frees what it can at once; a timer calls this for the rest).
     void collectRetiredSamples();
 
+    //==== Pitched copies (loading threads, never the audio thread) ====
+    // Makes the copies (PitchedCopies) of the samples at the pitch the pad plays them at with
+    // `masterTune`, unless those published were made for it, as far as `budgetBytes` more than
+    // they hold now allows, and publishes them. Hits from then on at that pitch play them; hits
+    // sounding go on as they started.
+    void makePitchedCopies (float masterTune, std::int64_t budgetBytes);
+
+    // True when the copies published are not the ones the pad's samples and pitch want now, and
+    // these were also what it wanted at the previous call: the pitch has settled. A few calls
+    // a second (the message thread's timer).
+    bool pitchedCopiesDue (float masterTune);
+
+    // The memory the published copies take.
+    std::int64_t pitchedCopyBytes() const;
+
     // The sample the editor draws: the one last triggered while it is still loaded, else the first
     // sample of the layer a hit at velocity 100 plays; null without samples. The reference keeps
     // it alive.
@@ -221,7 +237,18 @@ public:
     static constexpr double tailQuietSeconds = 0.05;
 
 private:
-    void syncWithPublished (const SampleSetHandover::AudioScope& scope) noexcept;
+    using PitchedCopiesHandover = PublishedHandover<PitchedCopies>;
+
+    // What the audio thread may touch of the published samples and copies, for one call.
+    struct AudioScopes
+    {
+        explicit AudioScopes (DrumPad& pad) noexcept : samples (pad.handover), copies (pad.copiesHandover) {}
+        SampleSetHandover::AudioScope samples;
+        PitchedCopiesHandover::AudioScope copies;
+    };
+
+    void syncWithPublished (const AudioScopes& scopes) noexcept;
+    void syncCopies (const PitchedCopiesHandover::AudioScope& scope) noexcept;
     void triggerVoice (float newVelocity) noexcept;
     void stopVoices() noexcept;
     void chokeVoices() noexcept;
@@ -259,12 +286,33 @@ private:
     std::atomic<double> streamLongerThan { 0.0 }; // seconds; 0: every sample held whole
     SampleSet::Ptr atPublishedForm (SampleSet::Ptr set) const; // at the conversion rate, long samples streamed
     PadCommandQueue commands;
+
+    // The copies: made under copiesLock; `copiesWanted` is what the last make was for, and
+    // `copiesSeen` what the last pitchedCopiesDue found wanted.
+    struct CopiesFor
+    {
+        std::uint64_t setGeneration = 0;
+        float transpose = 0.0f;
+        double hostRate = 0.0;
+        bool operator== (const CopiesFor& o) const noexcept
+        {
+            return setGeneration == o.setGeneration && transpose == o.transpose && hostRate == o.hostRate;
+        }
+        bool operator!= (const CopiesFor& o) const noexcept { return ! operator== (o); }
+    };
+    CopiesFor copiesWantedNow (float masterTune) const noexcept;
+    PitchedCopiesHandover copiesHandover;
+    std::mutex copiesLock;
+    CopiesFor copiesMadeFor, copiesSeen; // under copiesLock
+
     std::atomic<const LoadedSample*> displayedSample { nullptr };
     std::atomic<std::uint64_t> audioGeneration { 0 }; // the sample set the audio thread plays
 
     // Audio-thread state.
     const SampleSet* activeSet = nullptr;
     std::uint64_t activeGeneration = 0;
+    const PitchedCopies* activeCopies = nullptr;
+    std::uint64_t activeCopiesGeneration = 0;
     std::array<PadVoice, voiceSlots> voicePool;
     std::uint32_t activeVoices = 0; // one bit per slot of voicePool in use
     int newestSlot = 0;

@@ -4,7 +4,8 @@
 #include <cmath>
 
 void PadVoice::start (const LoadedSample& newSample, float newVelocity, float level, float detune,
-                      const PadEnvelope::Times& times, float sampleRate, std::uint64_t newOrder) noexcept
+                      const PadEnvelope::Times& times, float sampleRate, std::uint64_t newOrder,
+                      const PitchedCopies::Copy* copy) noexcept
 {
     endStream();
     sample = &newSample;
@@ -14,6 +15,19 @@ void PadVoice::start (const LoadedSample& newSample, float newVelocity, float le
     velocityLevel = level;
     detuneSemitones = detune;
     position = newSample.playStart();
+    copyAudio = nullptr;
+    if (copy != nullptr && copy->original == &newSample && ! newSample.isStreamed())
+    {
+        const auto& frames = copy->audio->frames;
+        copyAudio = copy->audio.get();
+        copyFrames[0] = frames.getReadPointer (0);
+        copyFrames[1] = frames.getReadPointer (std::min (1, frames.getNumChannels() - 1));
+        copyEnd = copy->end;
+        copyTranspose = copy->transpose;
+        copyStep = copy->step;
+        copyHostRate = copy->hostRate;
+        position = copy->start;
+    }
     envelope.start (times, sampleRate);
     active = true;
     order = newOrder;
@@ -66,11 +80,21 @@ void PadVoice::endStream() noexcept
     streamId = -1;
 }
 
+void PadVoice::leaveCopy() noexcept
+{
+    if (copyAudio == nullptr)
+        return;
+    position *= copyStep;
+    copyAudio = nullptr;
+    ratioHostRate = 0.0;
+}
+
 void PadVoice::silence() noexcept
 {
     endStream();
     active = false;
     sample = nullptr;
+    copyAudio = nullptr;
     fadeFramesLeft = 0;
     envelope.reset();
 }
@@ -91,6 +115,13 @@ double PadVoice::ratioFor (const BlockSettings& settings) noexcept
     float transpose = settings.transposeSemitones + sample->pitchOffset;
     if (detuneSemitones != 0.0f)
         transpose += detuneSemitones;
+
+    if (copyAudio != nullptr)
+    {
+        if (transpose == copyTranspose && settings.hostRate == copyHostRate)
+            return 1.0;
+        leaveCopy(); // the pitch moved off the copy's
+    }
 
     if (settings.hostRate != ratioHostRate || transpose != ratioTranspose)
     {
@@ -190,14 +221,15 @@ int PadVoice::readFrames (double& at, double step, int count, float* left, float
         return readStreamed (at, step, count, left, right);
 
     const auto& buffer = sample->buffer;
-    const float* const source[2] = { buffer.getReadPointer (0),
-                                     buffer.getReadPointer (std::min (1, buffer.getNumChannels() - 1)) };
-    const int frames = sample->playEnd();
+    const bool copied = copyAudio != nullptr;
+    const float* const source[2] = { copied ? copyFrames[0] : buffer.getReadPointer (0),
+                                     copied ? copyFrames[1] : buffer.getReadPointer (std::min (1, buffer.getNumChannels() - 1)) };
+    const int frames = copied ? copyEnd : sample->playEnd();
 
     if (step != 1.0)
         return interpolator.readRun (source, frames, at, step, count, left, right);
 
-    // Pitch 0 at the sample's own rate: whole frames only, as they are.
+    // Pitch 0 at the sample's own rate, or its pitched copy: whole frames only, as they are.
     int n = 0;
     for (; n < count && at < (double) frames; ++n, at += step)
     {
@@ -210,6 +242,13 @@ int PadVoice::readFrames (double& at, double step, int count, float* left, float
 
 int PadVoice::framesInPlace (int k, int count, const float* (&frames)[2]) noexcept
 {
+    if (copyAudio != nullptr)
+    {
+        frames[0] = copyFrames[0] + k;
+        frames[1] = copyFrames[1] + k;
+        return std::min (count, copyEnd - k);
+    }
+
     const int end = sample->playEnd();
     const auto& held = sample->buffer;
     const int heldTo = sample->heldFrom + held.getNumSamples();

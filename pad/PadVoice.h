@@ -3,6 +3,7 @@
 #include "DiskStreamer.h"
 #include "LoadedSample.h"
 #include "PadEnvelope.h"
+#include "PitchedCopies.h"
 #include "SampleInterpolator.h"
 
 #include <cstdint>
@@ -36,8 +37,18 @@ public:
     // Starts the hit from the start of the sample's playing range with a fresh envelope and
     // filter state. `level` is what its velocity gives it (see DrumPad::levelForVelocity),
     // `detune` semitones are its own on top of the pad's; `order` tells older hits from newer ones.
+    // With a `copy` (of `sample`, kept alive by the caller's published copies until it stops
+    // saying so by leaveCopy) the hit reads the copy's frames as they lie while its pitch is the
+    // copy's, and the sample through the interpolator once the pitch moves off it.
     void start (const LoadedSample& sample, float velocity, float level, float detune,
-                const PadEnvelope::Times& times, float sampleRate, std::uint64_t order) noexcept;
+                const PadEnvelope::Times& times, float sampleRate, std::uint64_t order,
+                const PitchedCopies::Copy* copy = nullptr) noexcept;
+
+    // The pitched copy the voice reads, or null.
+    const PitchedCopies::Audio* copyPlayed() const noexcept { return copyAudio; }
+
+    // Goes on from the same place in the sample itself, through the interpolator.
+    void leaveCopy() noexcept;
 
     // Where the voice's streamed samples are read past their held part; null: they play only
     // that. Set while the voice is silent.
@@ -140,4 +151,12 @@ private:
     float detuneSemitones = 0.0f;
     double ratioHostRate = 0.0, ratio = 1.0;
     SampleInterpolator interpolator; // follows the ratio
+
+    // The pitched copy read while the pitch is the one it was made for; `position` counts its
+    // frames then.
+    const PitchedCopies::Audio* copyAudio = nullptr;
+    const float* copyFrames[2] {};
+    int copyEnd = 0;
+    float copyTranspose = 0.0f;
+    double copyStep = 1.0, copyHostRate = 0.0;
 };

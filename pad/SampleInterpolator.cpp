@@ -8,7 +8,16 @@ namespace
 {
     constexpr int phasesPerFrame = SampleInterpolator::phasesPerFrame;
     constexpr int tapGroup = SampleInterpolator::tapGroup;
-    constexpr double kaiserBeta = 6.5; // about -68 dB side lobes
+
+    // A windowed sinc's shape: its zero crossings either side, its cutoff (of the Nyquist
+    // frequency it is made for) and its Kaiser window's beta (6.5: about -68 dB side lobes).
+    struct KernelShape
+    {
+        int zeroCrossings;
+        double cutoff, kaiserBeta;
+    };
+    constexpr KernelShape stretchedShape { SampleInterpolator::zeroCrossings, SampleInterpolator::cutoff, 6.5 };
+    constexpr KernelShape pitchDownShape { SampleInterpolator::pitchDownZeroCrossings, SampleInterpolator::pitchDownCutoff, 7.0 };
 
     double besselI0 (double x)
     {
@@ -22,14 +31,14 @@ namespace
     }
 
     // The unstretched kernel at distance d frames from the read position.
-    double prototype (double d)
+    double prototype (double d, const KernelShape& shape)
     {
-        const double n = SampleInterpolator::zeroCrossings;
+        const double n = shape.zeroCrossings;
         if (std::abs (d) >= n)
             return 0.0;
-        const double x = juce::MathConstants<double>::pi * d * SampleInterpolator::cutoff;
+        const double x = juce::MathConstants<double>::pi * d * shape.cutoff;
         const double sinc = d == 0.0 ? 1.0 : std::sin (x) / x;
-        return sinc * besselI0 (kaiserBeta * std::sqrt (1.0 - (d / n) * (d / n))) / besselI0 (kaiserBeta);
+        return sinc * besselI0 (shape.kaiserBeta * std::sqrt (1.0 - (d / n) * (d / n))) / besselI0 (shape.kaiserBeta);
     }
 
     // One stretch's kernel: phase p holds the taps for a read position p / 64 of a frame past a
@@ -42,8 +51,9 @@ namespace
         explicit PolyphaseTable (int step)
         {
             auto& t = table;
+            const auto& shape = step == 0 ? pitchDownShape : stretchedShape;
             t.stretch = std::pow (2.0, (double) step / SampleInterpolator::stepsPerOctave);
-            t.taps = 2 * (int) std::ceil (SampleInterpolator::zeroCrossings * t.stretch);
+            t.taps = 2 * (int) std::ceil (shape.zeroCrossings * t.stretch);
             t.paddedTaps = (t.taps + tapGroup - 1) / tapGroup * tapGroup;
 
             // Each phase normalised, as floats, then laid out as weights and steps to the next.
@@ -54,9 +64,9 @@ namespace
                 float* phase = phases.data() + (size_t) p * (size_t) t.taps;
                 double sum = 0.0;
                 for (int k = 0; k < t.taps; ++k)
-                    sum += prototype (((double) (k - t.taps / 2 + 1) - frac) / t.stretch);
+                    sum += prototype (((double) (k - t.taps / 2 + 1) - frac) / t.stretch, shape);
                 for (int k = 0; k < t.taps; ++k)
-                    phase[k] = (float) (prototype (((double) (k - t.taps / 2 + 1) - frac) / t.stretch) / sum);
+                    phase[k] = (float) (prototype (((double) (k - t.taps / 2 + 1) - frac) / t.stretch, shape) / sum);
             }
 
             rows.assign ((size_t) phasesPerFrame * 2 * (size_t) t.paddedTaps, 0.0f);

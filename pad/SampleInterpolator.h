@@ -17,6 +17,13 @@
 // back; the kernel is the shortest that keeps both margins (the cost grows with its length).
 // Half the zero crossings (or a cutoff at the Nyquist frequency itself) leave a band just above
 // the output's Nyquist frequency that folds back into the top octave at -12 dB.
+// Pitched down (ratios up to 1) every tone of the sample lands low in the output's band, so the
+// kernel there keeps the sample's own top too: 36 zero crossings, cutoff 0.99, beta 7, which
+// passes a tone at 0.95 of the sample's Nyquist frequency within 0.35 dB and leaves its image
+// (just above that frequency, which pitching down brings into the band) 60 dB down; the short
+// kernel lost 6 dB of that tone and left its image at -29 dB. The longer kernel costs about 2.5
+// times as much per frame, which only hits with a detune of their own and a pitch on the move
+// pay: a hit at a pad's settled pitch plays its pitched copy.
 //
 // Cost: the kernels are polyphase tables made once at start-up (64 phases per frame, blended
 // linearly between neighbours, each phase normalised so a constant passes unchanged). A voice
@@ -33,8 +40,11 @@ class SampleInterpolator
 public:
     static constexpr int zeroCrossings = 14;
     static constexpr double cutoff = 0.95; // of the (stretched) Nyquist frequency
+    static constexpr int pitchDownZeroCrossings = 36; // the unstretched kernel's, for ratios up to 1
+    static constexpr double pitchDownCutoff = 0.99;
     static constexpr int stepsPerOctave = 12, maxOctaves = 2;
     static constexpr int numStretches = stepsPerOctave * maxOctaves + 1;
+    static_assert (pitchDownZeroCrossings <= zeroCrossings << maxOctaves, "the widest kernel is the most stretched one");
     static constexpr int phasesPerFrame = 64;
     static constexpr int tapGroup = 8; // rows are padded with zero weights to whole groups of taps
 

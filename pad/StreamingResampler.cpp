@@ -26,7 +26,7 @@ bool StreamingResampler::converts (double fromRate, double toRate) noexcept
     return fromRate != toRate && usableRate (fromRate) && usableRate (toRate);
 }
 
-StreamingResampler::StreamingResampler (int channels, double fromRate, double toRate, size_t inputFrames)
+StreamingResampler::StreamingResampler (int channels, double fromRate, double toRate, size_t inputFrames, Quality quality)
     : outputFrames (convertedLength (inputFrames, fromRate, toRate)),
       in ((size_t) juce::jmax (0, channels)),
       out ((size_t) juce::jmax (0, channels))
@@ -42,13 +42,15 @@ StreamingResampler::StreamingResampler (int channels, double fromRate, double to
         return;
 
     // Only a bad parameter fails here, and every one is checked above; keep silence then.
-    resampler = createHighQuality (channels, fromRate, toRate);
+    resampler = createHighQuality (channels, fromRate, toRate, quality);
 }
 
-soxr* StreamingResampler::createHighQuality (int channels, double fromRate, double toRate)
+soxr* StreamingResampler::createHighQuality (int channels, double fromRate, double toRate, Quality wanted)
 {
     const auto io = soxr_io_spec (SOXR_FLOAT32_S, SOXR_FLOAT32_S);
-    const auto quality = soxr_quality_spec (SOXR_HQ, 0);
+    auto quality = soxr_quality_spec (wanted == Quality::widePassband ? SOXR_VHQ : SOXR_HQ, 0);
+    if (wanted == Quality::widePassband)
+        quality.passband_end = 0.97;
     const auto runtime = soxr_runtime_spec (1);
     soxr_error_t error = nullptr;
     auto* created = soxr_create (fromRate, toRate, (unsigned) channels, &error, &io, &quality, &runtime);

@@ -13,12 +13,21 @@ struct soxr;
 class StreamingResampler
 {
 public:
+    enum class Quality
+    {
+        high,
+        // For a pitched copy played in place of the interpolator: linear phase, 28-bit precision
+        // and a passband flat to 97% of the lower Nyquist frequency, so that a sample pitched down
+        // keeps its top octave and one pitched up folds nothing back.
+        widePassband
+    };
+
     // True when a signal at `fromRate` can and must be converted to play at `toRate`.
     static bool converts (double fromRate, double toRate) noexcept;
 
     // For `inputFrames` frames of `channels` channels. The output buffer is made here: throws
     // std::bad_alloc when it cannot be held.
-    StreamingResampler (int channels, double fromRate, double toRate, size_t inputFrames);
+    StreamingResampler (int channels, double fromRate, double toRate, size_t inputFrames, Quality quality = Quality::high);
     ~StreamingResampler();
 
     // The signal's next `frames` frames, from `channelData` (one pointer per channel). Feed at
@@ -37,7 +46,7 @@ public:
 
     // libsoxr set up with the recipe above, or null on a bad parameter; the caller deletes it
     // (soxr_delete). For a converter that hands out its output as it comes (StreamedFileSource).
-    static soxr* createHighQuality (int channels, double fromRate, double toRate);
+    static soxr* createHighQuality (int channels, double fromRate, double toRate, Quality quality = Quality::high);
 
 private:
     soxr* resampler = nullptr;

@@ -4,9 +4,10 @@
 
 #include <chrono>
 
-// Three threads at once for a couple of seconds: a loader replacing samples with files and
+// Four threads at once for a couple of seconds: a loader replacing samples with files and
 // folders, an editor sending pad presses and releases, moving knobs, resizing the kit and drawing
-// waveforms, and the audio thread rendering. Run under ThreadSanitizer as well as plainly.
+// waveforms, a maker of pitched copies for the pitch of the moment, and the audio thread
+// rendering. Run under ThreadSanitizer as well as plainly.
 TEST (Handover, SurvivesLoadsAndEditorPlayingWhileTheAudioThreadRenders)
 {
     constexpr int maxBlock = 512;
@@ -46,6 +47,7 @@ TEST (Handover, SurvivesLoadsAndEditorPlayingWhileTheAudioThreadRenders)
     int blocks = 0;
     {
         realtime::BackgroundLoader loader (processor, files);
+        realtime::BackgroundCopyMaker copyMaker (processor);
         const int blockSizes[] = { 512, 1, 64, 300, 17, 128 };
         juce::AudioBuffer<float> buffer (14, maxBlock);
         juce::MidiBuffer midi;
@@ -74,6 +76,7 @@ TEST (Handover, SurvivesLoadsAndEditorPlayingWhileTheAudioThreadRenders)
         keepGoing = false;
         editor.join();
         EXPECT_GT (loader.loadsDone(), 0);
+        EXPECT_GT (copyMaker.runsDone(), 0);
     }
 
     EXPECT_GT (blocks, 0);

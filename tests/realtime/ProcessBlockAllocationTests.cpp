@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 // Everything the audio thread meets in a busy session: 64 pads sounding overlapping hits, the
 // oldest making room for the newest, retriggers and chokes, note-offs, panic controllers, SysEx
 // and other MIDI, filters, pitch and pan moving, host automation changing parameters before
-// every block, short, long and odd blocks, a mono host buffer, and samples being replaced on
-// another thread all the while.
+// every block, short, long and odd blocks, a mono host buffer, and samples being replaced and
+// pitched copies of them made for the pitch of the moment on other threads all the while.
 TEST (AudioThreadAllocations, NoneWhilePlayingABusyKitAndLoadingMeanwhile)
 {
     if (! AllocationCounter::available())
@@ -28,6 +31,7 @@ TEST (AudioThreadAllocations, NoneWhilePlayingABusyKitAndLoadingMeanwhile)
     midi.ensureSize (8192);
 
     realtime::BackgroundLoader loader (processor, files);
+    realtime::BackgroundCopyMaker copyMaker (processor);
     int mostHitsAtOnce = 0;
 
     for (int block = 0; block < 600; ++block)
@@ -49,6 +53,7 @@ TEST (AudioThreadAllocations, NoneWhilePlayingABusyKitAndLoadingMeanwhile)
     }
 
     EXPECT_GT (loader.loadsDone(), 0);
+    EXPECT_GT (copyMaker.runsDone(), 0);
     EXPECT_EQ (mostHitsAtOnce, 3) << "pads played all their voices at once";
 }
 
@@ -116,4 +121,44 @@ TEST (AudioThreadAllocations, NoneAfterTheHostChangesItsRate)
             ASSERT_EQ (calls.frees, 0) << "block " << block;
         }
     }
+}
+
+// Pitches that hold for a while and then move: hits play pitched copies, copies for the new
+// pitch arrive while hits play the old ones, and hits whose pitch moves off their copy go on
+// through the interpolator; the copies are made on another thread all the while.
+TEST (AudioThreadAllocations, NoneWhileHitsPlayPitchedCopiesAndNewOnesArrive)
+{
+    if (! AllocationCounter::available())
+        GTEST_SKIP() << "the sanitizer's allocator replaces the counting one";
+
+    constexpr int maxBlock = 256;
+    realtime::BusyKitFiles files;
+    KovaltoProcessor processor;
+    realtime::setUpBusyKit (processor, files, 48000.0, maxBlock);
+    juce::AudioBuffer<float> buffer (14, maxBlock);
+    juce::MidiBuffer midi;
+    midi.ensureSize (8192);
+
+    int hitsOnCopies = 0;
+    {
+        realtime::BackgroundCopyMaker copyMaker (processor);
+        for (int block = 0; block < 1500; ++block)
+        {
+            for (int i = 0; i < KovaltoProcessor::maxPads; ++i)
+                processor.pads[(size_t) i].pitch = (float) ((i + block / 100) % 7) * 1.7f - 5.0f;
+            processor.masterTune = block < 750 ? 0.0f : 0.5f;
+            realtime::fillBusyMidi (midi, block, maxBlock);
+
+            const auto calls = countHeapCalls ([&] { processor.processBlock (buffer, midi); });
+            ASSERT_EQ (calls.allocations, 0) << "block " << block;
+            ASSERT_EQ (calls.frees, 0) << "block " << block;
+            ASSERT_TRUE (realtime::allFinite (buffer)) << "block " << block;
+
+            for (const auto& pad : processor.pads)
+                hitsOnCopies += pad.newestVoice().isActive() && pad.newestVoice().copyPlayed() != nullptr ? 1 : 0;
+            std::this_thread::sleep_for (std::chrono::microseconds (200)); // a block's worth of the copy maker's time
+        }
+        EXPECT_GT (copyMaker.runsDone(), 0);
+    }
+    EXPECT_GT (hitsOnCopies, 0);
 }

@@ -1,5 +1,7 @@
 #include "RealtimeHarness.h"
 
+#include <chrono>
+
 namespace realtime
 {
     BusyKitFiles::BusyKitFiles()
@@ -136,20 +138,33 @@ namespace realtime
         return true;
     }
 
-    BackgroundLoader::BackgroundLoader (KovaltoProcessor& processor, const BusyKitFiles& files)
-        : thread ([this, &processor, &files] {
+    BackgroundRepeat::BackgroundRepeat (std::function<void (int)> work)
+        : thread ([this, work = std::move (work)] {
               for (int n = 0; keepGoing.load(); ++n)
               {
-                  processor.loadSampleIntoPad ((n * 7) % KovaltoProcessor::maxPads, files.pick (n));
-                  loads.fetch_add (1);
+                  work (n);
+                  done.fetch_add (1);
               }
           })
     {
     }
 
-    BackgroundLoader::~BackgroundLoader()
+    BackgroundRepeat::~BackgroundRepeat()
     {
         keepGoing = false;
         thread.join();
+    }
+
+    BackgroundLoader::BackgroundLoader (KovaltoProcessor& processor, const BusyKitFiles& files)
+        : repeat ([&processor, &files] (int n) { processor.loadSampleIntoPad ((n * 7) % KovaltoProcessor::maxPads, files.pick (n)); })
+    {
+    }
+
+    BackgroundCopyMaker::BackgroundCopyMaker (KovaltoProcessor& processor)
+        : repeat ([&processor] (int) {
+              processor.makePitchedCopies();
+              std::this_thread::sleep_for (std::chrono::milliseconds (1));
+          })
+    {
     }
 }

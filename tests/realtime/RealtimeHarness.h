@@ -4,6 +4,7 @@
 #include "support/WavFixtures.h"
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 // A kit that keeps the audio thread busy, and the other threads a host and an editor bring:
@@ -44,18 +45,41 @@ namespace realtime
 
     bool allFinite (const juce::AudioBuffer<float>& buffer);
 
+    // Does one thing over and over on its own thread (number n the nth time), until destroyed.
+    class BackgroundRepeat
+    {
+    public:
+        explicit BackgroundRepeat (std::function<void (int)> work);
+        ~BackgroundRepeat();
+
+        int timesDone() const noexcept { return done.load(); }
+
+    private:
+        std::atomic<bool> keepGoing { true };
+        std::atomic<int> done { 0 };
+        std::thread thread;
+    };
+
     // Replaces pads' samples from its own thread, files and folders in turn, until destroyed.
     class BackgroundLoader
     {
     public:
         BackgroundLoader (KovaltoProcessor& processor, const BusyKitFiles& files);
-        ~BackgroundLoader();
-
-        int loadsDone() const noexcept { return loads.load(); }
+        int loadsDone() const noexcept { return repeat.timesDone(); }
 
     private:
-        std::atomic<bool> keepGoing { true };
-        std::atomic<int> loads { 0 };
-        std::thread thread;
+        BackgroundRepeat repeat;
+    };
+
+    // Makes the pads' pitched copies for their pitch of the moment from its own thread, as the
+    // message thread's timer has a decoding thread do once a pitch settles, until destroyed.
+    class BackgroundCopyMaker
+    {
+    public:
+        explicit BackgroundCopyMaker (KovaltoProcessor& processor);
+        int runsDone() const noexcept { return repeat.timesDone(); }
+
+    private:
+        BackgroundRepeat repeat;
     };
 }

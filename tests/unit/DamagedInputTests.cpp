@@ -249,6 +249,57 @@ TEST (DamagedInput, ParserRefusesReferencesCutShortButNotWholeOnes)
     }
 }
 
+// Damaged kits the fuzzer found: the framework's parser hangs or reads past the text on each
+// refused one, because it reads the damage differently from a strict reader.
+TEST (DamagedInput, ParserRefusesMalformedStructureButReadsPlainXml)
+{
+    const std::pair<const char*, bool> cases[] = {
+        // A close tag ends at its first '>' for the framework, so what follows is text to it.
+        { "<r><a>1</a<!--x>&#454]y</r>", false },
+        { "<r><a>1</a b>2</r>", false },
+        // "<?>" and "<!-->" open and do not close: what follows up to the next closer is skipped.
+        { "<?>\n<a/><?xml version=\"1.0\"?><r>t<?x?>u</r>", false },
+        { "<!-->\n<a/>--><r>t<?x?>u</r>", false },
+        { "<r><a>1</b></r>", false },
+        { "<r>text<?pi?>more</r>", false },
+        { "<r><?pi?></r>", false },
+        { "<r a=1/>", false },
+        { "<r a=\"1\"b=\"2\"/>", false },
+        { "<r <!-- c -->/>", false },
+        { "<r>< a/></r>", false },
+        { "<r><1/></r>", false },
+        { "<r>&#0;</r>", false },
+        { "<r>&#x110000;</r>", false },
+        { "<r>&nbsp;</r>", false },
+        { "<r a=\"&#x41\"/>", false },
+        { "text<r/>", false },
+        // Over-long forms the framework decodes as '&' and '<', a surrogate, a cut sequence.
+        { "<r>\xc0\xa6#x</r>", false },
+        { "<r>\xc0\xbc?x?>t</r>", false },
+        { "<r>\xed\xa0\x80</r>", false },
+        { "<r>\xe2\x82</r>", false },
+        { "", false },
+        // Plain documents as kits and hosts write them, and ones cut short (the framework reads
+        // those without harm; the parser refuses them as incomplete).
+        { "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- kit -->\n<r a='x' b = \"&lt;y&gt;\">\n <e/>t&AMP;<![CDATA[<x>]]></r >\n", true },
+        { "<r:x a.b-c_d=\"1\"><f>&#x10FFFF;&#65;</f></r:x>trailing", true },
+        { "<r n=\"Caf\xc3\xa9\">\xf0\x9d\x84\x9e \xe2\x82\xac</r>", true },
+        { "<r><a>1</a", true },
+        { "<r a=\"1", true },
+        { "<r><!-- open", true },
+    };
+
+    for (const auto& [text, accepted] : cases)
+    {
+        SCOPED_TRACE (text);
+        EXPECT_EQ (SafeXmlParser::isWithinLimits (juce::String::fromUTF8 (text)), accepted);
+    }
+
+    EXPECT_NE (SafeXmlParser::parse (juce::String (cases[22].first)), nullptr);
+    EXPECT_NE (SafeXmlParser::parse (juce::String (cases[23].first)), nullptr);
+    EXPECT_EQ (SafeXmlParser::parse (juce::String (cases[25].first)), nullptr);
+}
+
 TEST (DamagedInput, DamagedStateChunksNeverCrashOrPoisonThePads)
 {
     GoodKit good;

@@ -321,6 +321,10 @@ namespace
             processor.loadSampleIntoPad (0, sample);
             processor.pads[0].midiNote = 36;
             processor.pads[0].pitch = 2.0f;
+            // A detune of each hit's own: held whole or streamed, a hit reads its sample
+            // through the interpolator (a sample held whole has a pitched copy for hits at the
+            // pad's pitch alone, which a streamed one has not).
+            processor.pads[0].randomPitch = 3.0f;
         }
 
         // Two hits, the second while the first still streams; the main pair.
