@@ -1,5 +1,6 @@
 #include "MasterSection.h"
 
+#include "pad/PanLaw.h"
 #include "pad/SettingRamp.h"
 
 #include <algorithm>
@@ -26,19 +27,7 @@ MasterSection::Levels MasterSection::process (juce::AudioBuffer<float>& buffer, 
     const int numSamples = buffer.getNumSamples();
     const int mainChannels = std::min (numChannels, 2);
 
-    float left = 1.0f, right = 1.0f;
-    if (settings.panLaw == 1)
-    {
-        // Balance: the near side keeps its level, the far side fades.
-        left = 1.0f - std::clamp (settings.pan, 0.0f, 1.0f);
-        right = 1.0f + std::clamp (settings.pan, -1.0f, 0.0f);
-    }
-    else
-    {
-        const float angle = (settings.pan + 1.0f) * 0.5f * 1.5707964f;
-        left = std::cos (angle);
-        right = std::sin (angle);
-    }
+    const auto [left, right] = PanLaw::gains (settings.pan, settings.panLaw);
     follow (leftGain, mainChannels == 2 ? left * settings.volume : settings.volume);
     follow (rightGain, right * settings.volume);
     follow (auxiliaryGain, settings.volumeOnEveryBus ? settings.volume : 1.0f);

@@ -15,7 +15,7 @@ public:
         float pan = 0.0f; // -1 .. +1
         bool limiterEnabled = true;
         bool volumeOnEveryBus = false;
-        int panLaw = 0; // 0 constant power (-3 dB each side at the centre); 1 balance (unity at the centre)
+        int panLaw = 0; // see PanLaw
     };
 
     struct Levels

@@ -1,5 +1,6 @@
 #include "DrumPad.h"
 
+#include "PanLaw.h"
 #include "StreamedSamples.h"
 
 #include "SampleSetLoader.h"
@@ -27,17 +28,6 @@ namespace
             sampleRate, lowPassDesignFrequency (cutoff, sampleRate), juce::jmax (0.01f, resonance));
         const float a0inv = 1.0f / c[3];
         return { c[0] * a0inv, c[1] * a0inv, c[2] * a0inv, c[4] * a0inv, c[5] * a0inv };
-    }
-
-    // Constant-power pan: each channel's gain for a pan of -1 (left) .. +1 (right).
-    // Law 0: constant power; 1: balance (the near side keeps its level, the far side fades).
-    std::pair<float, float> panGains (float pan, int law) noexcept
-    {
-        if (law == 1)
-            return { 1.0f - juce::jlimit (0.0f, 1.0f, pan), 1.0f + juce::jlimit (-1.0f, 0.0f, pan) };
-
-        const float angle = (pan + 1.0f) * 0.5f * juce::MathConstants<float>::halfPi;
-        return { std::cos (angle), std::sin (angle) };
     }
 
     int framesFor (double seconds, double sampleRate) noexcept
@@ -677,7 +667,7 @@ PadVoice::BlockSettings DrumPad::takeBlockSettings (float transposeSemitones) no
     settings.hostRate = sampleRate;
     settings.transposeSemitones = pitch.load (relaxed) + transposeSemitones;
     settings.volume = volume.load (relaxed);
-    std::tie (settings.leftGain, settings.rightGain) = panGains (pan.load (relaxed), panLaw.load (relaxed));
+    std::tie (settings.leftGain, settings.rightGain) = PanLaw::gains (pan.load (relaxed), panLaw.load (relaxed));
     settings.oneShot = oneShot.load (relaxed);
     // The ramps follow the very values the voices play at: read twice, a change arriving in
     // between would play at once and then ramp back from the older value.
