@@ -303,8 +303,8 @@ TEST (KitLoad, OneFilePlayedByFiveHundredRegionsIsDecodedOnce)
 
 TEST (KitLoad, PitchedCopiesAreMadeOnlyInTheMemoryTheSamplesLeave)
 {
-    // A 1.6 MB sample under a 4 MB budget: a copy an octave up (0.8 MB) fits beside it, one an
-    // octave down (3.2 MB) does not, and its hits play through the interpolator.
+    // A 1.6 MB sample held whole under a 4 MB budget: a copy an octave up (0.8 MB) fits beside
+    // it, one an octave down (3.2 MB) does not, and its hits play through the interpolator.
     fixtures::TempFolder folder;
     const auto file = fixtures::writeWav (folder.file ("long.wav"),
                                           fixtures::makeBuffer (1, 400000, [] (int i) { return 0.25f * (float) std::sin (i * 0.05); }),
@@ -316,6 +316,7 @@ TEST (KitLoad, PitchedCopiesAreMadeOnlyInTheMemoryTheSamplesLeave)
         SCOPED_TRACE (pitch);
         KovaltoProcessor processor { KovaltoProcessor::StartingKit::emptyPads };
         processor.setNumPads (1);
+        processor.streamSamples = false;
         processor.prepareToPlay (48000.0, 512);
         processor.pads[0].pitch = pitch;
         processor.loadSampleIntoPad (0, file);
