@@ -28,7 +28,10 @@ KovaltoProcessor::KovaltoProcessor (StartingKit startingKit)
 {
     formatManager.registerBasicFormats();
     for (size_t i = 0; i < pads.size(); ++i)
+    {
         pads[i].setRandomSeed ((juce::int64) (0x4b6f76616c746fLL + (juce::int64) i * 7919));
+        pads[i].readStreamsWith (&diskStreamer);
+    }
     applyDefaultKit();
     if (startingKit == StartingKit::factoryKit)
         applyFactoryKit();
@@ -301,6 +304,15 @@ void KovaltoProcessor::makePitchedCopiesOf (const std::vector<size_t>& padIndice
     accountForHeldSamples();
 }
 
+void KovaltoProcessor::applyStreamingChoice()
+{
+    const bool streaming = streamSamples.load();
+    if (streaming)
+        diskStreamer.start();
+    for (auto& pad : pads)
+        pad.streamSamplesLongerThan (streamingThreshold (streaming));
+}
+
 void KovaltoProcessor::accountForHeldSamples()
 {
     const auto before = memoryBudget.held();
@@ -326,6 +338,16 @@ namespace
 
         return true;
     }
+
+    bool streamsSome (const SampleSet* set)
+    {
+        if (set != nullptr)
+            for (auto* layer : set->layers)
+                for (auto* sample : layer->samples)
+                    if (sample->isStreamed())
+                        return true;
+        return false;
+    }
 }
 
 KovaltoProcessor::KitApplyResult KovaltoProcessor::applyKit (const KitDescription& description, FailedSamples failed,
@@ -335,7 +357,8 @@ KovaltoProcessor::KitApplyResult KovaltoProcessor::applyKit (const KitDescriptio
     kit.holdToRanges();
 
     // A pad keeps its samples only when they are what it would load now: the same source, all
-    // loaded, their files unchanged on the disk.
+    // loaded, their files unchanged on the disk, and held whole if the kit streams nothing
+    // (one held whole streams as it is published).
     const auto count = juce::jmin (kit.pads.size(), pads.size());
     std::vector<KitSampleSource> held;
     std::vector<SampleSet::Ptr> heldSets;
@@ -344,7 +367,7 @@ KovaltoProcessor::KitApplyResult KovaltoProcessor::applyKit (const KitDescriptio
     {
         held.push_back (pads[i].getSampleSource());
         heldSets.push_back (pads[i].getSampleSet());
-        unchanged.push_back (stillOnTheDisk (heldSets.back().get()));
+        unchanged.push_back (stillOnTheDisk (heldSets.back().get()) && (kit.master.streamSamples || ! streamsSome (heldSets.back().get())));
     }
 
     std::vector<size_t> padsToLoad;
@@ -456,6 +479,7 @@ KovaltoProcessor::KitApplyResult KovaltoProcessor::applyKit (const KitDescriptio
         limiterEnabled = kit.master.limiterEnabled;
         masterVolumeOnEveryBus = kit.master.volumeOnEveryBus;
         streamSamples = kit.master.streamSamples;
+        applyStreamingChoice(); // before the new samples are published, so they take it
         multiOut = kit.multiOut;
 
         for (size_t i = 0; i < count; ++i)
@@ -519,14 +543,9 @@ void KovaltoProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     }
 
     // Every pad, not only the active ones: a kit or state may raise numPads at any time.
-    const bool streaming = streamSamples.load();
-    if (streaming && diskStreamer == nullptr)
-        diskStreamer = std::make_unique<DiskStreamer>();
     for (auto& pad : pads)
-    {
         pad.prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock, &converted);
-        pad.streamWith (diskStreamer.get(), streamingThreshold (streaming));
-    }
+    applyStreamingChoice();
 
     if (newRate)
     {
@@ -788,8 +807,8 @@ void KovaltoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     const int numSamples = buffer.getNumSamples();
 
     // Rendering offline, the block waits for the disk rather than cut streamed hits short.
-    if (diskStreamer != nullptr && isNonRealtime())
-        diskStreamer->waitForFramesAhead (StreamRing::capacity / 2, 10000);
+    if (isNonRealtime())
+        diskStreamer.waitForFramesAhead (StreamRing::capacity / 2, 10000);
 
     const int activePads = getNumPads();
     const int padsToRender = updateActivePads (activePads);
