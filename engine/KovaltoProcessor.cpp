@@ -4,6 +4,7 @@
 #include "FactoryKitLocation.h"
 #include "FreedMemory.h"
 #include "MasterSection.h"
+#include "ModuleLifetime.h"
 #include "PadDescription.h"
 #include "editor/KovaltoEditor.h"
 #include "formats/DrumkitFile.h"
@@ -47,6 +48,14 @@ KovaltoProcessor::~KovaltoProcessor()
     copiesCancelled = true;
     std::unique_lock<std::mutex> lock (copyRunLock);
     copyRunEnded.wait (lock, [this] { return ! copyRunPending; });
+
+    // A reader stuck in a read that never returns (a dead mount) is neither waited for nor
+    // killed, which would take the host down: the streamer is left to it, in a module kept loaded.
+    if (diskStreamer != nullptr && ! diskStreamer->stopWithin (500))
+    {
+        ModuleLifetime::keepLoaded();
+        [[maybe_unused]] auto* leftToItsReader = diskStreamer.release();
+    }
 }
 
 void KovaltoProcessor::applyDefaultKit()

@@ -37,6 +37,10 @@ public:
     explicit DiskStreamer (int streams = defaultStreams, SourceMaker makeSource = {});
     ~DiskStreamer() override;
 
+    // Tells the reader to stop and waits up to `timeoutMs` for it: false when it is still inside
+    // a read (of a file on a dead mount, say), which it leaves for good once the read returns.
+    bool stopWithin (int timeoutMs);
+
     // Audio thread. A stream of `sample` from frame `from` on, or -1 when all are taken.
     int claim (const LoadedSample& sample, std::int64_t from) noexcept;
     // Audio thread. The voice no longer reads stream `id`.
