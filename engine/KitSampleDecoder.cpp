@@ -3,6 +3,7 @@
 #include "DecodingThreads.h"
 
 #include "pad/SampleSetLoader.h"
+#include "pad/StreamedSamples.h"
 
 #include "fileaccess/ReadCancellation.h"
 #include "fileaccess/RegularFile.h"
@@ -21,6 +22,7 @@ namespace
     {
         std::mutex mutex;
         std::vector<juce::File> files;
+        std::vector<LoadedSample::HeldPart> parts; // how much of each file to hold
         std::vector<LoadedSample::Ptr> decoded; // under mutex
         std::vector<std::int64_t> bytes;        // under mutex
         std::vector<bool> done;                 // under mutex
@@ -32,8 +34,10 @@ namespace
         return juce::String ((double) bytes / (1024.0 * 1024.0), 1) + " MB";
     }
 
-    // The sample a reader of `file` at `rate` would make, when one of `held` is it still.
-    LoadedSample::Ptr stillHeld (const std::multimap<juce::String, LoadedSample::Ptr>& held, const juce::File& file, double rate)
+    // The sample a reader of `file` at `rate` would make, holding `part`, when one of `held` is it
+    // still. A sample held whole serves too: its pad streams it as it publishes it.
+    LoadedSample::Ptr stillHeld (const std::multimap<juce::String, LoadedSample::Ptr>& held, const juce::File& file, double rate,
+                                 const LoadedSample::HeldPart& part)
     {
         const auto [first, last] = held.equal_range (file.getFullPathName());
 
@@ -46,8 +50,9 @@ namespace
         {
             const auto& sample = *it->second;
             const bool atRate = rate > 0.0 ? sample.sampleRate == rate : ! sample.isConverted();
+            const bool holdsThePart = ! sample.isStreamed() || (part.longerThanSeconds > 0.0 && sample.heldForStart == part.startFrame);
 
-            if (now.isKnown() && sample.stamp == now && atRate)
+            if (now.isKnown() && sample.stamp == now && atRate && holdsThePart)
                 return it->second;
         }
 
@@ -163,15 +168,39 @@ KitSampleDecoder::Decoded KitSampleDecoder::decodeKit (const std::vector<KitSamp
     std::vector<juce::File> files;
     layers.reserve (sources.size());
 
+    std::vector<LoadedSample::HeldPart> parts;
+    std::vector<bool> oneStart; // every way the file is played starts at one frame
+
     for (const auto& source : sources)
     {
         layers.push_back (layersOf (source));
 
         for (const auto& layer : layers.back())
             for (const auto& sample : layer.samples)
-                if (fileIndex.emplace (sample.path.getFullPathName(), files.size()).second)
+            {
+                const auto [at, added] = fileIndex.emplace (sample.path.getFullPathName(), files.size());
+                if (added)
+                {
                     files.push_back (sample.path);
+                    parts.push_back ({ options.streamLongerThanSeconds, StreamedSamples::heldSeconds, sample.startFrame, sample.endFrame });
+                    oneStart.push_back (true);
+                    continue;
+                }
+
+                // One held part serves hits from one start; the earliest end decides whether it is worth it.
+                auto& part = parts[at->second];
+                oneStart[at->second] = oneStart[at->second] && part.startFrame == sample.startFrame;
+                if (part.endFrame <= 0) // 0: the file's end, the latest of all
+                    part.endFrame = sample.endFrame;
+                else if (sample.endFrame > 0)
+                    part.endFrame = juce::jmin (part.endFrame, sample.endFrame);
+            }
     }
+
+    // A file played from several starts is decoded whole; its pads stream it as they publish it.
+    for (size_t f = 0; f < files.size(); ++f)
+        if (! oneStart[f])
+            parts[f].longerThanSeconds = 0.0;
 
     std::multimap<juce::String, LoadedSample::Ptr> held;
     for (const auto& sample : options.held)
@@ -185,11 +214,12 @@ KitSampleDecoder::Decoded KitSampleDecoder::decodeKit (const std::vector<KitSamp
 
     for (size_t f = 0; f < files.size(); ++f)
     {
-        audio[f] = stillHeld (held, files[f], options.rate);
+        audio[f] = stillHeld (held, files[f], options.rate, parts[f]);
         if (audio[f] == nullptr)
         {
             workIndex[f] = work->files.size();
             work->files.push_back (files[f]);
+            work->parts.push_back (parts[f]);
         }
     }
 
@@ -241,7 +271,7 @@ KitSampleDecoder::Decoded KitSampleDecoder::decodeKit (const std::vector<KitSamp
             std::int64_t bytes = 0;
             try
             {
-                bytes = LoadedSample::bytesToDecode (work->files[(size_t) i], *formatManager, rate);
+                bytes = LoadedSample::bytesToDecode (work->files[(size_t) i], *formatManager, rate, work->parts[(size_t) i]);
             }
             catch (...)
             {
@@ -288,7 +318,7 @@ KitSampleDecoder::Decoded KitSampleDecoder::decodeKit (const std::vector<KitSamp
         LoadedSample::Ptr sample;
         try
         {
-            sample = LoadedSample::decode (work->files[(size_t) i], *formatManager, rate);
+            sample = LoadedSample::decode (work->files[(size_t) i], *formatManager, rate, work->parts[(size_t) i]);
         }
         catch (...)
         {

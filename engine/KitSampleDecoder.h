@@ -43,6 +43,9 @@ public:
         // Samples held already: a file whose stamp (FileStamp) has not changed since one of these was
         // read from it, at `rate`, is taken from here rather than read again.
         std::vector<LoadedSample::Ptr> held;
+        // Samples longer than this are decoded only as far as the part held in memory and
+        // streamed (StreamedSamples); 0: every sample is held whole.
+        double streamLongerThanSeconds = 0.0;
     };
 
     struct Decoded

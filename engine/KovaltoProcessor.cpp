@@ -136,6 +136,7 @@ void KovaltoProcessor::loadSampleIntoPad (int padIndex, const juce::File& file, 
     options.rate = conversionRate.load();
     options.budgetBytes = memoryBudget.availableForLoad();
     options.stallSeconds = unansweredFileSeconds.load();
+    options.streamLongerThanSeconds = streamingThreshold (streamSamples.load());
     const auto decoded = KitSampleDecoder::decodeKit ({ source }, sharedFormatManager, options);
 
     if (decoded.results.empty() || decoded.results.front().set == nullptr)
@@ -407,6 +408,7 @@ KovaltoProcessor::KitApplyResult KovaltoProcessor::applyKit (const KitDescriptio
     options.rate = conversionRate.load();
     options.budgetBytes = memoryBudget.availableForLoad();
     options.stallSeconds = unansweredFileSeconds.load();
+    options.streamLongerThanSeconds = streamingThreshold (kit.master.streamSamples);
     auto decoded = KitSampleDecoder::decodeKit (sourcesToDecode, sharedFormatManager, options);
     options.held.clear();
     heldSets.clear();
@@ -533,7 +535,7 @@ void KovaltoProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     for (auto& pad : pads)
     {
         pad.prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock, &converted);
-        pad.streamWith (diskStreamer.get(), streaming ? StreamedSamples::defaultLongerThanSeconds : 0.0);
+        pad.streamWith (diskStreamer.get(), streamingThreshold (streaming));
     }
     makePitchedCopies(); // the samples at a new rate, or streamed now
 

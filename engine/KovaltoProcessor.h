@@ -212,6 +212,8 @@ private:
     void notifyKitChanged();
     bool loadRead (const KitReadResult& read, const juce::File& file, LoadProgress* progress, juce::StringArray* messages);
     std::vector<SampleSet::Ptr> currentSampleSets() const;
+    // Samples longer than this stream with streaming on (0: none).
+    static double streamingThreshold (bool streaming) noexcept { return streaming ? StreamedSamples::defaultLongerThanSeconds : 0.0; }
     void accountForHeldSamples(); // tells the memory budget and the allocator what the kit holds now
     void makePitchedCopiesOf (const std::vector<size_t>& padIndices); // on a decoding thread, one run at a time
     void renderPads (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, int padsToRender, float tune) noexcept;

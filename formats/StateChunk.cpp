@@ -78,7 +78,8 @@ KitReadResult StateChunk::read (const void* data, int sizeInBytes, const KitDesc
     kit.multiOut = XmlValues::getBool (*xml, "multiOut", true);
     // Written before the master volume reached the auxiliary pairs: it stays on the main pair.
     kit.master.volumeOnEveryBus = XmlValues::getBool (*xml, "masterVolumeOnEveryBus", false);
-    kit.master.streamSamples = XmlValues::getBool (*xml, "streamSamples", initial.streamSamples);
+    // Written while every sample was held whole: it stays so.
+    kit.master.streamSamples = XmlValues::getBool (*xml, "streamSamples", false);
 
     PadElement::readPads (*xml, kit, PadElement::forState(), result.warnings);
     kit.holdToRanges();

@@ -128,11 +128,11 @@ struct KitMasterDescription
     // instance; a state from before the setting existed keeps it off.
     bool volumeOnEveryBus = true;
     int panLaw = PadSettingRanges::masterPanLaw.defaultValue; // a state that does not say: 0
-    // Samples longer than a second stream from disk, or off: every sample is held whole in
-    // memory, as before the setting existed. A streamed hit sounds the same as long as the disk
-    // keeps up; one rendered faster than real time without the host saying so (isNonRealtime)
-    // would be cut short, which is why it is not yet on by default.
-    bool streamSamples = false;
+    // Samples longer than a second stream from disk (on for a new instance), or off: every
+    // sample is held whole in memory, as a state from before the setting existed keeps it. A
+    // streamed hit sounds the same as one held whole as long as the disk keeps up; a host
+    // rendering faster than real time says so (non-realtime), and the render waits for the disk.
+    bool streamSamples = true;
 
     bool operator== (const KitMasterDescription& other) const noexcept;
     bool operator!= (const KitMasterDescription& other) const noexcept { return ! operator== (other); }

@@ -8,10 +8,7 @@ DiskStreamer::DiskStreamer (int count, SourceMaker maker)
     : juce::Thread (threadName), makeSource (std::move (maker))
 {
     if (! makeSource)
-    {
-        formats.registerBasicFormats();
-        makeSource = [this] (const LoadedSample& sample, std::int64_t from) { return StreamedFileSource::open (sample, from, formats); };
-    }
+        makeSource = &StreamedFileSource::open;
 
     for (int i = 0; i < count; ++i)
         streams.push_back (std::make_unique<Stream>());
@@ -90,7 +87,7 @@ bool DiskStreamer::serve (Stream& stream)
     {
         case requested:
         {
-            stream.source = makeSource (*stream.sample, stream.from);
+            stream.source = makeSource (*stream.sample, stream.from, openFiles);
             stream.ring.reset (stream.from);
             stream.lost.store (stream.source == nullptr, std::memory_order_relaxed);
             stream.ended.store (stream.source == nullptr, std::memory_order_relaxed);
@@ -131,11 +128,19 @@ bool DiskStreamer::serve (Stream& stream)
 
 void DiskStreamer::run()
 {
+    auto lastTidy = juce::Time::getMillisecondCounter();
+
     while (! threadShouldExit())
     {
         bool worked = false;
         for (auto& stream : streams)
             worked = serve (*stream) || worked;
+
+        if (const auto now = juce::Time::getMillisecondCounter(); now - lastTidy > 500)
+        {
+            openFiles.closeUnused(); // the files of samples a load has replaced
+            lastTidy = now;
+        }
 
         if (! worked)
             wait (1); // the audio thread cannot signal without a lock: look again soon

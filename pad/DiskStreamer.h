@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LoadedSample.h"
+#include "OpenSampleFiles.h"
 #include "StreamRing.h"
 #include "StreamSource.h"
 
@@ -26,9 +27,9 @@
 class DiskStreamer : private juce::Thread
 {
 public:
-    // Opens what a stream reads: by default the sample's file (StreamedFileSource). Tests pass a
-    // source that answers late or not at all.
-    using SourceMaker = std::function<std::unique_ptr<StreamSource> (const LoadedSample&, std::int64_t from)>;
+    // Opens what a stream reads: by default the sample's file (StreamedFileSource), borrowed
+    // from the files the reader keeps open. Tests pass a source that answers late or not at all.
+    using SourceMaker = std::function<std::unique_ptr<StreamSource> (const LoadedSample&, std::int64_t from, OpenSampleFiles&)>;
 
     // Eight hits on each of 64 pads; a hit beyond them plays its held part and fades (an underrun).
     static constexpr int defaultStreams = 512;
@@ -91,7 +92,7 @@ private:
 
     std::vector<std::unique_ptr<Stream>> streams;
     SourceMaker makeSource;
-    juce::AudioFormatManager formats; // the reader thread's, for the files it opens
+    OpenSampleFiles openFiles; // the reader thread's; outlives every stream's source
     std::vector<float> scratch[2];
     std::atomic<std::uint64_t> underrunCount { 0 };
 

@@ -1,6 +1,7 @@
 #include "LoadedSample.h"
 
 #include "AudioFingerprint.h"
+#include "FileFrameConverter.h"
 #include "fileaccess/ChunkSizeCheck.h"
 #include "StreamingResampler.h"
 
@@ -118,7 +119,8 @@ LoadedSample::StreamOpener LoadedSample::openSample (const juce::File& file)
     return [file]() -> std::unique_ptr<juce::InputStream> { return RegularFile::open (file, RegularFile::Kind::sample).stream; };
 }
 
-LoadedSample::Ptr LoadedSample::decode (const juce::File& file, juce::AudioFormatManager& formatManager, double rate)
+LoadedSample::Ptr LoadedSample::decode (const juce::File& file, juce::AudioFormatManager& formatManager, double rate,
+                                        const HeldPart& part)
 {
     // Taken before reading: a file changed while it is read gets a newer stamp, so it is read again next time.
     const auto stampBeforeReading = FileStamp::of (file);
@@ -128,7 +130,7 @@ LoadedSample::Ptr LoadedSample::decode (const juce::File& file, juce::AudioForma
         return nullptr;
 
     juce::BufferedInputStream buffered (*in, 64 * 1024);
-    auto sample = decodeChecked (buffered, openSample (file), file, formatManager, rate);
+    auto sample = decodeChecked (buffered, openSample (file), file, formatManager, rate, part);
 
     // A cancelled read ends the file early: what came before it is not the sample.
     if (sample == nullptr || ReadCancellation::stopRequested())
@@ -138,7 +140,8 @@ LoadedSample::Ptr LoadedSample::decode (const juce::File& file, juce::AudioForma
     return sample;
 }
 
-std::int64_t LoadedSample::bytesToDecode (const juce::File& file, juce::AudioFormatManager& formatManager, double rate)
+std::int64_t LoadedSample::bytesToDecode (const juce::File& file, juce::AudioFormatManager& formatManager, double rate,
+                                          const HeldPart& part)
 {
     auto in = RegularFile::open (file, RegularFile::Kind::sample).stream;
 
@@ -148,13 +151,17 @@ std::int64_t LoadedSample::bytesToDecode (const juce::File& file, juce::AudioFor
     const auto fileBytes = in->getTotalLength();
     juce::BufferedInputStream buffered (*in, 64 * 1024);
     const auto reader = openChecked (buffered, openSample (file), file, formatManager);
-    return reader != nullptr ? bytesOfDecoded (*reader, fileBytes, rate) : 0;
+    return reader != nullptr ? bytesOfDecoded (*reader, fileBytes, rate, part) : 0;
 }
 
-std::int64_t LoadedSample::bytesOfDecoded (const juce::AudioFormatReader& reader, juce::int64 fileBytes, double rate)
+std::int64_t LoadedSample::bytesOfDecoded (const juce::AudioFormatReader& reader, juce::int64 fileBytes, double rate,
+                                           const HeldPart& part)
 {
     if (! canDecode (reader))
         return 0;
+
+    if (const auto held = heldRange (reader.sampleRate, rate, framesTheFileCanHold (reader, fileBytes), part))
+        return (std::int64_t) held->frames * (std::int64_t) reader.numChannels * (std::int64_t) sizeof (float);
 
     auto frames = (double) framesTheFileCanHold (reader, fileBytes);
     if (StreamingResampler::converts (reader.sampleRate, rate))
@@ -175,6 +182,7 @@ LoadedSample::Ptr LoadedSample::sharingAudio()
     shared->convertedFrom = owner.convertedFrom;
     shared->streamedFrames = owner.streamedFrames;
     shared->heldFrom = owner.heldFrom;
+    shared->heldForStart = owner.heldForStart;
     shared->streamedFile = owner.streamedFile;
     shared->takePlayingFrom (*this);
     shared->sharedAudio = &owner;
@@ -193,15 +201,15 @@ LoadedSample::Ptr LoadedSample::decode (const void* data, size_t size, const juc
     const auto open = [data, size]() -> std::unique_ptr<juce::InputStream> {
         return std::make_unique<juce::MemoryInputStream> (data, size, false);
     };
-    return decodeChecked (in, open, file, formatManager, 0.0);
+    return decodeChecked (in, open, file, formatManager, 0.0, {});
 }
 
 LoadedSample::Ptr LoadedSample::decodeChecked (juce::InputStream& bytes, const StreamOpener& open, const juce::File& file,
-                                               juce::AudioFormatManager& formatManager, double rate)
+                                               juce::AudioFormatManager& formatManager, double rate, const HeldPart& part)
 {
     const auto fileBytes = bytes.getTotalLength();
     const auto reader = openChecked (bytes, open, file, formatManager);
-    return reader != nullptr ? decodeWhole (*reader, file, fileBytes, rate) : nullptr;
+    return reader != nullptr ? decodeWhole (*reader, file, fileBytes, rate, part) : nullptr;
 }
 
 std::unique_ptr<juce::AudioFormatReader> LoadedSample::openChecked (juce::InputStream& bytes, const StreamOpener& open,
@@ -262,7 +270,7 @@ LoadedSample::Ptr LoadedSample::fromReader (juce::AudioFormatReader& reader, con
 }
 
 LoadedSample::Ptr LoadedSample::decodeWhole (juce::AudioFormatReader& reader, const juce::File& file, juce::int64 fileBytes,
-                                             double rate)
+                                             double rate, const HeldPart& part)
 {
     if (! canDecode (reader))
         return nullptr;
@@ -272,6 +280,9 @@ LoadedSample::Ptr LoadedSample::decodeWhole (juce::AudioFormatReader& reader, co
 
     if (frames <= 0 || frames > std::numeric_limits<int>::max())
         return nullptr;
+
+    if (const auto held = heldRange (reader.sampleRate, rate, frames, part))
+        return decodeHeld (reader, file, (int) frames, *held, part);
 
     if (StreamingResampler::converts (reader.sampleRate, rate))
         return decodeConverted (reader, file, (int) frames, rate);
@@ -414,11 +425,108 @@ LoadedSample::Ptr LoadedSample::streamedCopy (const LoadedSample& whole, int hel
 
     part->sampleRate = whole.sampleRate;
     part->file = whole.file;
+    part->stamp = whole.stamp;
     part->convertedFrom = whole.convertedFrom;
     if (! whole.isConverted())
         part->streamedFile = whole.decodedFile();
     part->takePlayingFrom (whole);
     part->streamedFrames = whole.getNumFrames();
     part->heldFrom = from;
+    part->heldForStart = whole.startFrame;
     return part;
+}
+
+std::optional<LoadedSample::HeldRange> LoadedSample::heldRange (double fileRate, double rate, juce::int64 fileFrames,
+                                                                const HeldPart& part)
+{
+    if (part.longerThanSeconds <= 0.0 || fileFrames <= 0)
+        return std::nullopt;
+
+    // As streamedCopy cuts a sample decoded whole: the same frames, from the same start.
+    HeldRange range;
+    const bool converts = StreamingResampler::converts (fileRate, rate);
+    range.rate = converts ? rate : fileRate;
+    const double perFileFrame = range.rate / fileRate;
+    const auto total = (double) StreamingResampler::convertedLength ((size_t) fileFrames, fileRate, range.rate);
+    if (total <= part.longerThanSeconds * range.rate || total > std::numeric_limits<int>::max())
+        return std::nullopt;
+
+    const auto playStart = std::min (total, std::floor (part.startFrame * perFileFrame));
+    const auto playEnd = part.endFrame <= 0 ? total : std::min (total, std::ceil (part.endFrame * perFileFrame));
+    range.total = (int) total;
+    range.from = juce::jmax (0, (int) playStart - streamOverlap);
+    range.frames = (int) std::ceil (part.seconds * range.rate) + streamOverlap;
+    if (range.from + range.frames >= playEnd)
+        return std::nullopt; // short enough to hold whole
+
+    return range;
+}
+
+LoadedSample::Ptr LoadedSample::decodeHeld (juce::AudioFormatReader& reader, const juce::File& file, int frames,
+                                            const HeldRange& range, const HeldPart& part)
+{
+    const auto fileRate = reader.sampleRate;
+    const auto bits = reader.bitsPerSample;
+    const auto channels = (int) reader.numChannels;
+    const bool converts = range.rate != fileRate;
+    Ptr sample (new LoadedSample());
+
+    try
+    {
+        sample->buffer.setSize (channels, range.frames, false, true);
+
+        if (converts)
+        {
+            FileFrameConverter converter (reader, frames, range.rate, range.from);
+            if (! converter.isValid() || converter.read (sample->buffer, 0, range.frames) != range.frames)
+                return nullptr;
+        }
+        else
+        {
+            reader.read (&sample->buffer, 0, range.frames, range.from, true, true);
+            if (reader.usesFloatingPointData)
+                makeSampleValuesPlayable (sample->buffer, range.frames);
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
+
+    if (streamChanged (reader, fileRate, channels, bits))
+        return nullptr;
+
+    // Its file's audio is known by its stamp: hashing it would mean decoding it all.
+    const DecodedFile decodedFile { fileRate, channels, frames, 0 };
+    if (converts)
+        sample->convertedFrom = decodedFile;
+    else
+        sample->streamedFile = decodedFile;
+
+    sample->sampleRate = range.rate;
+    sample->file = file;
+    sample->streamedFrames = range.total;
+    sample->heldFrom = range.from;
+    sample->heldForStart = part.startFrame;
+    return sample;
+}
+
+LoadedSample::Ptr LoadedSample::heldPartAt (const LoadedSample& sample, double rate, juce::AudioFormatManager& formatManager)
+{
+    if (! sample.isStreamed() || sample.file == juce::File())
+        return nullptr;
+
+    HeldPart part;
+    part.longerThanSeconds = std::numeric_limits<double>::min(); // it streams already: only length decides
+    part.seconds = sample.heldSeconds();
+    part.startFrame = sample.heldForStart;
+    auto again = decode (sample.file, formatManager, rate, part);
+
+    const auto was = sample.decodedFile(), now = again != nullptr ? again->decodedFile() : DecodedFile();
+    if (again == nullptr || ! again->isStreamed() || now.sampleRate != was.sampleRate || now.channels != was.channels
+        || now.frames != was.frames || (sample.stamp.isKnown() && again->stamp != sample.stamp))
+        return nullptr;
+
+    again->takePlayingFrom (sample);
+    return again;
 }

@@ -5,6 +5,16 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cstdint>
+#include <optional>
+
+// How a load holds a long sample: only the part its hits start from, the rest streamed from its
+// file as voices play it (a DiskStreamer).
+struct SampleHeldPart
+{
+    double longerThanSeconds = 0.0;   // samples up to this long are held whole; 0: every one is
+    double seconds = 0.0;             // the part held, at the rate the sample is brought to
+    int startFrame = 0, endFrame = 0; // the playing range (frames of the file) of every way it is played
+};
 
 // One audio file decoded whole into memory. Immutable once built; shared by reference count so
 // that the editor can keep drawing a sample the pad has already replaced.
@@ -42,10 +52,13 @@ public:
     // The memory the audio takes: frames x channels x 4 bytes.
     std::int64_t bytesHeld() const noexcept;
 
+    using HeldPart = SampleHeldPart;
+
     // What decoding `file` at `rate` (0: its own) will take in memory, from its header alone,
     // with the frames held to what its bytes can hold; 0 when no reader opens it (it would not
     // decode). Reads a few kilobytes, never the audio.
-    static std::int64_t bytesToDecode (const juce::File& file, juce::AudioFormatManager& formatManager, double rate);
+    static std::int64_t bytesToDecode (const juce::File& file, juce::AudioFormatManager& formatManager, double rate,
+                                       const HeldPart& part = {});
 
     // What a file decoded to at its own rate, before any conversion.
     struct DecodedFile
@@ -62,6 +75,7 @@ public:
     // `streamedFrames` frames (at `sampleRate`); a DiskStreamer reads the rest as a voice plays it.
     int streamedFrames = 0;
     int heldFrom = 0;
+    int heldForStart = 0; // the kit's start frame (of the file) the held part was made for
     DecodedFile streamedFile; // what the file decoded to, for a streamed sample at the file's own rate
     bool isStreamed() const noexcept { return streamedFrames > 0; }
     double heldSeconds() const noexcept { return (getNumFrames() - streamOverlap) / sampleRate; }
@@ -75,6 +89,10 @@ public:
     // `whole` (decoded whole at the host's rate) holding only `heldFrames` frames from its
     // playing start on, the rest left to stream; null when it is too short to be worth it.
     static Ptr streamedCopy (const LoadedSample& whole, int heldFrames);
+
+    // The streamed sample `sample` with its held part made again from its file at `rate`; null
+    // when the file is not what it was at the load (its stamp, rate, channels or length changed).
+    static Ptr heldPartAt (const LoadedSample& sample, double rate, juce::AudioFormatManager& formatManager);
 
     // Non-finite values become 0; values beyond +-1000 (+60 dBFS) are clipped there.
     static void makeSampleValuesPlayable (juce::AudioBuffer<float>& buffer, int frames);
@@ -95,8 +113,11 @@ public:
     // Non-finite sample values become 0, and values beyond +-1000 (+60 dBFS) are clipped there.
     // A file at another usable rate than a usable `rate` (0: none) is converted to it piece by
     // piece as it is read, so its decoded audio is never held whole; the result is the same as
-    // converting the decoded file afterwards (SampleRateConverter::convert).
-    static Ptr decode (const juce::File& file, juce::AudioFormatManager& formatManager, double rate = 0.0);
+    // converting the decoded file afterwards (SampleRateConverter::convert). A file longer than
+    // `part` says is decoded (and converted) only as far as its held part, and streamed: frames
+    // [heldFrom, heldFrom + held) of what it decodes to whole, to within rounding.
+    static Ptr decode (const juce::File& file, juce::AudioFormatManager& formatManager, double rate = 0.0,
+                       const HeldPart& part = {});
 
     // Same, from the bytes of `file` already in memory (not copied; they must outlive the call).
     // The file's name picks the readers to try, as it does for a file on disk.
@@ -117,7 +138,7 @@ private:
 
     // The checks on `bytes` (the whole file, read from its start), then the readers on streams `open` makes.
     static Ptr decodeChecked (juce::InputStream& bytes, const StreamOpener& open, const juce::File& file,
-                              juce::AudioFormatManager& formatManager, double rate);
+                              juce::AudioFormatManager& formatManager, double rate, const HeldPart& part);
 
     // The reader for `file` once the checks on `bytes` (the whole file, read from its start) have
     // passed: the reader its name picks, or the one its first bytes name; null when none opens it.
@@ -128,10 +149,24 @@ private:
     static juce::AudioFormat* formatNamedByMagic (const StreamOpener& open, juce::AudioFormatManager& formatManager);
 
     // The memory `reader`'s audio takes decoded at `rate`, as decodeWhole would make it.
-    static std::int64_t bytesOfDecoded (const juce::AudioFormatReader& reader, juce::int64 fileBytes, double rate);
+    static std::int64_t bytesOfDecoded (const juce::AudioFormatReader& reader, juce::int64 fileBytes, double rate,
+                                        const HeldPart& part);
 
     // fileBytes < 0: the file's size is not known.
-    static Ptr decodeWhole (juce::AudioFormatReader& reader, const juce::File& file, juce::int64 fileBytes, double rate);
+    static Ptr decodeWhole (juce::AudioFormatReader& reader, const juce::File& file, juce::int64 fileBytes, double rate,
+                            const HeldPart& part = {});
+
+    // The frames of a streamed sample's held part, at the rate it plays at.
+    struct HeldRange
+    {
+        double rate = 0.0;
+        int from = 0, frames = 0, total = 0;
+    };
+    static std::optional<HeldRange> heldRange (double fileRate, double rate, juce::int64 fileFrames, const HeldPart& part);
+
+    // Only `range` of the reader's first `frames` frames, decoded and brought to its rate.
+    static Ptr decodeHeld (juce::AudioFormatReader& reader, const juce::File& file, int frames, const HeldRange& range,
+                           const HeldPart& part);
 
     // The reader's first `frames` frames read in pieces and converted to `rate` as they come.
     static Ptr decodeConverted (juce::AudioFormatReader& reader, const juce::File& file, int frames, double rate);

@@ -77,10 +77,10 @@ LoadedSample::Ptr SampleRateConverter::toRate (const LoadedSample& sample, doubl
 
     if (sample.isStreamed())
     {
-        // Only the held part is in memory: the file is the only source of the rest.
-        if (auto again = decodeAgain (sample, rate, formatsToReread))
-            if (auto part = LoadedSample::streamedCopy (*again, (int) std::ceil (sample.heldSeconds() * rate)))
-                return part;
+        // Only the held part is in memory: the file is the only source of the rest, and only
+        // that part is made again.
+        if (auto again = LoadedSample::heldPartAt (sample, rate, formatsToReread))
+            return again;
         return const_cast<LoadedSample*> (&sample); // streams at its old rate, played interpolated
     }
 

@@ -1,140 +1,85 @@
 #include "StreamedFileSource.h"
 
-#include "StreamingResampler.h"
-#include "fileaccess/RegularFile.h"
-
-#include <soxr.h>
-
 #include <algorithm>
 
-std::unique_ptr<StreamSource> StreamedFileSource::open (const LoadedSample& sample, std::int64_t from,
-                                                       juce::AudioFormatManager& formats)
+namespace
 {
-    auto stream = RegularFile::open (sample.file, RegularFile::Kind::sample).stream;
-    if (stream == nullptr)
-        return nullptr;
+    constexpr int largestRead = 8192;
+}
 
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
+StreamedFileSource::StreamedFileSource (const LoadedSample& played, OpenSampleFiles& openFiles,
+                                        std::unique_ptr<juce::AudioFormatReader> fileReader)
+    : sample (&const_cast<LoadedSample&> (played)), files (openFiles), reader (std::move (fileReader))
+{
+}
+
+std::unique_ptr<StreamSource> StreamedFileSource::open (const LoadedSample& sample, std::int64_t from, OpenSampleFiles& files)
+{
+    auto reader = files.borrow (sample);
     if (reader == nullptr)
         return nullptr;
 
-    const bool converted = sample.isConverted();
-    const double fileRate = converted ? sample.convertedFrom.sampleRate : sample.sampleRate;
-    const int channels = converted ? sample.convertedFrom.channels : sample.buffer.getNumChannels();
-    const juce::int64 frames = converted ? sample.convertedFrom.frames : sample.streamedFrames;
+    std::unique_ptr<StreamedFileSource> source (new StreamedFileSource (sample, files, std::move (reader)));
+    const auto file = sample.decodedFile();
+    source->fileFrames = file.frames;
 
-    // A file changed since the load is not the sample any more.
-    if (reader->sampleRate != fileRate || (int) reader->numChannels != channels || reader->lengthInSamples < frames)
-        return nullptr;
-
-    std::unique_ptr<StreamedFileSource> source (new StreamedFileSource());
-    source->reader = std::move (reader);
-    source->fileFrames = frames;
-    source->piece.setSize (channels, (int) StreamingResampler::largestPiece);
-
-    if (converted)
+    try
     {
-        source->resampler = StreamingResampler::createHighQuality (channels, fileRate, sample.sampleRate);
-        if (source->resampler == nullptr)
-            return nullptr;
-        source->outputFrames = (std::int64_t) StreamingResampler::convertedLength ((size_t) frames, fileRate, sample.sampleRate);
-        source->skipTo = from;
+        source->piece.setSize (file.channels, largestRead);
+        if (sample.isConverted())
+        {
+            source->converter.emplace (*source->reader, (std::int64_t) file.frames, sample.sampleRate, from);
+            if (! source->converter->isValid())
+                return nullptr;
+        }
+        else
+        {
+            source->fileFrame = from;
+        }
     }
-    else
+    catch (const std::bad_alloc&)
     {
-        source->fileFrame = from;
+        return nullptr;
     }
     return source;
 }
 
 StreamedFileSource::~StreamedFileSource()
 {
-    if (resampler != nullptr)
-        soxr_delete (resampler);
-}
-
-int StreamedFileSource::readFile (juce::AudioBuffer<float>& into, int frames)
-{
-    const int n = (int) std::min<juce::int64> (frames, fileFrames - fileFrame);
-    if (n <= 0)
-        return 0;
-
-    into.clear(); // frames the reader cannot deliver stay silent, as in a whole read
-    if (! reader->read (&into, 0, n, fileFrame, true, true))
-        return -1;
-    if (reader->usesFloatingPointData)
-        LoadedSample::makeSampleValuesPlayable (into, n);
-
-    fileFrame += n;
-    return n;
+    converter.reset(); // it reads through the reader given back here
+    if (! failed)
+        files.giveBack (*sample, std::move (reader));
 }
 
 int StreamedFileSource::read (float* left, float* right, int frames)
 {
-    if (resampler != nullptr)
-        return convert (left, right, frames);
+    frames = std::min (frames, largestRead);
+    int n = 0;
 
-    const int n = readFile (piece, std::min (frames, piece.getNumSamples()));
+    if (converter.has_value())
+    {
+        n = converter->read (piece, 0, frames);
+        failed = n < 0;
+    }
+    else
+    {
+        n = (int) std::clamp<std::int64_t> (fileFrames - fileFrame, 0, frames);
+        if (n > 0)
+        {
+            piece.clear(); // frames the reader cannot deliver stay silent, as in a whole read
+            failed = ! reader->read (&piece, 0, n, fileFrame, true, true);
+            if (failed)
+                return -1;
+            if (reader->usesFloatingPointData)
+                LoadedSample::makeSampleValuesPlayable (piece, n);
+            fileFrame += n;
+        }
+    }
+
     if (n > 0)
     {
         std::copy_n (piece.getReadPointer (0), n, left);
         std::copy_n (piece.getReadPointer (std::min (1, piece.getNumChannels() - 1)), n, right);
     }
     return n;
-}
-
-int StreamedFileSource::convert (float* left, float* right, int frames)
-{
-    const int channels = piece.getNumChannels();
-    converted.setSize (channels, frames, false, false, true);
-    int delivered = 0;
-
-    while (delivered < frames && outputFrame < outputFrames)
-    {
-        if (pieceUsed == pieceFilled && ! inputDone)
-        {
-            const int n = readFile (piece, piece.getNumSamples());
-            if (n < 0)
-                return -1;
-            pieceUsed = 0;
-            pieceFilled = n;
-            inputDone = n == 0;
-        }
-
-        const float* in[64] {};
-        float* outs[64] {};
-        for (int c = 0; c < channels; ++c)
-        {
-            in[c] = piece.getReadPointer (c) + pieceUsed;
-            outs[c] = converted.getWritePointer (c);
-        }
-
-        const auto want = (size_t) std::min<std::int64_t> (frames - delivered, outputFrames - outputFrame);
-        size_t taken = 0, written = 0;
-        const bool failed = inputDone ? soxr_process (resampler, nullptr, 0, nullptr, outs, want, &written) != nullptr
-                                      : soxr_process (resampler, in, (size_t) (pieceFilled - pieceUsed), &taken, outs, want, &written) != nullptr;
-        if (failed)
-            return -1;
-        pieceUsed += (int) taken;
-
-        // Frames before the stream's first are passed over.
-        const auto skip = (size_t) std::clamp<std::int64_t> (skipTo - outputFrame, 0, (std::int64_t) written);
-        const auto keep = written - skip;
-        std::copy_n (outs[0] + skip, keep, left + delivered);
-        std::copy_n (outs[std::min (1, channels - 1)] + skip, keep, right + delivered);
-        delivered += (int) keep;
-        outputFrame += (std::int64_t) written;
-
-        if (inputDone && written == 0)
-        {
-            // Flushed a frame or so short of the length: those frames are silent in a whole conversion too.
-            const int pad = (int) std::min<std::int64_t> (frames - delivered, outputFrames - std::max (outputFrame, skipTo));
-            std::fill_n (left + delivered, std::max (0, pad), 0.0f);
-            std::fill_n (right + delivered, std::max (0, pad), 0.0f);
-            delivered += std::max (0, pad);
-            outputFrame = outputFrames;
-        }
-    }
-
-    return delivered;
 }

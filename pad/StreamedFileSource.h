@@ -1,41 +1,35 @@
 #pragma once
 
+#include "FileFrameConverter.h"
+#include "OpenSampleFiles.h"
 #include "StreamSource.h"
-#include "LoadedSample.h"
 
 #include <memory>
-
-struct soxr;
+#include <optional>
 
 // A streamed sample's file read from a frame on, on the disk reader's thread, as the load would
-// have decoded it. At the file's own rate the reader seeks there and reads (WAV and AIFF
-// directly; FLAC and Ogg Vorbis through their decoders' seeking). At another rate the file is
-// converted from its start with the converter the load uses, and what comes before the frame is
-// passed over: a conversion begun part-way would not give the same frames, and the held part a
-// hit starts from is only a fraction of a second.
+// have decoded it: at the file's own rate by seeking there (WAV and AIFF directly; FLAC and Ogg
+// Vorbis through their decoders' seeking), at another rate through a FileFrameConverter, which
+// gives the frames a conversion of the whole file gives. The file is borrowed from the reader's
+// open files and given back at the end.
 class StreamedFileSource : public StreamSource
 {
 public:
-    // Null when the file cannot be opened or no longer has the rate, channels and length the
-    // sample was made from.
-    // `formats`: the basic formats, kept by the caller's thread.
-    static std::unique_ptr<StreamSource> open (const LoadedSample& sample, std::int64_t from, juce::AudioFormatManager& formats);
+    // Null when the file cannot be opened, or is no longer what the sample was made from.
+    static std::unique_ptr<StreamSource> open (const LoadedSample& sample, std::int64_t from, OpenSampleFiles& files);
 
     ~StreamedFileSource() override;
 
     int read (float* left, float* right, int frames) override;
 
 private:
-    StreamedFileSource() = default;
+    StreamedFileSource (const LoadedSample& sample, OpenSampleFiles& files, std::unique_ptr<juce::AudioFormatReader> reader);
 
-    int readFile (juce::AudioBuffer<float>& into, int frames); // frames of the file at its own rate
-    int convert (float* left, float* right, int frames);
-
+    LoadedSample::Ptr sample;
+    OpenSampleFiles& files;
     std::unique_ptr<juce::AudioFormatReader> reader;
-    juce::AudioBuffer<float> piece, converted; // the file's frames read ahead; one read's output
-    juce::int64 fileFrame = 0, fileFrames = 0;
-    soxr* resampler = nullptr;
-    std::int64_t outputFrame = 0, skipTo = 0, outputFrames = 0; // at the host's rate
-    int pieceUsed = 0, pieceFilled = 0;
-    bool inputDone = false;
+    std::optional<FileFrameConverter> converter;
+    juce::AudioBuffer<float> piece; // one read's frames, before they go to the two channels
+    std::int64_t fileFrame = 0, fileFrames = 0;
+    bool failed = false; // a reader that failed is not lent again
 };

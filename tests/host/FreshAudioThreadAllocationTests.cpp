@@ -27,17 +27,21 @@ namespace
         return fixtures::writeWav (file, fixtures::decayingSine (2, frames, 0.5f, 3.0f, frequency), rate, 24);
     }
 
-    // Three pads, one of them at another rate than the host's (so the resampler plays too), with
-    // filters and envelopes that the parameter changes below move.
-    juce::MemoryBlock kitState (const fixtures::TempFolder& folder)
+    // Four pads, two of them at another rate than the host's (so the resampler plays too), with
+    // filters and envelopes that the parameter changes below move; the longest streams from disk
+    // when `stream` is on (as a state from before streaming existed, the other holds it whole).
+    juce::MemoryBlock kitState (const fixtures::TempFolder& folder, bool stream)
     {
         juce::XmlElement root ("KovaltoState");
         root.setAttribute ("numPads", 13);
+        if (stream)
+            root.setAttribute ("streamSamples", 1);
 
         const std::tuple<int, int, juce::File> pads[] = {
             { 0, 36, writeTone (folder.file ("kick.wav"), hostRate, 0.03f, 6000) },
             { 1, 38, writeTone (folder.file ("snare.wav"), 48000.0, 0.2f, 5000) },
             { 2, 42, writeTone (folder.file ("hat.wav"), hostRate, 0.4f, 3000) },
+            { 3, 46, writeTone (folder.file ("ride.wav"), 48000.0, 0.05f, 48000 * 3) },
         };
 
         for (const auto& [index, note, sample] : pads)
@@ -68,6 +72,7 @@ namespace
             juce::String error;
             hosted = GetParam().load (error, hostRate, blockSize);
             ASSERT_NE (hosted, nullptr) << error;
+            hosted->playInRealTime(); // streamed hits read what the disk reader has delivered, waiting for nothing
             ASSERT_TRUE (hosted->enableAllBusesAndPrepare (hostRate, blockSize));
         }
 
@@ -87,8 +92,6 @@ namespace
 TEST_P (FreshAudioThread, PlaysNotesParameterChangesAndARestoreWithoutAHeapCall)
 {
     auto& plugin = hosted->plugin();
-    const auto state = hosted->hostStateWith (kitState (folder));
-    ASSERT_GT (state.getSize(), 0u);
 
     std::vector<juce::AudioProcessorParameter*> automated;
     for (const auto* name : { "Master Volume", "Master Pan", "Pad 1 Volume", "Pad 1 Pan", "Pad 2 Cutoff",
@@ -103,73 +106,80 @@ TEST_P (FreshAudioThread, PlaysNotesParameterChangesAndARestoreWithoutAHeapCall)
     juce::MidiBuffer midi;
     midi.ensureSize (4096);
 
-    std::atomic<bool> restored { false }, stop { false };
-    std::atomic<int> blocks { 0 }, allocations { -1 }, frees { -1 }, soundingBlocksAfterRestore { 0 };
+    for (const bool stream : { false, true })
+    {
+        SCOPED_TRACE (stream ? "streaming" : "every sample held whole");
+        const auto state = hosted->hostStateWith (kitState (folder, stream));
+        ASSERT_GT (state.getSize(), 0u);
 
-    const auto playBlock = [&] (int b) {
-        midi.clear();
-        if (b % 4 == 0)
-            for (const int note : { 36, 38, 42 })
-                midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) (60 + b % 60)), (note * 5 + b) % blockSize);
-        if (b % 4 == 2)
-            midi.addEvent (juce::MidiMessage::noteOff (1, 42), 17);
+        std::atomic<bool> restored { false }, stop { false };
+        std::atomic<int> blocks { 0 }, allocations { -1 }, frees { -1 }, soundingBlocksAfterRestore { 0 };
 
-        // Automation: every block moves every automated parameter.
-        for (size_t p = 0; p < automated.size(); ++p)
-            automated[p]->setValue (0.5f + 0.4f * std::sin (0.05f * (float) (b + 7 * (int) p)));
+        const auto playBlock = [&] (int b) {
+            midi.clear();
+            if (b % 4 == 0)
+                for (const int note : { 36, 38, 42, 46 })
+                    midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) (60 + b % 60)), (note * 5 + b) % blockSize);
+            if (b % 4 == 2)
+                midi.addEvent (juce::MidiMessage::noteOff (1, 42), 17);
 
-        plugin.processBlock (block, midi);
-    };
+            // Automation: every block moves every automated parameter.
+            for (size_t p = 0; p < automated.size(); ++p)
+                automated[p]->setValue (0.5f + 0.4f * std::sin (0.05f * (float) (b + 7 * (int) p)));
 
-    // JUCE's hosting code (this program's, not the plug-in's) sizes its own channel and event
-    // lists on the first blocks it sees: let it do so here, on another thread than the audio one.
-    // Its LV2 host queues what the plug-in sends for an editor, which the message loop empties:
-    // the waits below run that loop, as a host's message thread does.
-    for (int b = 0; b < 64; ++b)
-        playBlock (b);
+            plugin.processBlock (block, midi);
+        };
 
-    std::thread audioThread ([&] {
-        AllocationCounter counter;
-
-        for (int b = 0; ! stop; ++b)
-        {
-            const bool wasRestored = restored;
+        // JUCE's hosting code (this program's, not the plug-in's) sizes its own channel and event
+        // lists on the first blocks it sees: let it do so here, on another thread than the audio one.
+        // Its LV2 host queues what the plug-in sends for an editor, which the message loop empties:
+        // the waits below run that loop, as a host's message thread does.
+        for (int b = 0; b < 64; ++b)
             playBlock (b);
-            // About the pace of a real device, so the message thread keeps up as in a host.
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
 
-            if (wasRestored && block.getMagnitude (0, blockSize) > 0.0f)
-                ++soundingBlocksAfterRestore;
-            ++blocks;
-        }
+        std::thread audioThread ([&] {
+            AllocationCounter counter;
 
-        allocations = counter.allocations();
-        frees = counter.frees();
-    });
+            for (int b = 0; ! stop; ++b)
+            {
+                const bool wasRestored = restored;
+                playBlock (b);
+                // About the pace of a real device, so the message thread keeps up as in a host.
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
 
-    const auto waitForBlocks = [&] (int count) {
-        const int target = blocks + count;
-        while (blocks < target && ! stop)
-            host::runMessageLoopFor (2);
-    };
+                if (wasRestored && block.getMagnitude (0, blockSize) > 0.0f)
+                    ++soundingBlocksAfterRestore;
+                ++blocks;
+            }
 
-    waitForBlocks (20);
-    plugin.setStateInformation (state.getData(), (int) state.getSize());
-    restored = true;
+            allocations = counter.allocations();
+            frees = counter.frees();
+        });
 
-    // Until the restored kit has sounded for a while (its samples reach the audio thread when
-    // decoded), or a generous time has passed on a slow machine.
-    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
-    while (soundingBlocksAfterRestore < 40 && juce::Time::getMillisecondCounter() < deadline)
-        waitForBlocks (1);
-    waitForBlocks (20);
+        const auto waitForBlocks = [&] (int count) {
+            const int target = blocks + count;
+            while (blocks < target && ! stop)
+                host::runMessageLoopFor (2);
+        };
 
-    stop = true;
-    audioThread.join();
+        waitForBlocks (20);
+        plugin.setStateInformation (state.getData(), (int) state.getSize());
+        restored = true;
 
-    EXPECT_GE (soundingBlocksAfterRestore, 40) << "the restored kit never sounded";
-    EXPECT_EQ (allocations, 0) << "heap allocations on the audio thread over " << blocks << " blocks";
-    EXPECT_EQ (frees, 0) << "heap frees on the audio thread over " << blocks << " blocks";
+        // Until the restored kit has sounded for a while (its samples reach the audio thread when
+        // decoded), or a generous time has passed on a slow machine.
+        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+        while (soundingBlocksAfterRestore < 40 && juce::Time::getMillisecondCounter() < deadline)
+            waitForBlocks (1);
+        waitForBlocks (20);
+
+        stop = true;
+        audioThread.join();
+
+        EXPECT_GE (soundingBlocksAfterRestore, 40) << "the restored kit never sounded";
+        EXPECT_EQ (allocations, 0) << "heap allocations on the audio thread over " << blocks << " blocks";
+        EXPECT_EQ (frees, 0) << "heap frees on the audio thread over " << blocks << " blocks";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Bundles, FreshAudioThread, ::testing::ValuesIn (host::bundleFormats), host::bundleFormatName);

@@ -155,6 +155,7 @@ namespace host
         sampleRate = newSampleRate;
         blockSize = newBlockSize;
         instance->setRateAndBufferSizeDetails (sampleRate, blockSize);
+        instance->setNonRealtime (offline);
         instance->prepareToPlay (sampleRate, blockSize);
     }
 

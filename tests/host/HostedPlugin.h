@@ -46,6 +46,11 @@ namespace host
 
         bool isLv2() const;
 
+        // Tests render blocks as fast as they run, and say so as a host bouncing offline does
+        // (the plug-in then waits for its disk reader); from the next prepare on, this one plays
+        // at a device's pace, as a live host does, and says that instead.
+        void playInRealTime() noexcept { offline = false; }
+
         double getSampleRate() const noexcept { return sampleRate; }
         int getBlockSize() const noexcept { return blockSize; }
 
@@ -62,6 +67,7 @@ namespace host
         juce::PluginDescription pluginDescription;
         double sampleRate = 44100.0;
         int blockSize = 512;
+        bool offline = true;
     };
 
     // A MIDI event at a frame counted from the start of a render.

@@ -317,7 +317,8 @@ TEST (RenderProgram, RendersAFolderOfSamplesMappedOntoThePads)
 }
 
 // Long samples streamed from disk render the same file as held whole, at the kit's rate and
-// converted, and the summary says whether any hit was cut short.
+// converted (to within the converter's rounding: a stream's conversion starts part-way through
+// its file), and the summary says whether any hit was cut short.
 TEST (RenderProgram, StreamingGivesTheSameFileAsHoldingEverySample)
 {
     fixtures::TempFolder folder;
@@ -333,7 +334,7 @@ TEST (RenderProgram, StreamingGivesTheSameFileAsHoldingEverySample)
     for (const char* rate : { "48000", "44100" })
     {
         SCOPED_TRACE (rate);
-        juce::MemoryBlock rendered[2];
+        juce::AudioBuffer<float> rendered[2];
         for (const bool stream : { false, true })
         {
             const auto out = folder.file (juce::String ("beat") + (stream ? "-streamed" : "") + ".wav");
@@ -344,9 +345,15 @@ TEST (RenderProgram, StreamingGivesTheSameFileAsHoldingEverySample)
             const auto run = runRenderer (arguments);
             ASSERT_EQ (run.exitCode, 0) << run.output;
             EXPECT_EQ (run.output.contains (", 0 streamed hits cut short)"), stream) << run.output;
-            ASSERT_TRUE (out.loadFileAsData (rendered[stream ? 1 : 0]));
+            rendered[stream ? 1 : 0] = readWav (out);
         }
-        EXPECT_GT (rendered[0].getSize(), (size_t) 48000 * 3 * 8);
-        EXPECT_TRUE (rendered[0] == rendered[1]) << "the streamed render differs";
+        ASSERT_GT (rendered[0].getNumSamples(), 48000 * 3);
+        ASSERT_EQ (rendered[1].getNumSamples(), rendered[0].getNumSamples());
+        float largest = 0.0f;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < rendered[0].getNumSamples(); ++i)
+                largest = std::max (largest, std::abs (rendered[0].getSample (c, i) - rendered[1].getSample (c, i)));
+        EXPECT_LE (largest, 1.0e-6f) << "the streamed render differs";
+        EXPECT_GT (rendered[0].getMagnitude (0, rendered[0].getNumSamples()), 0.1f);
     }
 }

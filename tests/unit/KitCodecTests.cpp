@@ -255,6 +255,7 @@ TEST (KitCodecs, DocumentsParseToTheExpectedDescription)
             // None of these states stores them: written before they existed.
             expected.master.volumeOnEveryBus = false;
             expected.master.panLaw = 0; // constant power, as before the master's balance
+            expected.master.streamSamples = false; // every sample held whole, as before streaming
         }
         c.expectedChange (expected);
         EXPECT_TRUE (result.kit == expected) << kitFolder;

@@ -196,18 +196,20 @@ TEST (KitLoad, AKitOverTheMemoryBudgetIsRefusedBeforeAnythingIsDecoded)
     const auto kitFile = folder.file ("big.drumkit");
     ASSERT_TRUE (DrumkitFile::write (kitOfFiles (files), kitFile));
 
+    // Streamed, only the parts held in memory count.
     struct Case
     {
         int budgetMegabytes;
-        bool loads;
+        bool stream, loads;
     };
 
-    for (const auto& c : { Case { 2, false }, Case { 3, true } })
+    for (const auto& c : { Case { 2, false, false }, Case { 3, false, true }, Case { 2, true, true } })
     {
-        SCOPED_TRACE (c.budgetMegabytes);
+        SCOPED_TRACE (testing::Message() << c.budgetMegabytes << (c.stream ? " MB, streaming" : " MB, held whole"));
         const BudgetOf budget (c.budgetMegabytes);
         KovaltoProcessor processor;
         useOldKit (processor, folder.path());
+        processor.streamSamples = c.stream;
         const auto before = fixtures::describeKit (processor, fixtures::SampleIdentity::exactObjects);
 
         juce::StringArray messages;
@@ -215,7 +217,8 @@ TEST (KitLoad, AKitOverTheMemoryBudgetIsRefusedBeforeAnythingIsDecoded)
 
         if (c.loads)
         {
-            EXPECT_TRUE (processor.pads[1].hasSample());
+            ASSERT_TRUE (processor.pads[1].hasSample());
+            EXPECT_EQ (processor.pads[1].getDisplaySample()->isStreamed(), c.stream);
             continue;
         }
 
@@ -239,7 +242,18 @@ TEST (KitLoad, An8BitFileThatGrowsBeyondTheBudgetAsFloatIsRefusedWithinLittleMem
     const auto before = fixtures::describeKit (processor, fixtures::SampleIdentity::exactObjects);
     const auto peakBefore = peakResidentKilobytes();
 
-    const auto load = processor.applyKit (kitOfFiles ({ huge }), KovaltoProcessor::FailedSamples::failTheLoadWhenNoneLoads);
+    // Streamed, it loads and holds a fraction of a second of it.
+    auto streamed = kitOfFiles ({ huge });
+    streamed.master.streamSamples = true;
+    KovaltoProcessor streaming;
+    EXPECT_TRUE (streaming.applyKit (streamed, KovaltoProcessor::FailedSamples::failTheLoadWhenNoneLoads).applied());
+    ASSERT_TRUE (streaming.pads[0].hasSample());
+    EXPECT_TRUE (streaming.pads[0].getDisplaySample()->isStreamed());
+    EXPECT_LT (peakResidentKilobytes() - peakBefore, 100 * 1024);
+
+    auto wholeKit = kitOfFiles ({ huge });
+    wholeKit.master.streamSamples = false;
+    const auto load = processor.applyKit (wholeKit, KovaltoProcessor::FailedSamples::failTheLoadWhenNoneLoads);
 
     EXPECT_FALSE (load.applied());
     EXPECT_TRUE (load.error.contains ("256.0 MB")) << load.error;
@@ -248,7 +262,7 @@ TEST (KitLoad, An8BitFileThatGrowsBeyondTheBudgetAsFloatIsRefusedWithinLittleMem
     EXPECT_LT (peakResidentKilobytes() - peakBefore, 100 * 1024);
 
     // A host restore of it keeps the pad's path, marked, rather than losing it.
-    const auto restore = processor.applyKit (kitOfFiles ({ huge }), KovaltoProcessor::FailedSamples::keepTheirPaths);
+    const auto restore = processor.applyKit (wholeKit, KovaltoProcessor::FailedSamples::keepTheirPaths);
     EXPECT_TRUE (restore.applied());
     EXPECT_EQ (processor.pads[0].getSamplePath(), huge);
     EXPECT_TRUE (processor.pads[0].sampleMissing.load());

@@ -35,6 +35,7 @@ namespace
                 pad.outputBus = 0;
             }
             processor.limiterEnabled = false; // sixteen hits add up beyond full scale
+            processor.setNonRealtime (true); // rendered as fast as the test runs, as a bounce is
             processor.prepareToPlay (rate, blockSize);
         }
 

@@ -46,6 +46,7 @@ namespace
             processor.pads[2].reverbSize = 0.8f;
             processor.pads[3].voices = 1;
             processor.limiterEnabled = false;
+            processor.setNonRealtime (true); // rendered as fast as the test runs, as a bounce is
             processor.prepareToPlay (rate, blockSize);
         }
 

@@ -1,3 +1,4 @@
+#include "engine/KitSampleDecoder.h"
 #include "engine/KovaltoProcessor.h"
 #include "pad/DiskStreamer.h"
 #include "pad/PadVoice.h"
@@ -122,29 +123,85 @@ TEST (Streaming, AStreamedHitPlaysTheSameFramesAsTheSampleHeldWhole)
             const auto whole = LoadedSample::decode (file, manager, hostRate);
             ASSERT_NE (whole, nullptr) << format.name;
 
-            // Hits from the start, from just before the end of the held part, and from past it.
+            // Hits from the start, from just before the end of the held part, and from past it;
+            // the held part cut from the sample decoded whole (streaming switched on for a kit
+            // held already), or the only part decoded (a load with streaming on).
             for (const int offset : { 0, (int) (fileRate * heldFrames / hostRate) - 30, (int) fileRate / 2 })
-            {
-                whole->startFrame = offset;
-                const auto streamed = LoadedSample::streamedCopy (*whole, heldFrames);
-                ASSERT_NE (streamed, nullptr);
-                ASSERT_TRUE (streamed->isStreamed());
-                EXPECT_LT (streamed->getNumFrames(), heldFrames + 200);
+                for (const bool decodedAlone : { false, true })
+                {
+                    whole->startFrame = offset;
+                    const auto cut = LoadedSample::streamedCopy (*whole, heldFrames);
+                    ASSERT_NE (cut, nullptr);
+                    const auto streamed = decodedAlone ? LoadedSample::decode (file, manager, hostRate, { 1.0, heldFrames / hostRate, offset, 0 }) : cut;
+                    ASSERT_NE (streamed, nullptr);
+                    ASSERT_TRUE (streamed->isStreamed());
+                    EXPECT_LT (streamed->getNumFrames(), heldFrames + 200);
+                    EXPECT_EQ (streamed->heldFrom, cut->heldFrom);
+                    streamed->startFrame = offset;
 
-                for (const float transpose : { 0.0f, 3.5f, -7.0f })
-                    for (const int block : { 1, 64, 4096 })
-                    {
-                        SCOPED_TRACE (testing::Message() << format.name << " at " << fileRate << " Hz, offset " << offset
-                                                         << ", " << transpose << " semitones, blocks of " << block);
-                        const auto before = streamer.underruns();
-                        const auto expected = renderHit (*whole, nullptr, block, transpose, maxFrames);
-                        const auto got = renderHit (*streamed, &streamer, block, transpose, maxFrames);
-                        ASSERT_GT (peak (expected), 0.1f);
-                        EXPECT_LE (largestDifference (expected, got), 1.0e-6f);
-                        EXPECT_EQ (streamer.underruns(), before);
-                    }
-            }
+                    for (const float transpose : { 0.0f, 3.5f, -7.0f })
+                        for (const int block : { 1, 64, 4096 })
+                        {
+                            SCOPED_TRACE (testing::Message() << format.name << " at " << fileRate << " Hz, offset " << offset
+                                                             << (decodedAlone ? ", held part decoded alone, " : ", held part cut, ")
+                                                             << transpose << " semitones, blocks of " << block);
+                            const auto before = streamer.underruns();
+                            const auto expected = renderHit (*whole, nullptr, block, transpose, maxFrames);
+                            const auto got = renderHit (*streamed, &streamer, block, transpose, maxFrames);
+                            ASSERT_GT (peak (expected), 0.1f);
+                            EXPECT_LE (largestDifference (expected, got), 1.0e-6f);
+                            EXPECT_EQ (streamer.underruns(), before);
+                        }
+                }
         }
+}
+
+// A load with streaming on decodes (and converts) only the held parts, and the memory budget
+// counts those: a kit far larger than the budget loads when its held parts fit.
+TEST (Streaming, ALoadThatStreamsDecodesAndCountsOnlyTheHeldParts)
+{
+    fixtures::TempFolder folder;
+    auto manager = std::make_shared<juce::AudioFormatManager>();
+    manager->registerBasicFormats();
+
+    std::vector<KitSampleSource> sources;
+    for (const double fileRate : { 44100.0, 48000.0, 96000.0 })
+    {
+        KitSampleSource source;
+        source.path = fixtures::writeWav (folder.file ("long" + juce::String ((int) fileRate) + ".wav"), stereoSignal (fileRate), fileRate, 24);
+        sources.push_back (source);
+    }
+    constexpr std::int64_t heldBytes = 2 * (heldFrames + LoadedSample::streamOverlap) * sizeof (float);
+    constexpr std::int64_t wholeBytes = 2 * (std::int64_t) hostRate * fileSeconds * sizeof (float);
+
+    for (const bool stream : { false, true })
+    {
+        SCOPED_TRACE (stream ? "streaming" : "held whole");
+        KitSampleDecoder::Options options;
+        options.rate = hostRate;
+        options.budgetBytes = 3 * (wholeBytes / 2); // all three held parts, half of one sample held whole
+        options.streamLongerThanSeconds = stream ? 1.0 : 0.0;
+        const auto decoded = KitSampleDecoder::decodeKit (sources, manager, options);
+
+        if (! stream)
+        {
+            EXPECT_TRUE (decoded.refusal.isNotEmpty());
+            continue;
+        }
+        ASSERT_TRUE (decoded.refusal.isEmpty()) << decoded.refusal;
+        ASSERT_EQ (decoded.results.size(), sources.size());
+        std::vector<SampleSet::Ptr> sets;
+        for (const auto& result : decoded.results)
+        {
+            ASSERT_NE (result.set, nullptr);
+            const auto& sample = *result.set->layers[0]->samples[0];
+            EXPECT_TRUE (sample.isStreamed());
+            EXPECT_EQ (sample.sampleRate, hostRate);
+            EXPECT_EQ (sample.totalFrames(), (int) hostRate * fileSeconds);
+            sets.push_back (result.set);
+        }
+        EXPECT_EQ (KitSampleDecoder::bytesHeldBy (sets), 3 * heldBytes);
+    }
 }
 
 // A choke whose fade outlasts a ring of frames keeps reading the file as it fades.
@@ -228,8 +285,8 @@ TEST (Streaming, AReaderThatFallsBehindFadesTheHitOutAndCountsItThenNewHitsPlayW
     juce::AudioFormatManager manager;
     manager.registerBasicFormats();
     std::atomic<bool> late { true };
-    DiskStreamer streamer (4, [&late, &manager] (const LoadedSample& sample, std::int64_t from) -> std::unique_ptr<StreamSource> {
-        auto file = StreamedFileSource::open (sample, from, manager);
+    DiskStreamer streamer (4, [&late] (const LoadedSample& sample, std::int64_t from, OpenSampleFiles& files) -> std::unique_ptr<StreamSource> {
+        auto file = StreamedFileSource::open (sample, from, files);
         return file == nullptr ? nullptr : std::make_unique<LateSource> (std::move (file), late);
     });
 

@@ -130,6 +130,7 @@ int RenderCommand::run (const juce::StringArray& arguments, const juce::File& wo
     }
 
     KovaltoProcessor processor (KovaltoProcessor::StartingKit::emptyPads); // RenderKit fills it
+    processor.streamSamples = settings.stream; // before the kit loads: it decodes as the render plays it
     const auto kit = RenderKit::load (processor, settings, executable, kitsFolder);
     if (kit.result.failed())
         return fail (err, kit.result.getErrorMessage(), failure);
