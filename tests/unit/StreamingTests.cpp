@@ -528,7 +528,9 @@ TEST (Streaming, AReaderStuckInAReadIsNotWaitedForWhenTheStreamerStops)
     ASSERT_NE (streamed, nullptr);
 
     StuckRead stuck;
-    DiskStreamer streamer (2, [&stuck] (const LoadedSample&, std::int64_t) { return std::make_unique<StuckSource> (stuck); });
+    DiskStreamer streamer (2, [&stuck] (const LoadedSample&, std::int64_t, OpenSampleFiles&) -> std::unique_ptr<StreamSource> {
+        return std::make_unique<StuckSource> (stuck);
+    });
     const int id = streamer.claim (*streamed, heldFrames);
     ASSERT_GE (id, 0);
     {
