@@ -1,4 +1,6 @@
 #include "BenchSupport.h"
+#include "engine/KitSampleDecoder.h"
+#include "pad/PitchedCopies.h"
 #include "pad/SampleInterpolator.h"
 #include "support/WavFixtures.h"
 
@@ -227,6 +229,23 @@ BENCHMARK (BM_InterpolatorReads)
     ->Args ({ 0, 500 })
     ->Args ({ 1, 500 });
 
+// Making a pad's pitched copy (off the audio thread): seconds of a stereo sample pitched per
+// second of one core, at +3.7 and -12 semitones.
+static void BM_PitchedCopyMaking (benchmark::State& state)
+{
+    const auto sample = benchsupport::noise (2, (int) (2.0 * rate), rate, 3);
+    const double step = std::pow (2.0, (double) state.range (0) / 10.0 / 12.0);
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        const auto start = benchsupport::threadSeconds();
+        benchmark::DoNotOptimize (PitchedCopies::pitched (sample, step).getReadPointer (0));
+        seconds += benchsupport::threadSeconds() - start;
+    }
+    state.counters["sampleSecondsPerSecond"] = (double) state.iterations() * 2.0 / seconds;
+}
+BENCHMARK (BM_PitchedCopyMaking)->ArgName ("tenthsOfSemitones")->Arg (37)->Arg (-120)->Unit (benchmark::kMillisecond);
+
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
@@ -301,7 +320,9 @@ BENCHMARK (BM_VoicesAtMatchedAndConvertedRates)->Unit (benchmark::kMillisecond);
 // kick, snare, hats and toms) and a dense roll (one pad, a hit every 10 ms, all 16 voices
 // sounding), each rendered at pitch 0 and with every pad at +3.7 semitones, side by side in one
 // loop. "grooveRatio" and "rollRatio" are the transposed run's CPU time over pitch 0's; pitch 0
-// copies frames, transposed reads go through the band-limited interpolator.
+// copies frames, and so do transposed hits once their pad's pitched copies are made (as they are
+// once a pitch has settled; hits with a detune of their own read through the band-limited
+// interpolator). "copyMemory" is what the groove kit's copies hold over what its samples hold.
 static void BM_PitchedAgainstPitchZero (benchmark::State& state)
 {
     struct Setup
@@ -370,6 +391,14 @@ static void BM_PitchedAgainstPitchZero (benchmark::State& state)
         ++block;
     }
 
+    std::int64_t copyBytes = 0;
+    std::vector<SampleSet::Ptr> sets;
+    for (int i = 0; i < groovePitched.processor.getNumPads(); ++i)
+    {
+        copyBytes += groovePitched.processor.pads[(size_t) i].pitchedCopyBytes();
+        sets.push_back (groovePitched.processor.pads[(size_t) i].getSampleSet());
+    }
+    state.counters["copyMemory"] = (double) copyBytes / (double) KitSampleDecoder::bytesHeldBy (sets);
     state.counters["grooveRatio"] = groovePitched.seconds / groove.seconds;
     state.counters["rollRatio"] = rollPitched.seconds / roll.seconds;
     state.counters["grooveRealtime"] = (double) state.iterations() * blockSize / rate / groove.seconds;

@@ -29,7 +29,10 @@ KovaltoProcessor::KovaltoProcessor (StartingKit startingKit)
 {
     formatManager.registerBasicFormats();
     for (size_t i = 0; i < pads.size(); ++i)
+    {
         pads[i].setRandomSeed ((juce::int64) (0x4b6f76616c746fLL + (juce::int64) i * 7919));
+        pads[i].readStreamsWith (&diskStreamer);
+    }
     applyDefaultKit();
     if (startingKit == StartingKit::factoryKit)
         applyFactoryKit();
@@ -51,10 +54,10 @@ KovaltoProcessor::~KovaltoProcessor()
 
     // A reader stuck in a read that never returns (a dead mount) is neither waited for nor
     // killed, which would take the host down: the streamer is left to it, in a module kept loaded.
-    if (diskStreamer != nullptr && ! diskStreamer->stopWithin (500))
+    if (! diskStreamer.stopWithin (500))
     {
         ModuleLifetime::keepLoaded();
-        [[maybe_unused]] auto* leftToItsReader = diskStreamer.release();
+        [[maybe_unused]] auto* leftToItsReader = ownedStreamer.release();
     }
 }
 
@@ -147,8 +150,7 @@ void KovaltoProcessor::loadSampleIntoPad (int padIndex, const juce::File& file, 
         const juce::ScopedLock lock (applyLock);
         pads[(size_t) padIndex].setSamples (decoded.results.front().set, source, false);
     }
-    makePitchedCopiesOf ({ (size_t) padIndex });
-    accountForHeldSamples();
+    makePitchedCopiesOf ({ (size_t) padIndex }); // and accounts for what the kit holds
 }
 
 bool KovaltoProcessor::loadKitFromFolder (const juce::File& folder, LoadProgress* progress, juce::StringArray* messages)
@@ -298,6 +300,7 @@ void KovaltoProcessor::makePitchedCopies()
 void KovaltoProcessor::makePitchedCopiesOf (const std::vector<size_t>& padIndices)
 {
     const float tune = masterTune.load();
+    accountForHeldSamples(); // the samples just published among them: copies get only what they leave
     auto room = memoryBudget.availableForLoad() - memoryBudget.held();
     for (const auto i : padIndices)
     {
@@ -308,6 +311,15 @@ void KovaltoProcessor::makePitchedCopiesOf (const std::vector<size_t>& padIndice
         room -= pads[i].pitchedCopyBytes() - before;
     }
     accountForHeldSamples();
+}
+
+void KovaltoProcessor::applyStreamingChoice()
+{
+    const bool streaming = streamSamples.load();
+    if (streaming)
+        diskStreamer.start();
+    for (auto& pad : pads)
+        pad.streamSamplesLongerThan (streamingThreshold (streaming));
 }
 
 void KovaltoProcessor::accountForHeldSamples()
@@ -335,6 +347,16 @@ namespace
 
         return true;
     }
+
+    bool streamsSome (const SampleSet* set)
+    {
+        if (set != nullptr)
+            for (auto* layer : set->layers)
+                for (auto* sample : layer->samples)
+                    if (sample->isStreamed())
+                        return true;
+        return false;
+    }
 }
 
 KovaltoProcessor::KitApplyResult KovaltoProcessor::applyKit (const KitDescription& description, FailedSamples failed,
@@ -344,7 +366,8 @@ KovaltoProcessor::KitApplyResult KovaltoProcessor::applyKit (const KitDescriptio
     kit.holdToRanges();
 
     // A pad keeps its samples only when they are what it would load now: the same source, all
-    // loaded, their files unchanged on the disk.
+    // loaded, their files unchanged on the disk, and held whole if the kit streams nothing
+    // (one held whole streams as it is published).
     const auto count = juce::jmin (kit.pads.size(), pads.size());
     std::vector<KitSampleSource> held;
     std::vector<SampleSet::Ptr> heldSets;
@@ -353,7 +376,7 @@ KovaltoProcessor::KitApplyResult KovaltoProcessor::applyKit (const KitDescriptio
     {
         held.push_back (pads[i].getSampleSource());
         heldSets.push_back (pads[i].getSampleSet());
-        unchanged.push_back (stillOnTheDisk (heldSets.back().get()));
+        unchanged.push_back (stillOnTheDisk (heldSets.back().get()) && (kit.master.streamSamples || ! streamsSome (heldSets.back().get())));
     }
 
     std::vector<size_t> padsToLoad;
@@ -465,6 +488,7 @@ KovaltoProcessor::KitApplyResult KovaltoProcessor::applyKit (const KitDescriptio
         limiterEnabled = kit.master.limiterEnabled;
         masterVolumeOnEveryBus = kit.master.volumeOnEveryBus;
         streamSamples = kit.master.streamSamples;
+        applyStreamingChoice(); // before the new samples are published, so they take it
         multiOut = kit.multiOut;
 
         for (size_t i = 0; i < count; ++i)
@@ -484,8 +508,7 @@ KovaltoProcessor::KitApplyResult KovaltoProcessor::applyKit (const KitDescriptio
     for (const auto k : padsToLoad)
         pads[k].freeReplacedSamples();
 
-    makePitchedCopies();
-    accountForHeldSamples();
+    makePitchedCopies(); // and accounts for what the kit holds
     return result;
 }
 
@@ -529,15 +552,9 @@ void KovaltoProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     }
 
     // Every pad, not only the active ones: a kit or state may raise numPads at any time.
-    const bool streaming = streamSamples.load();
-    if (streaming && diskStreamer == nullptr)
-        diskStreamer = std::make_unique<DiskStreamer>();
     for (auto& pad : pads)
-    {
         pad.prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock, &converted);
-        pad.streamWith (diskStreamer.get(), streamingThreshold (streaming));
-    }
-    makePitchedCopies(); // the samples at a new rate, or streamed now
+    applyStreamingChoice();
 
     if (newRate)
     {
@@ -546,6 +563,7 @@ void KovaltoProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
         accountForHeldSamples();
         returnFreedMemoryToTheSystem (memoryBudget.held()); // the samples at the old rate, let go
     }
+    makePitchedCopies(); // of the samples at a new rate, or streamed now
 
     masterSection.prepare (sampleRate);
 
@@ -798,8 +816,8 @@ void KovaltoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     const int numSamples = buffer.getNumSamples();
 
     // Rendering offline, the block waits for the disk rather than cut streamed hits short.
-    if (diskStreamer != nullptr && isNonRealtime())
-        diskStreamer->waitForFramesAhead (StreamRing::capacity / 2, 10000);
+    if (isNonRealtime())
+        diskStreamer.waitForFramesAhead (StreamRing::capacity / 2, 10000);
 
     const int activePads = getNumPads();
     const int padsToRender = updateActivePads (activePads);

@@ -53,7 +53,8 @@ public:
     std::atomic<bool> limiterEnabled { true };
     std::atomic<bool> masterVolumeOnEveryBus { KitMasterDescription().volumeOnEveryBus }; // else the main pair alone
     std::atomic<bool> multiOut { false }; // off: every pad plays through the main pair and the master
-    // Long samples stream from disk (see KitMasterDescription); a change applies at the next prepareToPlay.
+    // Long samples stream from disk (see KitMasterDescription). A kit or state applied sets it and
+    // its samples together; set here, it applies at the next prepareToPlay.
     std::atomic<bool> streamSamples { KitMasterDescription().streamSamples };
     std::atomic<float> levelLeft { 0.0f };
     std::atomic<float> levelRight { 0.0f };
@@ -77,7 +78,7 @@ public:
 
     // Streamed hits cut short because the disk did not deliver their frames in time, since the
     // instance started (for the editor and the renderer).
-    std::uint64_t streamUnderruns() const noexcept { return diskStreamer != nullptr ? diskStreamer->underruns() : 0; }
+    std::uint64_t streamUnderruns() const noexcept { return diskStreamer.underruns(); }
     void setNumPads (int newNumPads) noexcept; // kept within 0..maxPads
 
     //==== The kit as a description (any thread but the audio thread) ====
@@ -195,8 +196,13 @@ public:
     void makePitchedCopies();
 
 private:
-    // Made at the first prepareToPlay with streaming on, kept from then on (the pads' voices point to it).
-    std::unique_ptr<DiskStreamer> diskStreamer;
+    // The pads' voices point to it from the constructor on; its reader thread starts once
+    // streaming is first on. Destroyed before the pads, when nothing plays, unless its reader is
+    // stuck in a read (see the destructor).
+    std::unique_ptr<DiskStreamer> ownedStreamer = std::make_unique<DiskStreamer>();
+    DiskStreamer& diskStreamer = *ownedStreamer;
+    // The pads stream as streamSamples says now, and the reader runs if they do.
+    void applyStreamingChoice();
 
     static constexpr int allSoundOff = 120, allNotesOff = 123; // the controllers hosts send to stop and panic
 

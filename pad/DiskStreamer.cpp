@@ -10,12 +10,16 @@ DiskStreamer::DiskStreamer (int count, SourceMaker maker)
     if (! makeSource)
         makeSource = &StreamedFileSource::open;
 
+    ringMemory.calloc ((size_t) count * (size_t) StreamRing::floatsPerRing);
     for (int i = 0; i < count; ++i)
-        streams.push_back (std::make_unique<Stream>());
+        streams.push_back (std::make_unique<Stream> (ringMemory.get() + (size_t) i * (size_t) StreamRing::floatsPerRing));
     for (auto& channel : scratch)
         channel.resize ((size_t) chunkFrames);
+}
 
-    startThread();
+void DiskStreamer::start()
+{
+    std::call_once (started, [this] { startThread(); });
 }
 
 DiskStreamer::~DiskStreamer()

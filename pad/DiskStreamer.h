@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 // The background reader of streamed samples. A voice that plays a sample held only in part
@@ -35,12 +36,16 @@ public:
     static constexpr int defaultStreams = 512;
     static constexpr const char* threadName = "Kovalto reader"; // Linux names threads in 15 characters
 
+    // The streams and their rings are made here; the reader thread starts with start().
     explicit DiskStreamer (int streams = defaultStreams, SourceMaker makeSource = {});
     ~DiskStreamer() override;
 
     // Tells the reader to stop and waits up to `timeoutMs` for it: false when it is still inside
     // a read (of a file on a dead mount, say), which it leaves for good once the read returns.
     bool stopWithin (int timeoutMs);
+
+    // Starts the reader thread, if it is not running yet (any thread but the audio thread).
+    void start();
 
     // Audio thread. A stream of `sample` from frame `from` on, or -1 when all are taken.
     int claim (const LoadedSample& sample, std::int64_t from) noexcept;
@@ -73,6 +78,8 @@ private:
 
     struct Stream
     {
+        explicit Stream (float* ringMemory) noexcept : ring (ringMemory) {}
+
         std::atomic<int> state { free };
         std::atomic<bool> ended { false }; // no more frames come: the sample's end, or a lost file
         std::atomic<bool> lost { false };
@@ -90,11 +97,14 @@ private:
     bool serve (Stream& stream); // true when it did something
     void finish (Stream& stream);
 
+    // Every ring's frames in one block, calloc'd: pages no stream reaches are never made resident.
+    juce::HeapBlock<float> ringMemory;
     std::vector<std::unique_ptr<Stream>> streams;
     SourceMaker makeSource;
     OpenSampleFiles openFiles; // the reader thread's; outlives every stream's source
     std::vector<float> scratch[2];
     std::atomic<std::uint64_t> underrunCount { 0 };
+    std::once_flag started;
 
     JUCE_DECLARE_NON_COPYABLE (DiskStreamer)
 };

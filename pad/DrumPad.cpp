@@ -136,11 +136,14 @@ SampleSet::Ptr DrumPad::atPublishedForm (SampleSet::Ptr set) const
                                             streamLongerThan.load());
 }
 
-void DrumPad::streamWith (DiskStreamer* reader, double longerThanSeconds)
+void DrumPad::readStreamsWith (DiskStreamer* reader)
 {
     for (auto& voice : voicePool)
         voice.streamFrom (reader);
+}
 
+void DrumPad::streamSamplesLongerThan (double longerThanSeconds)
+{
     const std::lock_guard<std::mutex> lock (publishLock);
     streamLongerThan = longerThanSeconds;
     auto current = handover.current();

@@ -115,11 +115,14 @@ public:
     void prepareToPlay (double newSampleRate, int samplesPerBlock, SampleRateConverter::Conversions* converted = nullptr);
     void reset(); // silent at once, effect tails too; the audio thread may call it as well
 
+    // `reader` (null: none) streams the rest of streamed samples as voices play them. Set once,
+    // before the pad plays.
+    void readStreamsWith (DiskStreamer* reader);
+
     // Samples longer than `longerThanSeconds` (0: none) are published holding only their first
-    // part (StreamedSamples), and `reader` (null: none) streams the rest as voices play them.
-    // Host thread, audio stopped; samples published from then on follow it, those held now are
-    // streamed too when `longerThanSeconds` is not 0.
-    void streamWith (DiskStreamer* reader, double longerThanSeconds);
+    // part (StreamedSamples): those published from now on, and those held now when it is not 0.
+    // Any thread but the audio thread.
+    void streamSamplesLongerThan (double longerThanSeconds);
 
     //==== Loading (message thread or the host's state thread) ====
     // Both decode everything first and leave the pad exactly as it was when nothing decodes.

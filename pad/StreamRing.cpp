@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-StreamRing::StreamRing() : frames ((size_t) (2 * (capacity + guard)), true)
+StreamRing::StreamRing (float* memory) noexcept
 {
-    data[0] = frames.get();
-    data[1] = frames.get() + capacity + guard;
+    data[0] = memory;
+    data[1] = memory + capacity + guard;
 }
 
 void StreamRing::reset (std::int64_t from) noexcept

@@ -17,7 +17,9 @@ public:
     static constexpr int capacity = 1 << 14; // frames: 0.34 s at 48 kHz, four blocks of 4096 pitched up an octave
     static constexpr int guard = 1024; // the interpolator's reads of a run, up to 14 frames a frame
 
-    StreamRing();
+    // Both channels' frames, floatsPerRing of them, in `memory` (kept by the caller).
+    static constexpr int floatsPerRing = 2 * (capacity + guard);
+    explicit StreamRing (float* memory) noexcept;
 
     // Reader thread, while the audio thread does not read it: empty, its next frame `from`.
     void reset (std::int64_t from) noexcept;
@@ -40,8 +42,6 @@ public:
     bool window (std::int64_t from, int frames, const float* (&channels)[2]) const noexcept;
 
 private:
-    // Both channels in one block, calloc'd: pages a stream never reaches are never made resident.
-    juce::HeapBlock<float> frames;
     float* data[2];
     std::atomic<std::int64_t> written { 0 }, neededFrom { 0 };
 

@@ -1,5 +1,6 @@
 #include "engine/KitSampleDecoder.h"
 #include "engine/KovaltoProcessor.h"
+#include "formats/StateChunk.h"
 #include "pad/DiskStreamer.h"
 #include "pad/PadVoice.h"
 #include "pad/StreamedFileSource.h"
@@ -112,6 +113,7 @@ TEST (Streaming, AStreamedHitPlaysTheSameFramesAsTheSampleHeldWhole)
     juce::AudioFormatManager manager;
     manager.registerBasicFormats();
     DiskStreamer streamer (8);
+    streamer.start();
     const int maxFrames = (int) (hostRate * fileSeconds * 2) + 4096;
 
     for (const auto& format : formats())
@@ -211,6 +213,7 @@ TEST (Streaming, ALongFadeOfAStreamedHitPlaysTheSameFramesAsTheHeldHit)
     juce::AudioFormatManager manager;
     manager.registerBasicFormats();
     DiskStreamer streamer (2);
+    streamer.start();
 
     const auto file = fixtures::writeWav (folder.file ("long.wav"), stereoSignal (hostRate), hostRate, 24);
     const auto whole = LoadedSample::decode (file, manager, hostRate);
@@ -289,6 +292,7 @@ TEST (Streaming, AReaderThatFallsBehindFadesTheHitOutAndCountsItThenNewHitsPlayW
         auto file = StreamedFileSource::open (sample, from, files);
         return file == nullptr ? nullptr : std::make_unique<LateSource> (std::move (file), late);
     });
+    streamer.start();
 
     // A plain tone: its own largest step between frames is small and known.
     const auto tone = fixtures::makeBuffer (2, (int) hostRate * fileSeconds, [] (int i) {
@@ -336,6 +340,7 @@ TEST (Streaming, AHitOfAFileDeletedOrChangedSinceTheLoadFadesOutWhereTheHeldPart
     juce::AudioFormatManager manager;
     manager.registerBasicFormats();
     DiskStreamer streamer (4);
+    streamer.start();
     const auto tone = fixtures::makeBuffer (2, (int) hostRate * fileSeconds, [] (int i) {
         return 0.8f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 200.0 * i / hostRate);
     });
@@ -467,6 +472,34 @@ TEST (Streaming, TheChoiceIsStoredAndAStateFromBeforeItHoldsEverySampleWhole)
     restored.streamSamples = true;
     restored.setStateInformation (withoutIt.getData(), (int) withoutIt.getSize());
     EXPECT_FALSE (restored.streamSamples.load());
+}
+
+// A restored state's choice holds from the restore on, not from the host's next prepare: its
+// long samples are held whole (decoded again) or streamed at once.
+TEST (Streaming, TheChoiceOfARestoredStateTakesEffectAtOnce)
+{
+    fixtures::TempFolder folder;
+    const auto file = fixtures::writeWav (folder.file ("long.wav"), stereoSignal (44100.0), 44100.0, 24);
+    StreamingRig rig (true, file);
+    ASSERT_TRUE (rig.streams());
+
+    for (const bool stream : { false, true, false })
+    {
+        SCOPED_TRACE (stream ? "streaming" : "held whole");
+        auto kit = rig.processor.describeKit();
+        kit.master.streamSamples = stream;
+        juce::MemoryBlock state;
+        StateChunk::write (kit, state, {});
+        rig.processor.setStateInformation (state.getData(), (int) state.getSize());
+
+        EXPECT_EQ (rig.processor.streamSamples.load(), stream);
+        EXPECT_EQ (rig.streams(), stream);
+        const auto sample = rig.processor.pads[0].getDisplaySample();
+        ASSERT_NE (sample, nullptr);
+        EXPECT_EQ (sample->sampleRate, hostRate);
+        EXPECT_NEAR (sample->totalFrames(), hostRate * fileSeconds, 2.0);
+        EXPECT_FALSE (rig.processor.pads[0].sampleMissing.load());
+    }
 }
 
 TEST (Streaming, APadWhoseStreamedFileWentAwayIsMarkedMissingAndItsHitsFade)
