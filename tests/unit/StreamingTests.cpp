@@ -564,6 +564,7 @@ TEST (Streaming, AReaderStuckInAReadIsNotWaitedForWhenTheStreamerStops)
     DiskStreamer streamer (2, [&stuck] (const LoadedSample&, std::int64_t, OpenSampleFiles&) -> std::unique_ptr<StreamSource> {
         return std::make_unique<StuckSource> (stuck);
     });
+    streamer.start();
     const int id = streamer.claim (*streamed, heldFrames);
     ASSERT_GE (id, 0);
     {
