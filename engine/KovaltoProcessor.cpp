@@ -4,6 +4,7 @@
 #include "FactoryKitLocation.h"
 #include "FreedMemory.h"
 #include "MasterSection.h"
+#include "ModuleLifetime.h"
 #include "PadDescription.h"
 #include "editor/KovaltoEditor.h"
 #include "formats/DrumkitFile.h"
@@ -50,6 +51,14 @@ KovaltoProcessor::~KovaltoProcessor()
     copiesCancelled = true;
     std::unique_lock<std::mutex> lock (copyRunLock);
     copyRunEnded.wait (lock, [this] { return ! copyRunPending; });
+
+    // A reader stuck in a read that never returns (a dead mount) is neither waited for nor
+    // killed, which would take the host down: the streamer is left to it, in a module kept loaded.
+    if (! diskStreamer.stopWithin (500))
+    {
+        ModuleLifetime::keepLoaded();
+        [[maybe_unused]] auto* leftToItsReader = ownedStreamer.release();
+    }
 }
 
 void KovaltoProcessor::applyDefaultKit()
