@@ -324,8 +324,8 @@ BENCHMARK (BM_VoicesAtMatchedAndConvertedRates)->Unit (benchmark::kMillisecond);
 // once a pitch has settled; hits with a detune of their own read through the band-limited
 // interpolator). "copyMemory" is what the groove kit's copies hold over what its samples hold.
 // "grooveStreamedRatio" and "rollStreamedRatio": the same with 2-second samples, which a new
-// instance streams from disk, and whose transposed hits read through the interpolator (there are
-// no pitched copies of streamed samples).
+// instance streams from disk; their transposed hits play the pitched copy of the held part
+// (150 ms) and then read the stream through the interpolator.
 static void BM_PitchedAgainstPitchZero (benchmark::State& state)
 {
     struct Setup

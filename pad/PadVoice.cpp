@@ -16,13 +16,14 @@ void PadVoice::start (const LoadedSample& newSample, float newVelocity, float le
     detuneSemitones = detune;
     position = newSample.playStart();
     copyAudio = nullptr;
-    if (copy != nullptr && copy->original == &newSample && ! newSample.isStreamed())
+    if (copy != nullptr && copy->original == &newSample)
     {
         const auto& frames = copy->audio->frames;
         copyAudio = copy->audio.get();
         copyFrames[0] = frames.getReadPointer (0);
         copyFrames[1] = frames.getReadPointer (std::min (1, frames.getNumChannels() - 1));
         copyEnd = copy->end;
+        copyFrom = copy->from;
         copyTranspose = copy->transpose;
         copyStep = copy->step;
         copyHostRate = copy->hostRate;
@@ -84,7 +85,7 @@ void PadVoice::leaveCopy() noexcept
 {
     if (copyAudio == nullptr)
         return;
-    position *= copyStep;
+    position = copyFrom + position * copyStep;
     copyAudio = nullptr;
     ratioHostRate = 0.0;
 }
@@ -217,7 +218,7 @@ bool PadVoice::fadeIfBehind (int numSamples, double step) noexcept
 
 int PadVoice::readFrames (double& at, double step, int count, float* left, float* right) const noexcept
 {
-    if (sample->isStreamed())
+    if (sample->isStreamed() && copyAudio == nullptr)
         return readStreamed (at, step, count, left, right);
 
     const auto& buffer = sample->buffer;
@@ -345,6 +346,17 @@ void PadVoice::render (float* left, float* right, int numSamples, const BlockSet
     if (! active)
         return;
 
+    // The copy of a streamed sample's held part is exact up to copyEnd: the frames from there on
+    // come from the stream, through the interpolator, from the same place.
+    if (copyAudio != nullptr && sample->isStreamed() && position + numSamples > (double) copyEnd)
+    {
+        const int onCopy = std::max (0, (int) std::floor ((double) copyEnd - position));
+        render (left, right, onCopy, settings);
+        leaveCopy();
+        render (left + onCopy, right + onCopy, numSamples - onCopy, settings);
+        return;
+    }
+
     if (fadeFramesLeft > 0)
     {
         renderFade (left, right, numSamples, settings);
@@ -353,7 +365,7 @@ void PadVoice::render (float* left, float* right, int numSamples, const BlockSet
 
     const double step = ratioFor (settings);
 
-    if (sample->isStreamed() && fadeIfBehind (numSamples, step))
+    if (sample->isStreamed() && copyAudio == nullptr && fadeIfBehind (numSamples, step))
     {
         if (active)
             renderFade (left, right, numSamples, settings);
@@ -379,6 +391,8 @@ void PadVoice::render (float* left, float* right, int numSamples, const BlockSet
 
 void PadVoice::letTheReaderMoveOn() noexcept
 {
+    if (copyAudio != nullptr)
+        return; // none of the ring read yet; `position` counts frames of the copy
     if (auto* ring = streamer != nullptr ? streamer->ringOf (streamId) : nullptr)
         ring->keepFrom ((std::int64_t) position - kernelReach - 1);
 }

@@ -39,7 +39,8 @@ public:
     // `detune` semitones are its own on top of the pad's; `order` tells older hits from newer ones.
     // With a `copy` (of `sample`, kept alive by the caller's published copies until it stops
     // saying so by leaveCopy) the hit reads the copy's frames as they lie while its pitch is the
-    // copy's, and the sample through the interpolator once the pitch moves off it.
+    // copy's, and the sample through the interpolator once the pitch moves off it or, for a
+    // streamed sample, once it has played what the copy of the held part holds.
     void start (const LoadedSample& sample, float velocity, float level, float detune,
                 const PadEnvelope::Times& times, float sampleRate, std::uint64_t order,
                 const PitchedCopies::Copy* copy = nullptr) noexcept;
@@ -156,7 +157,7 @@ private:
     // frames then.
     const PitchedCopies::Audio* copyAudio = nullptr;
     const float* copyFrames[2] {};
-    int copyEnd = 0;
+    int copyEnd = 0, copyFrom = 0;
     float copyTranspose = 0.0f;
     double copyStep = 1.0, copyHostRate = 0.0;
 };

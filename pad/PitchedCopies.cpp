@@ -79,16 +79,29 @@ PitchedCopies::Ptr PitchedCopies::make (const SampleSet& set, std::uint64_t setG
             // The voice's own arithmetic, so that a hit tells its copy's pitch by equality.
             const float transpose = padTranspose + sample->pitchOffset;
             const double step = std::pow (2.0, (double) transpose / 12.0) * (sample->sampleRate / hostRate);
-            if (sample->isStreamed() || step == 1.0 || ! (step >= lowestStep && step <= highestStep)
-                || sample->getNumFrames() == 0 || ! copied.insert (sample).second)
+            if (step == 1.0 || ! (step >= lowestStep && step <= highestStep) || sample->getNumFrames() == 0
+                || ! copied.insert (sample).second)
                 continue;
 
             const auto& buffer = sample->buffer;
+            const int copyFrames = (int) std::ceil (buffer.getNumSamples() / step);
+            const double start = (sample->playStart() - sample->heldFrom) / step;
+            int end = std::min (copyFrames, (int) std::ceil ((sample->playEnd() - sample->heldFrom) / step));
+            if (sample->isStreamed())
+            {
+                // A held part is pitched alone: near its end the copy lacks what follows it, and
+                // a hit leaves the copy for the stream before that. Near its start it lacks what
+                // precedes it, unless that is the file's start: a hit from later on gets no copy.
+                end = copyFrames - (int) std::ceil (edgeFrames * std::max (1.0, 1.0 / step));
+                if (sample->heldFrom > 0 || end <= start)
+                    continue;
+            }
+
+
             auto& audio = audioByKey[{ buffer.getReadPointer (0), buffer.getNumSamples(), step }];
             if (audio == nullptr)
             {
-                const auto bytes = (std::int64_t) std::ceil (buffer.getNumSamples() / step) * buffer.getNumChannels()
-                                 * (std::int64_t) sizeof (float);
+                const auto bytes = (std::int64_t) copyFrames * buffer.getNumChannels() * (std::int64_t) sizeof (float);
                 if (spent + bytes > budgetBytes)
                     continue; // played through the interpolator
                 audio = new Audio();
@@ -102,8 +115,9 @@ PitchedCopies::Ptr PitchedCopies::make (const SampleSet& set, std::uint64_t setG
             copy.step = step;
             copy.hostRate = hostRate;
             copy.audio = audio;
-            copy.end = std::min (audio->frames.getNumSamples(), (int) std::ceil (sample->playEnd() / step));
-            copy.start = std::min ((double) copy.end, sample->playStart() / step);
+            copy.from = sample->heldFrom;
+            copy.end = std::min (audio->frames.getNumSamples(), end);
+            copy.start = std::min ((double) copy.end, start);
             made->copies.push_back (std::move (copy));
         }
     }

@@ -11,8 +11,8 @@
 // libsoxr's (SampleRateConverter's resampler at its wide-passband quality: a pitch shift by
 // resampling is a rate change by the pitch ratio), whose passband is flatter and whose stopband
 // deeper than the interpolator's. The interpolator stays for what a copy cannot serve: a random
-// detune per hit, a pitch that moves, streamed samples (only their first part is in memory), and
-// the time until the copies are made. Copies take memory (1 / pitch ratio of their sample's: 0.8
+// detune per hit, a pitch that moves, a streamed sample once a hit has played past the copy of
+// its held part (the only part in memory), and the time until the copies are made. Copies take memory (1 / pitch ratio of their sample's: 0.8
 // at +3.7 semitones, 2 at -12), which the memory budget counts.
 //
 // Immutable once published (PublishedHandover); each copy's audio is reference counted, so a
@@ -35,9 +35,10 @@ public:
         float transpose = 0.0f;  // semitones the copy plays the original at: the pad's plus the sample's own
         double step = 1.0;       // frames of the original per frame of the copy
         double hostRate = 0.0;   // the rate it plays at
-        Audio::Ptr audio;        // the original's whole buffer, pitched
-        double start = 0.0;      // the original's playing range in frames of the copy
-        int end = 0;
+        Audio::Ptr audio;        // the original's whole buffer (a streamed sample's held part), pitched
+        int from = 0;            // the original's frame at the copy's first: its held part's first
+        double start = 0.0;      // the original's playing range in frames of the copy; for a
+        int end = 0;             // streamed sample, `end` is where the copy stops being exact
     };
 
     std::uint64_t generation = 0;    // set by the handover
@@ -65,8 +66,15 @@ public:
     // original's frames) and four octaves up; beyond them the interpolator plays the sample.
     static constexpr double lowestStep = 0.25, highestStep = 16.0;
 
+    // The frames at either edge of a copy that the resampler's filter reaches beyond its
+    // original's buffer, in frames of whichever of the two runs at the lower rate: at a held
+    // part's end the copy differs there from the copy of the whole sample (measured: from 360
+    // frames in at -144 dB).
+    static constexpr int edgeFrames = 512;
+
     // Copies of every sample of `set` (published as `setGeneration`) that plays pitched at
-    // `padTranspose` in a host at `hostRate`, held whole (not streamed), with a pitch ratio
+    // `padTranspose` in a host at `hostRate`, held whole or streamed (of the held part only,
+    // when a hit starts far enough inside it to play some of the copy), with a pitch ratio
     // between lowestStep and highestStep, as long as their audio fits in `budgetBytes`. Audio
     // `earlier` holds for the same set at the same rate and pitch is shared, not made again.
     // Null when no sample needs a copy.

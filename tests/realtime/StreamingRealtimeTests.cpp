@@ -89,8 +89,9 @@ namespace
     };
 }
 
-// Streaming voices start, read their rings, fall behind now and then and end, while loads
-// replace the samples they stream: nothing allocated or freed on the audio thread, at each rate.
+// Streaming voices start, read their rings (the pitched pads' hits first the pitched copy of the
+// held part), fall behind now and then and end, while loads replace the samples they stream:
+// nothing allocated or freed on the audio thread, at each rate.
 TEST (StreamingAudioThread, AllocatesNothingWhileHitsStreamAndLoadsReplaceThem)
 {
     if (! AllocationCounter::available())
@@ -106,6 +107,7 @@ TEST (StreamingAudioThread, AllocatesNothingWhileHitsStreamAndLoadsReplaceThem)
     juce::AudioBuffer<float> buffer (14, maxBlock);
     juce::MidiBuffer midi;
     midi.ensureSize (4096);
+    int hitsOnHeldPartCopies = 0;
     for (const double rate : { 48000.0, 44100.0 })
     {
         SCOPED_TRACE (rate);
@@ -119,9 +121,15 @@ TEST (StreamingAudioThread, AllocatesNothingWhileHitsStreamAndLoadsReplaceThem)
             ASSERT_EQ (calls.allocations, 0) << "block " << block;
             ASSERT_EQ (calls.frees, 0) << "block " << block;
             ASSERT_TRUE (realtime::allFinite (buffer));
+            for (int i = 0; i < 16; ++i)
+            {
+                const auto& voice = processor.pads[(size_t) i].newestVoice();
+                hitsOnHeldPartCopies += voice.isActive() && voice.copyPlayed() != nullptr && voice.sample->isStreamed() ? 1 : 0;
+            }
             std::this_thread::sleep_for (std::chrono::microseconds (500));
         }
     }
+    EXPECT_GT (hitsOnHeldPartCopies, 0);
 }
 
 // The hand-over between the audio thread and the disk reader under loads and rate changes; run

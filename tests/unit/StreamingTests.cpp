@@ -3,6 +3,7 @@
 #include "formats/StateChunk.h"
 #include "pad/DiskStreamer.h"
 #include "pad/PadVoice.h"
+#include "pad/PitchedCopies.h"
 #include "pad/StreamedFileSource.h"
 #include "support/WavFixtures.h"
 
@@ -68,14 +69,17 @@ namespace
     }
 
     // Renders a hit of `sample` to its end in blocks of `block` frames; with a streamer, lets its
-    // reader fill the rings every `waitEvery` frames as a disk that keeps up would.
+    // reader fill the rings every `waitEvery` frames as a disk that keeps up would. With a pitched
+    // `copy` the hit starts on it, and `leftCopyInBlockAt` tells the first frame of the block in
+    // which it left it.
     juce::AudioBuffer<float> renderHit (const LoadedSample& sample, DiskStreamer* streamer, int block, float transpose,
-                                        int maxFrames, int waitEvery = 2048)
+                                        int maxFrames, int waitEvery = 2048, const PitchedCopies::Copy* copy = nullptr,
+                                        int* leftCopyInBlockAt = nullptr)
     {
         PadVoice voice;
         voice.streamFrom (streamer);
         const auto settings = settingsFor (transpose);
-        voice.start (sample, 1.0f, 1.0f, 0.0f, settings.envelope, (float) hostRate, 1);
+        voice.start (sample, 1.0f, 1.0f, 0.0f, settings.envelope, (float) hostRate, 1, copy);
 
         juce::AudioBuffer<float> out (2, maxFrames);
         out.clear();
@@ -88,18 +92,21 @@ namespace
                 sinceWait = 0;
             }
             const int n = std::min (block, maxFrames - at);
+            const bool onCopy = voice.copyPlayed() != nullptr;
             voice.render (out.getWritePointer (0, at), out.getWritePointer (1, at), n, settings);
+            if (leftCopyInBlockAt != nullptr && onCopy && voice.copyPlayed() == nullptr)
+                *leftCopyInBlockAt = at;
             sinceWait += n;
         }
         voice.silence();
         return out;
     }
 
-    float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int from = 0)
     {
         float largest = 0.0f;
         for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < a.getNumSamples(); ++i)
+            for (int i = from; i < a.getNumSamples(); ++i)
                 largest = std::max (largest, std::abs (a.getSample (c, i) - b.getSample (c, i)));
         return largest;
     }
@@ -155,6 +162,76 @@ TEST (Streaming, AStreamedHitPlaysTheSameFramesAsTheSampleHeldWhole)
                             EXPECT_EQ (streamer.underruns(), before);
                         }
                 }
+        }
+}
+
+// At a pad's settled pitch a hit plays the pitched copy of a streamed sample's held part, and
+// before it reaches the copy's end, where the copy lacks what follows the held part, goes on
+// from the same place in the stream through the interpolator. Against a hit that read the
+// interpolator all along it stays as close as a copy and the interpolator are anywhere, across
+// the switch and after it, so the switch is not heard. A hit that starts past the file's start
+// gets no copy: the copy lacks what precedes its held part too.
+TEST (Streaming, AHitLeavesTheCopyOfItsHeldPartForTheStreamUnheard)
+{
+    fixtures::TempFolder folder;
+    juce::AudioFormatManager manager;
+    manager.registerBasicFormats();
+    DiskStreamer streamer (4);
+    streamer.start();
+    constexpr int frames = 40000;
+
+    for (const double fileRate : { hostRate, 44100.0 })
+        for (const float pitch : { 3.7f, 12.0f, 24.0f, -12.0f, -24.0f })
+        {
+            // Tones over the band where both ways of reading pass every one flat: below 0.8 of
+            // the host's Nyquist frequency once pitched and well below the file's.
+            const double top = std::min (0.8 * hostRate / 2.0 / std::max (1.0, std::pow (2.0, pitch / 12.0)), 0.55 * fileRate / 2.0);
+            const auto tones = fixtures::makeBuffer (2, (int) fileRate * fileSeconds, [&] (int i) {
+                float v = 0.0f;
+                for (const double fraction : { 0.02, 0.15, 0.57, 1.0 })
+                    v += 0.12f * (float) std::sin (juce::MathConstants<double>::twoPi * fraction * top * i / fileRate);
+                return v;
+            });
+            const auto name = "tones" + juce::String ((int) fileRate) + "_" + juce::String (pitch) + ".wav";
+            const auto file = fixtures::writeWav (folder.file (name), tones, fileRate, 24);
+
+            const auto streamed = LoadedSample::decode (file, manager, hostRate, { 1.0, heldFrames / hostRate, 0, 0 });
+            ASSERT_TRUE (streamed != nullptr && streamed->isStreamed());
+            SampleSet::Ptr set (new SampleSet());
+            set->layers.add (new SampleLayer (0.0f, 1.0f))->samples.add (streamed);
+            constexpr std::int64_t plentyOfMemory = std::int64_t (1) << 40;
+            const auto copies = PitchedCopies::make (*set, 1, pitch, hostRate, nullptr, plentyOfMemory);
+            ASSERT_NE (copies, nullptr);
+            const auto* copy = copies->find (streamed.get());
+            ASSERT_NE (copy, nullptr);
+            const int copyFrames = copy->end - (int) copy->start;
+            // Each way meets the sample's start its own way: compared past its first frames, 256
+            // of the output's and of the sample's own.
+            const int pastTheStart = (int) std::ceil (256.0 * std::max (1.0, 1.0 / copy->step));
+
+            for (const int block : { 64, 4096 })
+            {
+                SCOPED_TRACE (testing::Message() << fileRate << " Hz file, " << pitch << " semitones, blocks of " << block);
+                const auto before = streamer.underruns();
+                int leftAt = -1;
+                const auto interpolated = renderHit (*streamed, &streamer, block, pitch, frames);
+                const auto interpolatedUnderruns = streamer.underruns() - before;
+                const auto switched = renderHit (*streamed, &streamer, block, pitch, frames, 2048, copy, &leftAt);
+                EXPECT_GT (leftAt, copyFrames - block) << "left the copy a block or more before its end";
+                EXPECT_LE (leftAt, copyFrames);
+                const float loudest = peak (interpolated);
+                ASSERT_GT (loudest, 0.2f);
+                const double apart = juce::Decibels::gainToDecibels (largestDifference (interpolated, switched, pastTheStart) / loudest, -200.0f);
+                EXPECT_LT (apart, -60.0);
+                EXPECT_EQ (streamer.underruns() - before, 2 * interpolatedUnderruns) << "the copy changes what the stream must deliver";
+            }
+
+            const auto fromLater = LoadedSample::decode (file, manager, hostRate, { 1.0, heldFrames / hostRate, 4000, 0 });
+            ASSERT_TRUE (fromLater != nullptr && fromLater->isStreamed());
+            fromLater->startFrame = 4000;
+            SampleSet::Ptr laterSet (new SampleSet());
+            laterSet->layers.add (new SampleLayer (0.0f, 1.0f))->samples.add (fromLater);
+            EXPECT_EQ (PitchedCopies::make (*laterSet, 2, pitch, hostRate, nullptr, plentyOfMemory), nullptr);
         }
 }
 
