@@ -23,7 +23,8 @@
 // (just above that frequency, which pitching down brings into the band) 60 dB down; the short
 // kernel lost 6 dB of that tone and left its image at -29 dB. The longer kernel costs about 1.5
 // times as much per frame as the short one, which only hits with a detune of their own, a pitch
-// on the move and streamed samples pay: a hit at a pad's settled pitch plays its pitched copy.
+// on the move and streamed samples past their held part pay: a hit at a pad's settled pitch
+// plays its pitched copy.
 //
 // Cost: the kernels are polyphase tables made once at start-up (64 phases per frame, blended
 // linearly between neighbours, each phase normalised so a constant passes unchanged). A voice
