@@ -1,4 +1,6 @@
 #include "BenchSupport.h"
+#include "engine/KitSampleDecoder.h"
+#include "pad/PitchedCopies.h"
 #include "pad/SampleInterpolator.h"
 #include "support/WavFixtures.h"
 
@@ -227,6 +229,23 @@ BENCHMARK (BM_InterpolatorReads)
     ->Args ({ 0, 500 })
     ->Args ({ 1, 500 });
 
+// Making a pad's pitched copy (off the audio thread): seconds of a stereo sample pitched per
+// second of one core, at +3.7 and -12 semitones.
+static void BM_PitchedCopyMaking (benchmark::State& state)
+{
+    const auto sample = benchsupport::noise (2, (int) (2.0 * rate), rate, 3);
+    const double step = std::pow (2.0, (double) state.range (0) / 10.0 / 12.0);
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        const auto start = benchsupport::threadSeconds();
+        benchmark::DoNotOptimize (PitchedCopies::pitched (sample, step).getReadPointer (0));
+        seconds += benchsupport::threadSeconds() - start;
+    }
+    state.counters["sampleSecondsPerSecond"] = (double) state.iterations() * 2.0 / seconds;
+}
+BENCHMARK (BM_PitchedCopyMaking)->ArgName ("tenthsOfSemitones")->Arg (37)->Arg (-120)->Unit (benchmark::kMillisecond);
+
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
@@ -301,7 +320,12 @@ BENCHMARK (BM_VoicesAtMatchedAndConvertedRates)->Unit (benchmark::kMillisecond);
 // kick, snare, hats and toms) and a dense roll (one pad, a hit every 10 ms, all 16 voices
 // sounding), each rendered at pitch 0 and with every pad at +3.7 semitones, side by side in one
 // loop. "grooveRatio" and "rollRatio" are the transposed run's CPU time over pitch 0's; pitch 0
-// copies frames, transposed reads go through the band-limited interpolator.
+// copies frames, and so do transposed hits once their pad's pitched copies are made (as they are
+// once a pitch has settled; hits with a detune of their own read through the band-limited
+// interpolator). "copyMemory" is what the groove kit's copies hold over what its samples hold.
+// "grooveStreamedRatio": the groove with 2-second samples, which a new instance streams from
+// disk, and whose transposed hits read through the interpolator (there are no pitched copies of
+// streamed samples).
 static void BM_PitchedAgainstPitchZero (benchmark::State& state)
 {
     struct Setup
@@ -311,10 +335,11 @@ static void BM_PitchedAgainstPitchZero (benchmark::State& state)
         bool roll;
         double seconds = 0.0;
 
-        Setup (bool isRoll, float pitch) : roll (isRoll)
+        Setup (bool isRoll, float pitch, double sampleSeconds = 0.5) : roll (isRoll)
         {
-            fixtures::writeWav (sample.getFile(), benchsupport::noise (2, (int) (0.5 * rate), rate, 9), rate, 24);
+            fixtures::writeWav (sample.getFile(), benchsupport::noise (2, (int) (sampleSeconds * rate), rate, 9), rate, 24);
             const int pads = roll ? 1 : 8;
+            processor.setNonRealtime (true); // streams wait for the disk reader, as in a bounce
             processor.setNumPads (pads);
             processor.prepareToPlay (rate, blockSize);
             for (int i = 0; i < pads; ++i)
@@ -351,7 +376,8 @@ static void BM_PitchedAgainstPitchZero (benchmark::State& state)
     };
 
     Setup groove (false, 0.0f), groovePitched (false, 3.7f), roll (true, 0.0f), rollPitched (true, 3.7f);
-    Setup* const all[] = { &groove, &groovePitched, &roll, &rollPitched };
+    Setup grooveStreamed (false, 0.0f, 2.0), grooveStreamedPitched (false, 3.7f, 2.0);
+    Setup* const all[] = { &groove, &groovePitched, &roll, &rollPitched, &grooveStreamed, &grooveStreamedPitched };
 
     juce::AudioBuffer<float> buffer (2 * KovaltoProcessor::numOutputBuses, blockSize);
     int block = 0;
@@ -370,8 +396,19 @@ static void BM_PitchedAgainstPitchZero (benchmark::State& state)
         ++block;
     }
 
+    std::int64_t copyBytes = 0;
+    std::vector<SampleSet::Ptr> sets;
+    for (int i = 0; i < groovePitched.processor.getNumPads(); ++i)
+    {
+        copyBytes += groovePitched.processor.pads[(size_t) i].pitchedCopyBytes();
+        sets.push_back (groovePitched.processor.pads[(size_t) i].getSampleSet());
+    }
+    state.counters["copyMemory"] = (double) copyBytes / (double) KitSampleDecoder::bytesHeldBy (sets);
     state.counters["grooveRatio"] = groovePitched.seconds / groove.seconds;
     state.counters["rollRatio"] = rollPitched.seconds / roll.seconds;
+    state.counters["grooveStreamedRatio"] = grooveStreamedPitched.seconds / grooveStreamed.seconds;
+    if (const auto shown = grooveStreamedPitched.processor.pads[0].getDisplaySample(); shown == nullptr || ! shown->isStreamed())
+        state.SkipWithError ("the long samples do not stream");
     state.counters["grooveRealtime"] = (double) state.iterations() * blockSize / rate / groove.seconds;
 }
 BENCHMARK (BM_PitchedAgainstPitchZero)->Unit (benchmark::kMillisecond);

@@ -1,8 +1,9 @@
 #include "DecodingThreads.h"
 
+#include "ModuleLifetime.h"
+
 #include <chrono>
 #include <condition_variable>
-#include <dlfcn.h>
 #include <mutex>
 #include <vector>
 
@@ -47,15 +48,6 @@ DecodingThreads::DecodingThreads()
 
 namespace
 {
-    // A host unloads a plug-in's module once its last instance has gone: threads still running
-    // its code would then crash. Loading it once more, never to be unloaded, keeps it.
-    void keepThisModuleLoaded()
-    {
-        Dl_info info {};
-        if (::dladdr (reinterpret_cast<void*> (&keepThisModuleLoaded), &info) != 0 && info.dli_fname != nullptr)
-            ::dlopen (info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-    }
-
     // Pools left to their stuck threads. Never destroyed, not even at exit (that would wait for
     // them, then kill them), yet reachable, so not reported as leaks.
     void leaveRunning (std::unique_ptr<juce::ThreadPool> pool)
@@ -73,7 +65,7 @@ DecodingThreads::~DecodingThreads()
     if (pool->removeAllJobs (true, 500))
         return;
 
-    keepThisModuleLoaded();
+    ModuleLifetime::keepLoaded();
     leaveRunning (std::move (pool));
 }
 

@@ -15,7 +15,7 @@ public:
     // Waits briefly for the jobs still running, which were all told to stop. One stuck in a read
     // that never returns (a dead mount) is neither waited for nor killed (a killed thread
     // unwinding through a job aborts the process): the threads are left to finish on their own,
-    // and the module their code lives in stays loaded for them.
+    // and the module their code lives in stays loaded for them (ModuleLifetime).
     ~DecodingThreads();
 
     // Runs job(i) for every i below `count` on the pool while the calling thread waits, and

@@ -4,6 +4,7 @@
 #include "FactoryKitLocation.h"
 #include "FreedMemory.h"
 #include "MasterSection.h"
+#include "ModuleLifetime.h"
 #include "PadDescription.h"
 #include "editor/KovaltoEditor.h"
 #include "formats/DrumkitFile.h"
@@ -50,6 +51,14 @@ KovaltoProcessor::~KovaltoProcessor()
     copiesCancelled = true;
     std::unique_lock<std::mutex> lock (copyRunLock);
     copyRunEnded.wait (lock, [this] { return ! copyRunPending; });
+
+    // A reader stuck in a read that never returns (a dead mount) is neither waited for nor
+    // killed, which would take the host down: the streamer is left to it, in a module kept loaded.
+    if (! diskStreamer.stopWithin (500))
+    {
+        ModuleLifetime::keepLoaded();
+        [[maybe_unused]] auto* leftToItsReader = ownedStreamer.release();
+    }
 }
 
 void KovaltoProcessor::applyDefaultKit()
@@ -141,8 +150,7 @@ void KovaltoProcessor::loadSampleIntoPad (int padIndex, const juce::File& file, 
         const juce::ScopedLock lock (applyLock);
         pads[(size_t) padIndex].setSamples (decoded.results.front().set, source, false);
     }
-    makePitchedCopiesOf ({ (size_t) padIndex });
-    accountForHeldSamples();
+    makePitchedCopiesOf ({ (size_t) padIndex }); // and accounts for what the kit holds
 }
 
 bool KovaltoProcessor::loadKitFromFolder (const juce::File& folder, LoadProgress* progress, juce::StringArray* messages)
@@ -292,6 +300,7 @@ void KovaltoProcessor::makePitchedCopies()
 void KovaltoProcessor::makePitchedCopiesOf (const std::vector<size_t>& padIndices)
 {
     const float tune = masterTune.load();
+    accountForHeldSamples(); // the samples just published among them: copies get only what they leave
     auto room = memoryBudget.availableForLoad() - memoryBudget.held();
     for (const auto i : padIndices)
     {
@@ -499,8 +508,7 @@ KovaltoProcessor::KitApplyResult KovaltoProcessor::applyKit (const KitDescriptio
     for (const auto k : padsToLoad)
         pads[k].freeReplacedSamples();
 
-    makePitchedCopies();
-    accountForHeldSamples();
+    makePitchedCopies(); // and accounts for what the kit holds
     return result;
 }
 
@@ -547,7 +555,6 @@ void KovaltoProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     for (auto& pad : pads)
         pad.prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock, &converted);
     applyStreamingChoice();
-    makePitchedCopies(); // the samples at a new rate, or streamed now
 
     if (newRate)
     {
@@ -556,6 +563,7 @@ void KovaltoProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
         accountForHeldSamples();
         returnFreedMemoryToTheSystem (memoryBudget.held()); // the samples at the old rate, let go
     }
+    makePitchedCopies(); // of the samples at a new rate, or streamed now
 
     masterSection.prepare (sampleRate);
 

@@ -197,8 +197,10 @@ public:
 
 private:
     // The pads' voices point to it from the constructor on; its reader thread starts once
-    // streaming is first on. Destroyed before the pads, when nothing plays.
-    DiskStreamer diskStreamer;
+    // streaming is first on. Destroyed before the pads, when nothing plays, unless its reader is
+    // stuck in a read (see the destructor).
+    std::unique_ptr<DiskStreamer> ownedStreamer = std::make_unique<DiskStreamer>();
+    DiskStreamer& diskStreamer = *ownedStreamer;
     // The pads stream as streamSamples says now, and the reader runs if they do.
     void applyStreamingChoice();
 

@@ -30,6 +30,13 @@ DiskStreamer::~DiskStreamer()
             finish (*stream);
 }
 
+bool DiskStreamer::stopWithin (int timeoutMs)
+{
+    signalThreadShouldExit();
+    notify();
+    return waitForThreadToExit (timeoutMs);
+}
+
 int DiskStreamer::claim (const LoadedSample& sample, std::int64_t from) noexcept
 {
     for (int id = 0; id < (int) streams.size(); ++id)

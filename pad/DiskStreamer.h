@@ -40,6 +40,10 @@ public:
     explicit DiskStreamer (int streams = defaultStreams, SourceMaker makeSource = {});
     ~DiskStreamer() override;
 
+    // Tells the reader to stop and waits up to `timeoutMs` for it: false when it is still inside
+    // a read (of a file on a dead mount, say), which it leaves for good once the read returns.
+    bool stopWithin (int timeoutMs);
+
     // Starts the reader thread, if it is not running yet (any thread but the audio thread).
     void start();
 

@@ -161,9 +161,11 @@ namespace realtime
     }
 
     BackgroundCopyMaker::BackgroundCopyMaker (KovaltoProcessor& processor)
-        : repeat ([&processor] (int) {
-              processor.makePitchedCopies();
-              std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        : repeat ([&processor] (int n) {
+              // A pad at a time, so that copies keep arriving even where making them is slow.
+              processor.pads[(size_t) (n % KovaltoProcessor::maxPads)].makePitchedCopies (processor.masterTune.load(),
+                                                                                           std::int64_t (1) << 32);
+              std::this_thread::sleep_for (std::chrono::microseconds (200));
           })
     {
     }

@@ -71,8 +71,9 @@ namespace realtime
         BackgroundRepeat repeat;
     };
 
-    // Makes the pads' pitched copies for their pitch of the moment from its own thread, as the
-    // message thread's timer has a decoding thread do once a pitch settles, until destroyed.
+    // Makes the pads' pitched copies for their pitch of the moment from its own thread, a pad at
+    // a time, as the message thread's timer has a decoding thread do once a pitch settles, until
+    // destroyed.
     class BackgroundCopyMaker
     {
     public:

@@ -300,3 +300,30 @@ TEST (KitLoad, OneFilePlayedByFiveHundredRegionsIsDecodedOnce)
     EXPECT_GE (gains.size(), 10u) << "the regions keep their own levels";
     EXPECT_EQ (audioOf (processor).size(), 1u) << "one copy of the audio";
 }
+
+TEST (KitLoad, PitchedCopiesAreMadeOnlyInTheMemoryTheSamplesLeave)
+{
+    // A 1.6 MB sample held whole under a 4 MB budget: a copy an octave up (0.8 MB) fits beside
+    // it, one an octave down (3.2 MB) does not, and its hits play through the interpolator.
+    fixtures::TempFolder folder;
+    const auto file = fixtures::writeWav (folder.file ("long.wav"),
+                                          fixtures::makeBuffer (1, 400000, [] (int i) { return 0.25f * (float) std::sin (i * 0.05); }),
+                                          48000.0, 16);
+    const BudgetOf budget (4);
+
+    for (const auto& [pitch, copied] : { std::pair { 12.0f, true }, std::pair { -12.0f, false } })
+    {
+        SCOPED_TRACE (pitch);
+        KovaltoProcessor processor { KovaltoProcessor::StartingKit::emptyPads };
+        processor.setNumPads (1);
+        processor.streamSamples = false;
+        processor.prepareToPlay (48000.0, 512);
+        processor.pads[0].pitch = pitch;
+        processor.loadSampleIntoPad (0, file);
+        ASSERT_TRUE (processor.pads[0].hasSample());
+        EXPECT_EQ (processor.pads[0].pitchedCopyBytes() > 0, copied);
+
+        processor.pads[0].trigger (1.0f);
+        EXPECT_EQ (processor.pads[0].newestVoice().copyPlayed() != nullptr, copied);
+    }
+}

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 // Samples whose rate differs from the host's are converted when they are published and again when
 // the host's rate changes; the voice then reads them frame by frame, and band-limited only when
@@ -338,4 +340,36 @@ TEST (TransposedPlayback, AHitGoesOnWithoutAJumpWhenItsCopyArrivesOrItLeavesIt)
     const auto [replaced, replacedOnCopy] = play ({ true, Event::copiesForAnotherPitch });
     EXPECT_FALSE (replacedOnCopy);
     EXPECT_LT (decibelsApart (replaced, copied, 0), -60.0);
+}
+
+TEST (TransposedPlayback, APadsCopiesAreMadeOnceItsPitchHasHeldStillForATick)
+{
+    // The message thread's timer looks a few times a second: a pitch still moving when it looks
+    // plays through the interpolator; one that held since the last look gets its copies, made
+    // on a decoding thread, and the next hit plays them.
+    fixtures::TempFolder folder;
+    const auto file = fixtures::writeWav (folder.file ("hit.wav"), sine (1000.0, 48000.0, 24000), 48000.0, 24);
+    KovaltoProcessor processor { KovaltoProcessor::StartingKit::emptyPads };
+    processor.setNumPads (1);
+    processor.prepareToPlay (48000.0, 512);
+    processor.loadSampleIntoPad (0, file);
+    auto& pad = processor.pads[0];
+    EXPECT_EQ (pad.pitchedCopyBytes(), 0) << "pitch 0 plays frames as they lie";
+
+    for (const float moving : { 2.0f, 3.0f, 3.7f })
+    {
+        pad.pitch = moving;
+        processor.collectAndReport();
+    }
+    std::this_thread::sleep_for (std::chrono::milliseconds (200));
+    EXPECT_EQ (pad.pitchedCopyBytes(), 0) << "made while the pitch still moved";
+
+    processor.collectAndReport(); // 3.7 since the last look
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+    while (pad.pitchedCopyBytes() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    EXPECT_GT (pad.pitchedCopyBytes(), 0);
+
+    pad.trigger (1.0f);
+    EXPECT_NE (pad.newestVoice().copyPlayed(), nullptr);
 }

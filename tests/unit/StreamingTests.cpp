@@ -9,9 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cmath>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace
@@ -514,4 +516,71 @@ TEST (Streaming, APadWhoseStreamedFileWentAwayIsMarkedMissingAndItsHitsFade)
     EXPECT_EQ (rig.processor.streamUnderruns(), 2u) << "both hits";
     EXPECT_GT (peak (out), 0.1f) << "the held part plays";
     EXPECT_EQ (out.getMagnitude (0, 2 * heldFrames, (int) hostRate / 2 - 2 * heldFrames), 0.0f) << "then fades";
+}
+
+namespace
+{
+    // A file on a dead network mount: its read returns only when the test lets it.
+    struct StuckRead
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool inside = false, released = false;
+    };
+
+    class StuckSource : public StreamSource
+    {
+    public:
+        explicit StuckSource (StuckRead& r) : stuck (r) {}
+
+        int read (float*, float*, int) override
+        {
+            std::unique_lock<std::mutex> lock (stuck.mutex);
+            stuck.inside = true;
+            stuck.changed.notify_all();
+            stuck.changed.wait (lock, [this] { return stuck.released; });
+            return -1;
+        }
+
+    private:
+        StuckRead& stuck;
+    };
+}
+
+// Closing the plug-in stops its reader; one stuck in a read that never returns is neither waited
+// for beyond the limit nor killed (a killed thread takes the host down with it).
+TEST (Streaming, AReaderStuckInAReadIsNotWaitedForWhenTheStreamerStops)
+{
+    fixtures::TempFolder folder;
+    juce::AudioFormatManager manager;
+    manager.registerBasicFormats();
+    const auto whole = LoadedSample::decode (fixtures::writeWav (folder.file ("tone.wav"), stereoSignal (hostRate), hostRate, 24),
+                                             manager, hostRate);
+    ASSERT_NE (whole, nullptr);
+    const auto streamed = LoadedSample::streamedCopy (*whole, heldFrames);
+    ASSERT_NE (streamed, nullptr);
+
+    StuckRead stuck;
+    DiskStreamer streamer (2, [&stuck] (const LoadedSample&, std::int64_t, OpenSampleFiles&) -> std::unique_ptr<StreamSource> {
+        return std::make_unique<StuckSource> (stuck);
+    });
+    streamer.start();
+    const int id = streamer.claim (*streamed, heldFrames);
+    ASSERT_GE (id, 0);
+    {
+        std::unique_lock<std::mutex> lock (stuck.mutex);
+        ASSERT_TRUE (stuck.changed.wait_for (lock, std::chrono::seconds (10), [&] { return stuck.inside; }));
+    }
+
+    const auto stopping = std::chrono::steady_clock::now();
+    EXPECT_FALSE (streamer.stopWithin (300));
+    EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - stopping).count(), 2.0);
+
+    {
+        const std::lock_guard<std::mutex> lock (stuck.mutex);
+        stuck.released = true;
+        stuck.changed.notify_all();
+    }
+    EXPECT_TRUE (streamer.stopWithin (10000)) << "the reader went on once its read returned";
+    streamer.release (id);
 }
