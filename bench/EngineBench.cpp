@@ -323,6 +323,9 @@ BENCHMARK (BM_VoicesAtMatchedAndConvertedRates)->Unit (benchmark::kMillisecond);
 // copies frames, and so do transposed hits once their pad's pitched copies are made (as they are
 // once a pitch has settled; hits with a detune of their own read through the band-limited
 // interpolator). "copyMemory" is what the groove kit's copies hold over what its samples hold.
+// "grooveStreamedRatio": the groove with 2-second samples, which a new instance streams from
+// disk, and whose transposed hits read through the interpolator (there are no pitched copies of
+// streamed samples).
 static void BM_PitchedAgainstPitchZero (benchmark::State& state)
 {
     struct Setup
@@ -332,10 +335,11 @@ static void BM_PitchedAgainstPitchZero (benchmark::State& state)
         bool roll;
         double seconds = 0.0;
 
-        Setup (bool isRoll, float pitch) : roll (isRoll)
+        Setup (bool isRoll, float pitch, double sampleSeconds = 0.5) : roll (isRoll)
         {
-            fixtures::writeWav (sample.getFile(), benchsupport::noise (2, (int) (0.5 * rate), rate, 9), rate, 24);
+            fixtures::writeWav (sample.getFile(), benchsupport::noise (2, (int) (sampleSeconds * rate), rate, 9), rate, 24);
             const int pads = roll ? 1 : 8;
+            processor.setNonRealtime (true); // streams wait for the disk reader, as in a bounce
             processor.setNumPads (pads);
             processor.prepareToPlay (rate, blockSize);
             for (int i = 0; i < pads; ++i)
@@ -372,7 +376,8 @@ static void BM_PitchedAgainstPitchZero (benchmark::State& state)
     };
 
     Setup groove (false, 0.0f), groovePitched (false, 3.7f), roll (true, 0.0f), rollPitched (true, 3.7f);
-    Setup* const all[] = { &groove, &groovePitched, &roll, &rollPitched };
+    Setup grooveStreamed (false, 0.0f, 2.0), grooveStreamedPitched (false, 3.7f, 2.0);
+    Setup* const all[] = { &groove, &groovePitched, &roll, &rollPitched, &grooveStreamed, &grooveStreamedPitched };
 
     juce::AudioBuffer<float> buffer (2 * KovaltoProcessor::numOutputBuses, blockSize);
     int block = 0;
@@ -401,6 +406,9 @@ static void BM_PitchedAgainstPitchZero (benchmark::State& state)
     state.counters["copyMemory"] = (double) copyBytes / (double) KitSampleDecoder::bytesHeldBy (sets);
     state.counters["grooveRatio"] = groovePitched.seconds / groove.seconds;
     state.counters["rollRatio"] = rollPitched.seconds / roll.seconds;
+    state.counters["grooveStreamedRatio"] = grooveStreamedPitched.seconds / grooveStreamed.seconds;
+    if (const auto shown = grooveStreamedPitched.processor.pads[0].getDisplaySample(); shown == nullptr || ! shown->isStreamed())
+        state.SkipWithError ("the long samples do not stream");
     state.counters["grooveRealtime"] = (double) state.iterations() * blockSize / rate / groove.seconds;
 }
 BENCHMARK (BM_PitchedAgainstPitchZero)->Unit (benchmark::kMillisecond);

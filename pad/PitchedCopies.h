@@ -11,7 +11,9 @@
 // libsoxr's (SampleRateConverter's resampler at its wide-passband quality: a pitch shift by
 // resampling is a rate change by the pitch ratio), whose passband is flatter and whose stopband
 // deeper than the interpolator's. The interpolator stays for what a copy cannot serve: a random
-// detune per hit, a pitch that moves, streamed samples, and the time until the copies are made.
+// detune per hit, a pitch that moves, streamed samples (only their first part is in memory), and
+// the time until the copies are made. Copies take memory (1 / pitch ratio of their sample's: 0.8
+// at +3.7 semitones, 2 at -12), which the memory budget counts.
 //
 // Immutable once published (PublishedHandover); each copy's audio is reference counted, so a
 // later set of copies made for the same samples at the same pitch shares it, and a hit playing

@@ -21,9 +21,9 @@
 // kernel there keeps the sample's own top too: 36 zero crossings, cutoff 0.99, beta 7, which
 // passes a tone at 0.95 of the sample's Nyquist frequency within 0.35 dB and leaves its image
 // (just above that frequency, which pitching down brings into the band) 60 dB down; the short
-// kernel lost 6 dB of that tone and left its image at -29 dB. The longer kernel costs about 2.5
-// times as much per frame, which only hits with a detune of their own and a pitch on the move
-// pay: a hit at a pad's settled pitch plays its pitched copy.
+// kernel lost 6 dB of that tone and left its image at -29 dB. The longer kernel costs about 1.5
+// times as much per frame as the short one, which only hits with a detune of their own, a pitch
+// on the move and streamed samples pay: a hit at a pad's settled pitch plays its pitched copy.
 //
 // Cost: the kernels are polyphase tables made once at start-up (64 phases per frame, blended
 // linearly between neighbours, each phase normalised so a constant passes unchanged). A voice

@@ -58,13 +58,23 @@ TEST (OfflineRender, TwoRendersOfTheSameInputAreBitIdentical)
     auto renderOnce = [&] {
         KovaltoProcessor processor;
         loadClickKit (processor, folder.path(), 44100.0); // resampled: interpolation and all
-        for (auto& pad : processor.pads)
+        for (size_t i = 0; i < processor.pads.size(); ++i)
         {
+            auto& pad = processor.pads[i];
             pad.attack = 0.002f;
             pad.filterCutoff = 3000.0f;
             pad.reverbEnabled = true;
+            // Pitched pads too, set after the load as in the editor: their pitched copies and
+            // the hits with a detune of their own that read through the interpolator.
+            pad.pitch = 3.7f * (float) (i % 3) - 3.7f;
+            pad.randomPitch = i % 4 == 0 ? 30.0f : 0.0f;
         }
-        return renderToMemory (processor, events, { 48000.0, 256, 1.0, true });
+        auto audio = renderToMemory (processor, events, { 48000.0, 256, 1.0, true });
+        std::int64_t copies = 0;
+        for (const auto& pad : processor.pads)
+            copies += pad.pitchedCopyBytes();
+        EXPECT_GT (copies, 0) << "no pad played a pitched copy";
+        return audio;
     };
 
     const auto first = renderOnce();
