@@ -323,9 +323,9 @@ BENCHMARK (BM_VoicesAtMatchedAndConvertedRates)->Unit (benchmark::kMillisecond);
 // copies frames, and so do transposed hits once their pad's pitched copies are made (as they are
 // once a pitch has settled; hits with a detune of their own read through the band-limited
 // interpolator). "copyMemory" is what the groove kit's copies hold over what its samples hold.
-// "grooveStreamedRatio": the groove with 2-second samples, which a new instance streams from
-// disk, and whose transposed hits read through the interpolator (there are no pitched copies of
-// streamed samples).
+// "grooveStreamedRatio" and "rollStreamedRatio": the same with 2-second samples, which a new
+// instance streams from disk, and whose transposed hits read through the interpolator (there are
+// no pitched copies of streamed samples).
 static void BM_PitchedAgainstPitchZero (benchmark::State& state)
 {
     struct Setup
@@ -377,7 +377,9 @@ static void BM_PitchedAgainstPitchZero (benchmark::State& state)
 
     Setup groove (false, 0.0f), groovePitched (false, 3.7f), roll (true, 0.0f), rollPitched (true, 3.7f);
     Setup grooveStreamed (false, 0.0f, 2.0), grooveStreamedPitched (false, 3.7f, 2.0);
-    Setup* const all[] = { &groove, &groovePitched, &roll, &rollPitched, &grooveStreamed, &grooveStreamedPitched };
+    Setup rollStreamed (true, 0.0f, 2.0), rollStreamedPitched (true, 3.7f, 2.0);
+    Setup* const all[] = { &groove, &groovePitched, &roll, &rollPitched, &grooveStreamed, &grooveStreamedPitched,
+                           &rollStreamed, &rollStreamedPitched };
 
     juce::AudioBuffer<float> buffer (2 * KovaltoProcessor::numOutputBuses, blockSize);
     int block = 0;
@@ -407,6 +409,7 @@ static void BM_PitchedAgainstPitchZero (benchmark::State& state)
     state.counters["grooveRatio"] = groovePitched.seconds / groove.seconds;
     state.counters["rollRatio"] = rollPitched.seconds / roll.seconds;
     state.counters["grooveStreamedRatio"] = grooveStreamedPitched.seconds / grooveStreamed.seconds;
+    state.counters["rollStreamedRatio"] = rollStreamedPitched.seconds / rollStreamed.seconds;
     if (const auto shown = grooveStreamedPitched.processor.pads[0].getDisplaySample(); shown == nullptr || ! shown->isStreamed())
         state.SkipWithError ("the long samples do not stream");
     state.counters["grooveRealtime"] = (double) state.iterations() * blockSize / rate / groove.seconds;

@@ -34,6 +34,11 @@ TEST (Handover, SurvivesLoadsAndEditorPlayingWhileTheAudioThreadRenders)
             if (n % 50 == 0)
                 processor.setNumPads (8 + random.nextInt (KovaltoProcessor::maxPads - 7));
 
+            // The message thread's housekeeping: replaced samples freed, and copies for the
+            // pads whose pitch held still since its last look made on a decoding thread.
+            if (n % 200 == 0)
+                processor.collectAndReport();
+
             // The waveform display holds what it draws while loads replace it.
             if (auto shown = pad.getDisplaySample())
                 if (shown->getNumFrames() <= 0 || shown->buffer.getNumChannels() <= 0)
