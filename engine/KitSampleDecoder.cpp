@@ -105,7 +105,8 @@ std::int64_t KitSampleDecoder::bytesHeldBy (const std::vector<SampleSet::Ptr>& s
 }
 
 SampleRateConverter::Conversions KitSampleDecoder::reconvert (const std::vector<SampleSet::Ptr>& sets, double rate,
-                                                             juce::AudioFormatManager& formatManager, int maxThreads)
+                                                             std::shared_ptr<juce::AudioFormatManager> formatManager,
+                                                             int maxThreads, double stallSeconds)
 {
     // Only the samples that hold audio: the others are made from these as their pads publish them.
     std::vector<LoadedSample::Ptr> samples;
@@ -119,16 +120,33 @@ SampleRateConverter::Conversions KitSampleDecoder::reconvert (const std::vector<
                         SampleRateConverter::needsConversion (owner, rate) && done.emplace (&owner, nullptr).second)
                         samples.push_back (&owner);
 
-    auto converted = std::make_shared<std::vector<LoadedSample::Ptr>> (samples.size());
-    auto job = std::make_shared<DecodingThreads::Job> ([converted, samples, rate, &formatManager] (int i) {
-        (*converted)[(size_t) i] = SampleRateConverter::toRate (*samples[(size_t) i], rate, formatManager);
+    // Shared with the jobs, which a file that stopped answering keeps running after this returns.
+    struct Converted
+    {
+        std::mutex mutex;
+        std::vector<LoadedSample::Ptr> samples; // under mutex
+        std::atomic<bool> stop { false };
+    };
+    auto converted = std::make_shared<Converted>();
+    converted->samples.resize (samples.size());
+
+    auto job = std::make_shared<DecodingThreads::Job> ([converted, samples, rate, formatManager] (int i) {
+        const ReadCancellation::Scope scope (&converted->stop);
+        auto sample = SampleRateConverter::toRate (*samples[(size_t) i], rate, *formatManager);
+        const std::lock_guard<std::mutex> lock (converted->mutex);
+        converted->samples[(size_t) i] = std::move (sample);
     });
 
     juce::SharedResourcePointer<DecodingThreads> threads;
-    threads->run ((int) samples.size(), job, nullptr, 0.0, nullptr, maxThreads);
+    threads->run ((int) samples.size(), job, nullptr, stallSeconds, nullptr, maxThreads);
+    converted->stop = true;
 
+    const std::lock_guard<std::mutex> lock (converted->mutex);
     for (size_t i = 0; i < samples.size(); ++i)
-        done[samples[i].get()] = (*converted)[i];
+    {
+        auto& result = converted->samples[i];
+        done[samples[i].get()] = result != nullptr ? result : SampleRateConverter::toRateFromHeldAudio (*samples[i], rate);
+    }
 
     return done;
 }

@@ -67,10 +67,13 @@ public:
                                        LoadProgress* progress = nullptr, int maxThreads = 0, double rate = 0.0);
 
     // Every sample of `sets` that is not at `rate`, converted on the decoding threads, each audio
-    // once, waiting for all of them: from its file where the file still decodes to the audio it was made from (see
-    // SampleRateConverter). The sets must stay alive while the result is used.
+    // once: from its file where the file still decodes to the audio it was made from (see
+    // SampleRateConverter), else from the audio held. Files still being read when none has
+    // finished for `stallSeconds` (0: wait for all) are converted from the audio held instead.
+    // The sets must stay alive while the result is used.
     static SampleRateConverter::Conversions reconvert (const std::vector<SampleSet::Ptr>& sets, double rate,
-                                                       juce::AudioFormatManager& formatManager, int maxThreads = 0);
+                                                       std::shared_ptr<juce::AudioFormatManager> formatManager,
+                                                       int maxThreads = 0, double stallSeconds = 0.0);
 
     // The layers a source describes: its explicit layers, a folder's level-word layers, or one
     // layer holding a single file.

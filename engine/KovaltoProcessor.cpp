@@ -548,7 +548,7 @@ void KovaltoProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     {
         for (const auto& pad : pads)
             previousSets.push_back (pad.getSampleSet());
-        converted = KitSampleDecoder::reconvert (previousSets, sampleRate, formatManager);
+        converted = KitSampleDecoder::reconvert (previousSets, sampleRate, sharedFormatManager, 0, unansweredFileSeconds.load());
     }
 
     // Every pad, not only the active ones: a kit or state may raise numPads at any time.

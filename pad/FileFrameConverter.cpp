@@ -62,7 +62,7 @@ int FileFrameConverter::readFile()
 
     piece.clear(); // frames the reader cannot deliver stay silent, as in a whole read
     if (! reader.read (&piece, 0, n, fileFrame, true, true))
-        return -1;
+        failedReads = true;
     if (reader.usesFloatingPointData)
         LoadedSample::makeSampleValuesPlayable (piece, n);
 
@@ -83,8 +83,6 @@ int FileFrameConverter::read (juce::AudioBuffer<float>& into, int at, int frames
         if (pieceUsed == pieceFilled && ! inputDone)
         {
             const int n = readFile();
-            if (n < 0)
-                return -1;
             pieceUsed = 0;
             pieceFilled = n;
             inputDone = n == 0;

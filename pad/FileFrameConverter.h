@@ -25,8 +25,11 @@ public:
     bool isValid() const noexcept { return resampler != nullptr; }
 
     // The next frames, at most `frames`, into every channel of `into` from frame `at`: how many
-    // were written (all asked for but at the end), 0 at the end, -1 when the file cannot be read.
+    // were written (all asked for but at the end), 0 at the end, -1 when the converter fails.
+    // File frames the reader could not deliver are converted as silence, as a whole decode
+    // leaves them; readFailed() tells whether there were any.
     int read (juce::AudioBuffer<float>& into, int at, int frames);
+    bool readFailed() const noexcept { return failedReads; }
 
     // The length of the whole result.
     std::int64_t totalFrames() const noexcept { return outputFrames; }
@@ -43,7 +46,7 @@ private:
     std::int64_t fileFrame = 0, fileFrames = 0;
     std::int64_t outputFrame = 0, skipTo = 0, outputFrames = 0;
     int pieceUsed = 0, pieceFilled = 0;
-    bool inputDone = false;
+    bool inputDone = false, failedReads = false;
 
     JUCE_DECLARE_NON_COPYABLE (FileFrameConverter)
 };

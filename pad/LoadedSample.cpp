@@ -151,7 +151,7 @@ std::int64_t LoadedSample::bytesToDecode (const juce::File& file, juce::AudioFor
     const auto fileBytes = in->getTotalLength();
     juce::BufferedInputStream buffered (*in, 64 * 1024);
     const auto reader = openChecked (buffered, openSample (file), file, formatManager);
-    return reader != nullptr ? bytesOfDecoded (*reader, fileBytes, rate, part) : 0;
+    return reader != nullptr ? bytesOfDecoded (*reader, fileBytes, rate, streamsExactly (file) ? part : HeldPart {}) : 0;
 }
 
 std::int64_t LoadedSample::bytesOfDecoded (const juce::AudioFormatReader& reader, juce::int64 fileBytes, double rate,
@@ -195,13 +195,13 @@ std::int64_t LoadedSample::bytesHeld() const noexcept
 }
 
 LoadedSample::Ptr LoadedSample::decode (const void* data, size_t size, const juce::File& file,
-                                        juce::AudioFormatManager& formatManager)
+                                        juce::AudioFormatManager& formatManager, double rate, const HeldPart& part)
 {
     juce::MemoryInputStream in (data, size, false);
     const auto open = [data, size]() -> std::unique_ptr<juce::InputStream> {
         return std::make_unique<juce::MemoryInputStream> (data, size, false);
     };
-    return decodeChecked (in, open, file, formatManager, 0.0, {});
+    return decodeChecked (in, open, file, formatManager, rate, part);
 }
 
 LoadedSample::Ptr LoadedSample::decodeChecked (juce::InputStream& bytes, const StreamOpener& open, const juce::File& file,
@@ -209,7 +209,7 @@ LoadedSample::Ptr LoadedSample::decodeChecked (juce::InputStream& bytes, const S
 {
     const auto fileBytes = bytes.getTotalLength();
     const auto reader = openChecked (bytes, open, file, formatManager);
-    return reader != nullptr ? decodeWhole (*reader, file, fileBytes, rate, part) : nullptr;
+    return reader != nullptr ? decodeWhole (*reader, file, fileBytes, rate, streamsExactly (file) ? part : HeldPart {}) : nullptr;
 }
 
 std::unique_ptr<juce::AudioFormatReader> LoadedSample::openChecked (juce::InputStream& bytes, const StreamOpener& open,
@@ -409,7 +409,7 @@ void LoadedSample::takePlayingFrom (const LoadedSample& other) noexcept
 
 LoadedSample::Ptr LoadedSample::streamedCopy (const LoadedSample& whole, int heldFrames)
 {
-    if (whole.isStreamed() || whole.getNumFrames() == 0)
+    if (whole.isStreamed() || whole.getNumFrames() == 0 || ! streamsExactly (whole.file))
         return nullptr;
 
     // The interpolator reads a few frames either side of the position, also before a hit's start.
@@ -434,6 +434,11 @@ LoadedSample::Ptr LoadedSample::streamedCopy (const LoadedSample& whole, int hel
     part->heldFrom = from;
     part->heldForStart = whole.startFrame;
     return part;
+}
+
+bool LoadedSample::streamsExactly (const juce::File& file)
+{
+    return ! file.hasFileExtension ("mp3");
 }
 
 std::optional<LoadedSample::HeldRange> LoadedSample::heldRange (double fileRate, double rate, juce::int64 fileFrames,

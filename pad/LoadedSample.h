@@ -86,6 +86,11 @@ public:
     // the interpolator's kernel always lies in one of the two.
     static constexpr int streamOverlap = 160;
 
+    // False for a file whose frames read part-way are not those read from its start: MP3 (its
+    // decoder gives other frames for a read of the first few hundred than for the whole), held
+    // whole always. Files are read as MP3 by that name alone (see openChecked).
+    static bool streamsExactly (const juce::File& file);
+
     // `whole` (decoded whole at the host's rate) holding only `heldFrames` frames from its
     // playing start on, the rest left to stream; null when it is too short to be worth it.
     static Ptr streamedCopy (const LoadedSample& whole, int heldFrames);
@@ -121,7 +126,8 @@ public:
 
     // Same, from the bytes of `file` already in memory (not copied; they must outlive the call).
     // The file's name picks the readers to try, as it does for a file on disk.
-    static Ptr decode (const void* data, size_t size, const juce::File& file, juce::AudioFormatManager& formatManager);
+    static Ptr decode (const void* data, size_t size, const juce::File& file, juce::AudioFormatManager& formatManager,
+                       double rate = 0.0, const HeldPart& part = {});
 
     // Same, from a reader that is already open.
     static Ptr fromReader (juce::AudioFormatReader& reader, const juce::File& file);

@@ -94,6 +94,15 @@ LoadedSample::Ptr SampleRateConverter::toRate (const LoadedSample& sample, doubl
     return const_cast<LoadedSample*> (&sample); // played interpolated rather than not at all
 }
 
+LoadedSample::Ptr SampleRateConverter::toRateFromHeldAudio (const LoadedSample& sample, double rate)
+{
+    if (needsConversion (sample, rate) && ! sample.isStreamed())
+        if (auto converted = convertedCopy (sample, rate))
+            return converted;
+
+    return const_cast<LoadedSample*> (&sample);
+}
+
 LoadedSample::Ptr SampleRateConverter::convertedCopy (const LoadedSample& source, double rate)
 {
     try

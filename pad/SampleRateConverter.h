@@ -40,6 +40,10 @@ public:
     // to the audio it was made from.
     static LoadedSample::Ptr toRate (const LoadedSample& sample, double rate, juce::AudioFormatManager& formatsToReread);
 
+    // `sample` at `rate` from the audio it holds, its file not read (a file that stopped
+    // answering): `sample` itself when it has the rate, is streamed or cannot be converted.
+    static LoadedSample::Ptr toRateFromHeldAudio (const LoadedSample& sample, double rate);
+
     // True when toRate would convert `sample`.
     static bool needsConversion (const LoadedSample& sample, double rate) noexcept;
 

@@ -59,7 +59,9 @@ int StreamedFileSource::read (float* left, float* right, int frames)
     if (converter.has_value())
     {
         n = converter->read (piece, 0, frames);
-        failed = n < 0;
+        failed = n < 0 || converter->readFailed(); // the file is not what it was: the voice fades here
+        if (failed)
+            return -1;
     }
     else
     {

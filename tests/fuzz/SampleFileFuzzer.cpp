@@ -3,6 +3,7 @@
 #include "FuzzSupport.h"
 #include "pad/SampleRateConverter.h"
 #include "pad/SampleSetLoader.h"
+#include "pad/StreamingResampler.h"
 #include "fileaccess/VorbisHeaderCheck.h"
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 namespace
 {
     constexpr std::uint8_t flacMarker[] = { 'f', 'L', 'a', 'C' };
+    constexpr int heldFrames = 64; // of a streamed sample, kept small so long claims stay cheap
 
     // The last page's granule position is the stream's length, which the reader believes up to
     // the loader's limit of thousands of frames per byte; the pad then converts all that silence
@@ -197,6 +199,31 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     KitSampleSource source;
     source.path = name;
     pad.setSamples (SampleSetLoader::ofOneSample (sample), source, false);
+    // A load that streams decodes the held part alone: at the file's rate the same frames as
+    // the whole decode, and brought to another rate (which converts that part only) finite.
+    if (LoadedSample::streamsExactly (name) && sample->getNumFrames() > 4 * heldFrames)
+    {
+        const LoadedSample::HeldPart part { 1.0 / sample->sampleRate, heldFrames / sample->sampleRate, 0, 0 };
+        const auto streamed = LoadedSample::decode (bytes.data(), bytes.size(), name, formatManager, 0.0, part);
+        fuzz::require (streamed != nullptr && streamed->isStreamed(), "a long accepted file does not stream");
+        fuzz::require (streamed->totalFrames() == sample->getNumFrames(), "a streamed sample is not as long as the file");
+        for (int c = 0; c < sample->buffer.getNumChannels(); ++c)
+            fuzz::require (std::memcmp (streamed->buffer.getReadPointer (c), sample->buffer.getReadPointer (c),
+                                        sizeof (float) * (size_t) streamed->getNumFrames()) == 0,
+                           "a held part is not the file's first frames");
+
+        const auto otherRate = sample->sampleRate < 96000.0 ? 96000.0 : 44100.0;
+        if (SampleRateConverter::needsConversion (*sample, otherRate))
+        {
+            // Held whole when the part held would be as long as the converted file.
+            const auto converted = LoadedSample::decode (bytes.data(), bytes.size(), name, formatManager, otherRate, part);
+            fuzz::require (converted != nullptr && converted->sampleRate == otherRate, "an accepted file does not load at another rate");
+            fuzz::require (converted->totalFrames() >= (int) StreamingResampler::convertedLength ((size_t) sample->getNumFrames(), sample->sampleRate, otherRate) - 1,
+                           "a sample at another rate is shorter than the file converted");
+            fuzz::require (fuzz::allFinite (converted->buffer, converted->getNumFrames()), "a converted held part is not finite");
+        }
+    }
+
     const auto held = pad.getDisplaySample();
     fuzz::require (held != nullptr && held->getNumFrames() > 0, "the pad holds no sample after an accepted file");
     if (held != sample)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -148,6 +149,7 @@ namespace
         std::mutex mutex;
         std::condition_variable changed;
         bool released = false, inside = false, formatGone = false, goneWhileInside = false;
+        bool hangs = true; // else the file reads as the WAV file it is
 
         void release()
         {
@@ -186,6 +188,8 @@ namespace
         {
             {
                 std::unique_lock<std::mutex> lock (read.mutex);
+                if (! read.hangs)
+                    return juce::WavAudioFormat().createReaderFor (stream, deleteStreamIfOpeningFails);
                 read.inside = true;
                 read.changed.notify_all();
                 read.changed.wait (lock, [this] { return read.released; });
@@ -317,4 +321,46 @@ TEST (KitDecoder, AReadLeftHangingOutlivesTheClosedPlugInSafely)
         EXPECT_TRUE (read.waitFor ([&] { return read.formatGone; })) << "the read never let go of the format";
         EXPECT_FALSE (read.goneWhileInside) << "the format was destroyed under the read still using it";
     }
+}
+
+// A rate change reads each converted sample's file again; one that stopped answering since the
+// load must not hold the host's prepareToPlay for ever: it is given up on and converted from the
+// audio held.
+TEST (KitDecoder, ARateChangeGivesUpOnAFileThatStoppedAnsweringAndConvertsTheAudioHeld)
+{
+    fixtures::TempFolder folder;
+    const auto file = fixtures::writeWav (folder.file ("on-a-mount.hang"), fixtures::constant (2, 4410, 0.5f), 44100.0, 24);
+    HangingRead read;
+    read.hangs = false;
+
+    auto processor = std::make_unique<KovaltoProcessor> (KovaltoProcessor::StartingKit::emptyPads);
+    processor->formatManager.registerFormat (new HangingFormat (read), false);
+    processor->unansweredFileSeconds = 0.3;
+    processor->prepareToPlay (48000.0, 512);
+
+    KitDescription kit = processor->describeKit();
+    kit.pads[0].sample = { file, {} };
+    ASSERT_TRUE (processor->applyKit (kit, KovaltoProcessor::FailedSamples::failTheLoadWhenNoneLoads).applied());
+    ASSERT_TRUE (processor->pads[0].hasSample());
+
+    {
+        const std::lock_guard<std::mutex> lock (read.mutex);
+        read.hangs = true;
+    }
+
+    auto preparing = std::async (std::launch::async, [&] { processor->prepareToPlay (96000.0, 512); });
+    const bool returned = preparing.wait_for (std::chrono::seconds (10)) == std::future_status::ready;
+    EXPECT_TRUE (returned) << "prepareToPlay waited for the file";
+    read.release();
+    preparing.wait();
+
+    const auto set = processor->pads[0].getSampleSet();
+    ASSERT_NE (set, nullptr);
+    const auto& sample = *set->layers[0]->samples[0];
+    EXPECT_EQ (sample.sampleRate, 96000.0);
+    EXPECT_EQ (sample.getNumFrames(), 4410 * 96000 / 44100);
+    EXPECT_NEAR (sample.buffer.getSample (0, 4000), 0.5f, 1.0e-3f);
+
+    processor.reset();
+    EXPECT_TRUE (read.waitFor ([&] { return read.formatGone; }));
 }
