@@ -3,6 +3,18 @@
 #include "engine/KovaltoProcessor.h"
 #include "support/WavFixtures.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
 namespace renderfixtures
 {
     juce::MidiFile makeMidi (const std::vector<Note>& notes, const std::vector<TempoChange>& tempoMap)
@@ -96,18 +108,66 @@ namespace renderfixtures
 
     ProgramRun runRenderer (const juce::StringArray& arguments)
     {
-        juce::StringArray command { KOVALTO_RENDER_BINARY };
-        command.addArray (arguments);
+        // Spawned and waited for here rather than through juce::ChildProcess, which reports exit
+        // code 0 for a program a signal killed: a crashing renderer would pass every test that
+        // checks for success.
+        std::vector<std::string> words { KOVALTO_RENDER_BINARY };
+        for (const auto& argument : arguments)
+            words.push_back (argument.toStdString());
 
-        juce::ChildProcess process;
+        std::vector<char*> argv;
+        for (auto& word : words)
+            argv.push_back (word.data());
+        argv.push_back (nullptr);
+
         ProgramRun run;
-
-        if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        int pipeEnds[2];
+        if (::pipe2 (pipeEnds, O_CLOEXEC) != 0)
             return run;
 
-        run.output = process.readAllProcessOutput();
-        process.waitForProcessToFinish (120000);
-        run.exitCode = (int) process.getExitCode();
+        posix_spawn_file_actions_t actions;
+        ::posix_spawn_file_actions_init (&actions);
+        ::posix_spawn_file_actions_adddup2 (&actions, pipeEnds[1], STDOUT_FILENO);
+        ::posix_spawn_file_actions_adddup2 (&actions, pipeEnds[1], STDERR_FILENO);
+        ::posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+
+        pid_t child = -1;
+        const int spawned = ::posix_spawn (&child, argv[0], &actions, nullptr, argv.data(), environ);
+        ::posix_spawn_file_actions_destroy (&actions);
+        ::close (pipeEnds[1]);
+
+        if (spawned != 0)
+        {
+            ::close (pipeEnds[0]);
+            return run;
+        }
+
+        // Two minutes of silence from the program count as a hang: it is killed and fails.
+        std::string output;
+        for (;;)
+        {
+            pollfd readable { pipeEnds[0], POLLIN, 0 };
+            if (::poll (&readable, 1, 120000) <= 0)
+            {
+                ::kill (child, SIGKILL);
+                break;
+            }
+
+            char chunk[4096];
+            const auto got = ::read (pipeEnds[0], chunk, sizeof (chunk));
+            if (got <= 0)
+                break;
+            output.append (chunk, (size_t) got);
+        }
+        ::close (pipeEnds[0]);
+
+        int status = 0;
+        while (::waitpid (child, &status, 0) < 0 && errno == EINTR) {}
+
+        run.output = juce::String::fromUTF8 (output.data(), (int) output.size());
+        run.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+        if (WIFSIGNALED (status))
+            run.output << "\n(killed by signal " << WTERMSIG (status) << ")";
         return run;
     }
 

@@ -47,7 +47,7 @@ namespace renderfixtures
 
     struct ProgramRun
     {
-        int exitCode = -1;
+        int exitCode = -1; // the exit status, or 128 + the signal that killed the program
         juce::String output; // standard output and standard error together
     };
 
