@@ -12,10 +12,11 @@
 // their ratio (goal: within 1.1); "decoded_MB" the kit decoded whole at its files' rates.
 // bench/streaming-figures.sh runs each case in a process of its own, for resident figures no
 // earlier case has touched.
-// BM_StreamingVoices/stream: 64 pads x 8 voices sounding at once, rendered at the pace of real
-// time (so the reader has the time a host gives it): the audio thread's CPU seconds per second
+// BM_StreamingVoices/stream/rate: 64 pads x 8 voices sounding at once, rendered at the pace of
+// real time (so the reader has the time a host gives it), in a host at the files' 48 kHz or at
+// 44.1 kHz (where the reader converts what it streams): the audio thread's CPU seconds per second
 // of audio ("audio_load"; compare the two cases as a ratio), the reader thread's ("reader_load"),
-// the hits cut short (a hit past 512 streaming at once is one) and what is resident afterwards
+// the hits cut short (a hit past 640 streaming at once is one) and what is resident afterwards
 // against before the kit loaded ("resident_MB": the held parts and the rings the voices used).
 
 #include "BenchSupport.h"
@@ -188,7 +189,7 @@ BENCHMARK (BM_KitLoad)->ArgNames ({ "kit", "stream", "rate" })->ArgsProduct ({ {
 static void BM_StreamingVoices (benchmark::State& state)
 {
     const bool stream = state.range (0) != 0;
-    constexpr double rate = 48000.0;
+    const double rate = (double) state.range (1);
     constexpr int block = 512, voices = 8;
     auto processor = preparedProcessor (stream, rate);
     malloc_trim (0);
@@ -229,4 +230,4 @@ static void BM_StreamingVoices (benchmark::State& state)
         state.counters["resident_MB"] = (residentBytes() - residentBefore) / megabyte;
     }
 }
-BENCHMARK (BM_StreamingVoices)->Arg (0)->Arg (1)->Iterations (1)->Unit (benchmark::kSecond);
+BENCHMARK (BM_StreamingVoices)->ArgNames ({ "stream", "rate" })->ArgsProduct ({ { 0, 1 }, { 48000, 44100 } })->Iterations (1)->Unit (benchmark::kSecond);

@@ -14,6 +14,8 @@ for kit in 1 0; do
     done
   done
 done
-for stream in 0 1; do
-  "$bench" --benchmark_filter="^BM_StreamingVoices/$stream/" 2>/dev/null | grep '^BM_'
+for rate in 48000 44100; do
+  for stream in 0 1; do
+    "$bench" --benchmark_filter="^BM_StreamingVoices/stream:$stream/rate:$rate/" 2>/dev/null | grep '^BM_'
+  done
 done

@@ -32,8 +32,9 @@ public:
     // from the files the reader keeps open. Tests pass a source that answers late or not at all.
     using SourceMaker = std::function<std::unique_ptr<StreamSource> (const LoadedSample&, std::int64_t from, OpenSampleFiles&)>;
 
-    // Eight hits on each of 64 pads; a hit beyond them plays its held part and fades (an underrun).
-    static constexpr int defaultStreams = 512;
+    // Eight hits on each of 64 pads, and room for those whose streams the reader is still letting
+    // go of (a busy reader frees them late); a hit beyond them plays its held part and fades (an underrun).
+    static constexpr int defaultStreams = 640;
     static constexpr const char* threadName = "Kovalto reader"; // Linux names threads in 15 characters
 
     // The streams and their rings are made here; the reader thread starts with start().

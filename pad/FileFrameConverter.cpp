@@ -13,8 +13,9 @@ namespace
 {
     // Frames of the lower rate started before the frame asked for: ten times the filter's reach.
     constexpr double leadInFrames = 1024.0;
-    // File frames read at a time: a stream's share of the disk reader, and a held part's lead-in.
-    constexpr int pieceFrames = 8192;
+    // File frames read (and converted) at a time: half the disk reader's chunk. Every stream at
+    // another rate keeps two such buffers, beside its converter's own 300 kB.
+    constexpr int pieceFrames = 2048;
 
     bool wholeHertz (double rate) noexcept { return rate == std::floor (rate) && rate > 0.0 && rate <= 1.0e6; }
 }
