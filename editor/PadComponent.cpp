@@ -2,7 +2,7 @@
 
 #include "Palette.h"
 #include "SampleLevel.h"
-#include "WaveformColumns.h"
+#include "SampleOutline.h"
 
 #include "pad/AudioFileTypes.h"
 #include "pad/DrumPad.h"
@@ -299,9 +299,7 @@ void PadComponent::drawMiniWaveform (juce::Graphics& g, juce::Rectangle<float> a
 
     if (sample != miniWaveformSample || area != miniWaveformArea)
     {
-        const int numSamples = sample->buffer.getNumSamples();
-        const auto columns = WaveformColumns::scan (sample->buffer.getReadPointer (0), numSamples, 0, numSamples,
-                                                    area.getWidth());
+        const auto outline = SampleOutline::of (*sample, 0.0f, 1.0f, area.getWidth());
         // Scaled so its peak fills the area: a quiet layer of an imported kit shows its shape.
         miniWaveformPeak = SampleLevel::peakOf (*sample);
         const float scale = SampleLevel::fillScale (miniWaveformPeak) * sample->gain;
@@ -312,21 +310,33 @@ void PadComponent::drawMiniWaveform (juce::Graphics& g, juce::Rectangle<float> a
         };
 
         miniWaveformPath.clear();
-        for (size_t c = 0; c < columns.size(); ++c)
+        for (int c = outline.drawnFrom; c < outline.drawnTo; ++c)
         {
-            const juce::Point<float> point (area.getX() + (float) c, mid - amp * peakOf (columns[c]));
-            if (c == 0)
+            const juce::Point<float> point (area.getX() + (float) c, mid - amp * peakOf (outline.columns[(size_t) c]));
+            if (c == outline.drawnFrom)
                 miniWaveformPath.startNewSubPath (point);
             else
                 miniWaveformPath.lineTo (point);
         }
-        for (size_t c = columns.size(); c-- > 0;)
-            miniWaveformPath.lineTo (area.getX() + (float) c, mid + amp * peakOf (columns[c]));
+        for (int c = outline.drawnTo; c-- > outline.drawnFrom;)
+            miniWaveformPath.lineTo (area.getX() + (float) c, mid + amp * peakOf (outline.columns[(size_t) c]));
         miniWaveformPath.closeSubPath();
+
+        // Frames a streamed sample does not hold: a dim baseline at their place, not stretched over.
+        miniWaveformUndrawn.clear();
+        const float baseline = (float) (int) mid; // on whole pixels: a sharp line
+        if (outline.drawnFrom > 0)
+            miniWaveformUndrawn.addRectangle (area.getX(), baseline, (float) outline.drawnFrom, 1.0f);
+        if (outline.drawnTo < (int) outline.columns.size())
+            miniWaveformUndrawn.addRectangle (area.getX() + (float) outline.drawnTo, baseline,
+                                              (float) ((int) outline.columns.size() - outline.drawnTo), 1.0f);
 
         miniWaveformSample = std::move (sample);
         miniWaveformArea = area;
     }
+
+    g.setColour (miniWaveformColour.withAlpha (0.35f));
+    g.fillPath (miniWaveformUndrawn);
 
     if (miniWaveformPath.isEmpty())
         return;

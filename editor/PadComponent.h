@@ -130,6 +130,7 @@ private:
 
     // The outline of the last sample drawn, for the area it was drawn in.
     mutable juce::Path miniWaveformPath;
+    mutable juce::Path miniWaveformUndrawn; // the baseline where a streamed sample's frames are not in memory
     mutable LoadedSample::Ptr miniWaveformSample;
     mutable float miniWaveformPeak = 0.0f; // its level, with the kit's gain
     mutable juce::Rectangle<float> miniWaveformArea;

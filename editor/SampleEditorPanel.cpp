@@ -5,12 +5,6 @@
 
 #include "pad/DrumPad.h"
 
-namespace
-{
-    // The waveform's envelope overlay only needs a time scale; the file's own rate doesn't matter.
-    constexpr double displayRate = 44100.0;
-}
-
 SampleEditorPanel::SampleEditorPanel()
     : knobs {
           { attackSlider,  attackLabel,  "Attack",  PadSettingRanges::attack,    &DrumPad::attack,          HostParameters::attack },
@@ -82,7 +76,10 @@ void SampleEditorPanel::loadPadIntoControls (const DrumPad& pad)
         knobs[i].slider.setValue ((double) shownValues[i], juce::dontSendNotification);
     }
 
-    waveformDisplay.setBuffer (pad.getDisplaySample(), displayRate);
+    // The time scale of the envelope and its marks: the rate the sample's frames are at.
+    auto sample = pad.getDisplaySample();
+    const double rate = sample != nullptr && sample->sampleRate > 0.0 ? sample->sampleRate : 44100.0;
+    waveformDisplay.setBuffer (std::move (sample), rate);
     waveformDisplay.waveColour = label.colour;
     copyEnvelopeToDisplay (pad);
     repaint();

@@ -2,7 +2,7 @@
 
 #include "Palette.h"
 #include "SampleLevel.h"
-#include "WaveformColumns.h"
+#include "SampleOutline.h"
 #include "engine/ParameterText.h"
 
 #include <cmath>
@@ -47,7 +47,7 @@ void WaveformDisplay::paint (juce::Graphics& g)
     if (buffer.getNumSamples() == 0 || buffer.getNumChannels() == 0)
         return;
 
-    drawOutline (g, b, buffer);
+    drawOutline (g, b);
 
     // Drawn to fill the height whatever its level: the level itself in the corner.
     const juce::Font levelFont (juce::jlimit (10.0f, 16.0f, h * 0.145f), juce::Font::bold);
@@ -61,39 +61,47 @@ void WaveformDisplay::paint (juce::Graphics& g)
     g.drawText (level, plate, juce::Justification::centred, false);
 
     if (showEnvelope)
-        drawEnvelope (g, b, buffer.getNumSamples());
+        drawEnvelope (g, b, displaySample->totalFrames());
 }
 
-void WaveformDisplay::drawOutline (juce::Graphics& g, juce::Rectangle<float> b, const juce::AudioBuffer<float>& buffer) const
+void WaveformDisplay::drawOutline (juce::Graphics& g, juce::Rectangle<float> b) const
 {
-    const int numSamples = buffer.getNumSamples();
-    const int first = (int) ((float) numSamples * viewStart);
-    const int length = juce::jmax (1, (int) ((float) numSamples * viewEnd) - first);
-    const auto columns = WaveformColumns::scan (buffer.getReadPointer (0), numSamples, first, length, b.getWidth());
-
-    if (columns.empty())
+    const auto outline = SampleOutline::of (*displaySample, viewStart, viewEnd, b.getWidth());
+    if (outline.columns.empty())
         return;
 
     const float mid = b.getY() + b.getHeight() * 0.5f;
     const float amp = b.getHeight() * 0.45f * SampleLevel::fillScale (displayPeak) * displaySample->gain;
 
-    juce::Path outline;
-    for (size_t c = 0; c < columns.size(); ++c)
+    if (outline.hasUndrawnColumns())
     {
-        const juce::Point<float> point (b.getX() + (float) c, mid - amp * juce::jmax (-1.0f, columns[c].highest));
-        if (c == 0)
-            outline.startNewSubPath (point);
-        else
-            outline.lineTo (point);
+        // Frames not in memory: a dim baseline across their place, at the scale of the rest.
+        const float baseline = (float) (int) mid; // on whole pixels, where the centre line lies
+        g.setColour (waveColour.withAlpha (0.35f));
+        g.fillRect (b.getX(), baseline, (float) outline.drawnFrom, 1.0f);
+        g.fillRect (b.getX() + (float) outline.drawnTo, baseline, (float) (outline.columns.size() - (size_t) outline.drawnTo), 1.0f);
     }
-    for (size_t c = columns.size(); c-- > 0;)
-        outline.lineTo (b.getX() + (float) c, mid - amp * juce::jmin (1.0f, columns[c].lowest));
-    outline.closeSubPath();
+
+    if (outline.drawnTo == outline.drawnFrom)
+        return;
+
+    juce::Path path;
+    for (int c = outline.drawnFrom; c < outline.drawnTo; ++c)
+    {
+        const juce::Point<float> point (b.getX() + (float) c, mid - amp * juce::jmax (-1.0f, outline.columns[(size_t) c].highest));
+        if (c == outline.drawnFrom)
+            path.startNewSubPath (point);
+        else
+            path.lineTo (point);
+    }
+    for (int c = outline.drawnTo; c-- > outline.drawnFrom;)
+        path.lineTo (b.getX() + (float) c, mid - amp * juce::jmin (1.0f, outline.columns[(size_t) c].lowest));
+    path.closeSubPath();
 
     g.setColour (waveColour.withAlpha (0.5f));
-    g.fillPath (outline);
+    g.fillPath (path);
     g.setColour (waveColour.withAlpha (0.9f));
-    g.strokePath (outline, juce::PathStrokeType (1.0f));
+    g.strokePath (path, juce::PathStrokeType (1.0f));
 }
 
 void WaveformDisplay::drawEnvelope (juce::Graphics& g, juce::Rectangle<float> b, int numSamples) const

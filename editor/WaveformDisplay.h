@@ -6,7 +6,8 @@
 
 // A sample drawn as a filled outline of its signed extremes over a dark grid, optionally with an
 // attack-decay-sustain-release envelope on top, with time marks from the hit along the bottom
-// (the sustain drawn as 0.4 sample lengths, until the release). The owner writes the fields and repaints.
+// (the sustain drawn as 0.4 sample lengths, until the release). The drawing spans the sample's
+// whole length, also for a streamed sample that holds only its first part (SampleOutline). The owner writes the fields and repaints.
 //
 // The display holds a reference to the sample it draws, so a pad that loads new audio never
 // frees what is on screen; it shows the old sample until it is given the new one.
@@ -36,7 +37,7 @@ public:
     bool showEnvelope = false;
 
 private:
-    void drawOutline (juce::Graphics& g, juce::Rectangle<float> bounds, const juce::AudioBuffer<float>& buffer) const;
+    void drawOutline (juce::Graphics& g, juce::Rectangle<float> bounds) const;
     void drawEnvelope (juce::Graphics& g, juce::Rectangle<float> bounds, int numSamples) const;
     void drawTimeAxis (juce::Graphics& g, juce::Rectangle<float> bounds, double totalSeconds) const;
 
