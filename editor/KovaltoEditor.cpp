@@ -161,6 +161,7 @@ KovaltoEditor::KovaltoEditor (KovaltoProcessor& processorToEdit)
     for (auto* box : { &padSettingsStrip.outputBox, &padSettingsStrip.chokeBox })
         touchedOnChange (box->onChange);
 
+    sampleEditorPanel.waveformDisplay.overviews = &waveformOverviews;
     addAndMakeVisible (sampleEditorPanel);
     addAndMakeVisible (fxPanel);
     addAndMakeVisible (masterPanel);
@@ -338,6 +339,7 @@ void KovaltoEditor::rebuildPadGrid()
         tile->onRelease = [this] (int padIndex) { processorRef.releasePad (padIndex); };
         tile->onMenuRequested = [this] (int padIndex) { showPadMenu (padIndex); };
         tile->isSelected = (i == selectedPad);
+        tile->overviews = &waveformOverviews;
         addAndMakeVisible (tile);
         padComponents.add (tile);
     }
@@ -1080,6 +1082,12 @@ void KovaltoEditor::timerCallback()
     showKitIdentity();
     audioOutputNotice.update();
     repaintChangedTiles();
+    if (waveformOverviews.takeArrivals())
+    {
+        for (auto* tile : padComponents)
+            tile->repaint();
+        sampleEditorPanel.waveformDisplay.repaint();
+    }
     fxPanel.applyToPad();
 
     if (selectedPad >= 0 && selectedPad < processorRef.getNumPads())

@@ -13,6 +13,7 @@
 #include "PadSettingsStrip.h"
 #include "SampleEditorPanel.h"
 #include "ValueEntry.h"
+#include "WaveformOverviews.h"
 #include "pad/LoadedSample.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -105,6 +106,7 @@ public:
 
     // The children, public so that tests and tools can inspect them.
     KovaltoLookAndFeel editorLookAndFeel;
+    WaveformOverviews waveformOverviews; // the whole outlines of the streamed samples the window draws
     juce::OwnedArray<PadComponent> padComponents; // the shown bank's active pads, in pad order
     PadBankBar padBankBar;
     PadSettingsStrip padSettingsStrip;

@@ -3,6 +3,7 @@
 #include "Palette.h"
 #include "SampleLevel.h"
 #include "SampleOutline.h"
+#include "WaveformOverviews.h"
 
 #include "pad/AudioFileTypes.h"
 #include "pad/DrumPad.h"
@@ -66,6 +67,7 @@ bool PadComponent::StaticLook::operator== (const StaticLook& other) const noexce
     return width == other.width && height == other.height && scale == other.scale && colour == other.colour
         && name == other.name && note == other.note && pressed == other.pressed && dragOver == other.dragOver
         && selected == other.selected && hasSample == other.hasSample && missing == other.missing && sample == other.sample
+        && overview == other.overview
         && backdrop == other.backdrop && backdropOrigin == other.backdropOrigin;
 }
 
@@ -73,8 +75,10 @@ PadComponent::StaticLook PadComponent::currentLook (float scale) const
 {
     const auto label = pad.getLabel();
     const bool hasSample = pad.hasSample();
+    auto sample = hasSample ? pad.getDisplaySample() : nullptr;
+    auto overview = overviews != nullptr ? overviews->find (sample) : nullptr;
     return { getWidth(), getHeight(), scale, label.colour, label.name, pad.midiNote.load(), pressed, dragOver, isSelected, hasSample,
-             pad.sampleMissing.load(), hasSample ? pad.getDisplaySample() : nullptr, backdrop, backdropOrigin };
+             pad.sampleMissing.load(), std::move (sample), std::move (overview), backdrop, backdropOrigin };
 }
 
 void PadComponent::setBackdrop (const juce::Image& parentPicture, juce::Point<int> tileOrigin)
@@ -136,7 +140,10 @@ void PadComponent::paint (juce::Graphics& g)
 
         cachedLook = std::move (look);
         if (! cachedLook.hasSample)
+        {
             miniWaveformSample = nullptr; // let a removed sample's audio go
+            miniWaveformOverview = nullptr;
+        }
     }
 
     g.drawImageTransformed (cachedLayers, juce::AffineTransform::scale (1.0f / scale));
@@ -256,7 +263,7 @@ void PadComponent::paintStaticLayers (juce::Graphics& g, const Layout& layout, c
     g.fillRoundedRectangle (layout.badge, 3.0f);
 
     if (look.hasSample)
-        drawMiniWaveform (g, layout.waveform);
+        drawMiniWaveform (g, layout.waveform, look.sample, look.overview);
 }
 
 void PadComponent::paintText (juce::Graphics& g, const Layout& layout, const StaticLook& look) const
@@ -290,16 +297,15 @@ void PadComponent::paintText (juce::Graphics& g, const Layout& layout, const Sta
     g.drawText (look.name, layout.nameArea, juce::Justification::centredBottom, true);
 }
 
-void PadComponent::drawMiniWaveform (juce::Graphics& g, juce::Rectangle<float> area) const
+void PadComponent::drawMiniWaveform (juce::Graphics& g, juce::Rectangle<float> area, LoadedSample::Ptr sample,
+                                     const std::shared_ptr<const SampleOverview>& overview) const
 {
-    auto sample = pad.getDisplaySample(); // keeps the audio alive while it is drawn
-
     if (sample == nullptr || sample->buffer.getNumChannels() < 1)
         return;
 
-    if (sample != miniWaveformSample || area != miniWaveformArea)
+    if (sample != miniWaveformSample || area != miniWaveformArea || overview != miniWaveformOverview)
     {
-        const auto outline = SampleOutline::of (*sample, 0.0f, 1.0f, area.getWidth());
+        const auto outline = SampleOutline::of (*sample, 0.0f, 1.0f, area.getWidth(), overview.get());
         // Scaled so its peak fills the area: a quiet layer of an imported kit shows its shape.
         miniWaveformPeak = SampleLevel::peakOf (*sample);
         const float scale = SampleLevel::fillScale (miniWaveformPeak) * sample->gain;
@@ -332,6 +338,7 @@ void PadComponent::drawMiniWaveform (juce::Graphics& g, juce::Rectangle<float> a
                                               (float) ((int) outline.columns.size() - outline.drawnTo), 1.0f);
 
         miniWaveformSample = std::move (sample);
+        miniWaveformOverview = overview;
         miniWaveformArea = area;
     }
 

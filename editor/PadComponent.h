@@ -1,12 +1,14 @@
 #pragma once
 
 #include "pad/LoadedSample.h"
+#include "pad/SampleOverview.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 
 class DrumPad;
+class WaveformOverviews;
 
 // One tile of the pad grid: shows a pad's colour, number, name, sample outline and playing flash,
 // plays the pad while a (non-right) mouse button is held on it, asks for its menu on a right press, and takes audio files or folders
@@ -35,6 +37,10 @@ public:
 
     // Set by the editor for the pad it has selected; the tile only draws it.
     bool isSelected = false;
+
+    // Where a streamed sample's whole outline comes from, set by the editor; null: the part in
+    // memory is drawn alone, at its place.
+    WaveformOverviews* overviews = nullptr;
 
     // Set by the editor while a load for this pad runs in the background, with the share of its
     // files decoded so far; the tile only draws them.
@@ -85,8 +91,9 @@ public:
     void filesDropped (const juce::StringArray& paths, int x, int y) override;
 
     // The pad's display sample as a mirrored peak outline across the area, scaled so that its
-    // peak fills it.
-    void drawMiniWaveform (juce::Graphics& g, juce::Rectangle<float> area) const;
+    // peak fills it; all of it from its `overview` (null: none yet) for a streamed sample.
+    void drawMiniWaveform (juce::Graphics& g, juce::Rectangle<float> area, LoadedSample::Ptr sample,
+                           const std::shared_ptr<const SampleOverview>& overview) const;
 
     static const juce::Colour selectionColour;
     static const juce::Colour miniWaveformColour;
@@ -103,6 +110,7 @@ private:
         int note = 0;
         bool pressed = false, dragOver = false, selected = false, hasSample = false, missing = false;
         LoadedSample::Ptr sample; // held, so a freed sample's address cannot pass for "unchanged"
+        std::shared_ptr<const SampleOverview> overview;
         juce::Image backdrop;
         juce::Point<int> backdropOrigin;
 
@@ -132,6 +140,7 @@ private:
     mutable juce::Path miniWaveformPath;
     mutable juce::Path miniWaveformUndrawn; // the baseline where a streamed sample's frames are not in memory
     mutable LoadedSample::Ptr miniWaveformSample;
+    mutable std::shared_ptr<const SampleOverview> miniWaveformOverview;
     mutable float miniWaveformPeak = 0.0f; // its level, with the kit's gain
     mutable juce::Rectangle<float> miniWaveformArea;
 

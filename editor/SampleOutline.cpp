@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-SampleOutline SampleOutline::of (const LoadedSample& sample, float viewStart, float viewEnd, float width)
+SampleOutline SampleOutline::of (const LoadedSample& sample, float viewStart, float viewEnd, float width,
+                                 const SampleOverview* overview)
 {
     SampleOutline outline;
     const int columns = width >= 1.0f ? (int) width : 0;
@@ -12,6 +13,27 @@ SampleOutline SampleOutline::of (const LoadedSample& sample, float viewStart, fl
         return outline;
 
     outline.columns.resize ((size_t) columns);
+
+    if (overview != nullptr && sample.isStreamed() && overview->numChannels() > 0)
+    {
+        // Column c covers the buckets its stretch of the view overlaps, at least one.
+        const double bucketsPerColumn = (double) SampleOverview::buckets * (double) (viewEnd - viewStart) / (double) columns;
+        const double firstBucket = (double) SampleOverview::buckets * (double) viewStart;
+        for (int c = 0; c < columns; ++c)
+        {
+            const int from = std::clamp ((int) (firstBucket + c * bucketsPerColumn), 0, SampleOverview::buckets - 1);
+            const int to = std::clamp ((int) std::ceil (firstBucket + (c + 1) * bucketsPerColumn), from + 1, SampleOverview::buckets);
+            auto& column = outline.columns[(size_t) c];
+            column = { overview->at (0, from).lowest, overview->at (0, from).highest };
+            for (int b = from + 1; b < to; ++b)
+            {
+                column.lowest = std::min (column.lowest, overview->at (0, b).lowest);
+                column.highest = std::max (column.highest, overview->at (0, b).highest);
+            }
+        }
+        outline.drawnTo = columns;
+        return outline;
+    }
 
     // The view and the held frames, in frames of the whole sample.
     const double total = (double) std::max (held, sample.totalFrames());

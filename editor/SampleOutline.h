@@ -2,12 +2,14 @@
 
 #include "WaveformColumns.h"
 #include "pad/LoadedSample.h"
+#include "pad/SampleOverview.h"
 
 #include <vector>
 
 // The pixel columns of a sample drawn at its true time scale: the whole sample, held or streamed,
 // spans the drawing, and only the columns whose frames are in memory have an outline. A streamed
-// sample holds a short part of its length, so the rest is left undrawn rather than stretched.
+// sample holds a short part of its length, so the rest is left undrawn rather than stretched,
+// until its overview (read from its file) draws all of it.
 struct SampleOutline
 {
     std::vector<WaveformColumns::Extremes> columns; // one per pixel column of the drawing
@@ -15,6 +17,8 @@ struct SampleOutline
 
     bool hasUndrawnColumns() const noexcept { return drawnFrom > 0 || drawnTo < (int) columns.size(); }
 
-    // `width` columns of the view [viewStart, viewEnd) (fractions of the whole sample) of channel 0.
-    static SampleOutline of (const LoadedSample& sample, float viewStart, float viewEnd, float width);
+    // `width` columns of the view [viewStart, viewEnd) (fractions of the whole sample) of channel 0,
+    // from `overview` when there is one for a streamed sample.
+    static SampleOutline of (const LoadedSample& sample, float viewStart, float viewEnd, float width,
+                             const SampleOverview* overview = nullptr);
 };

@@ -3,6 +3,7 @@
 #include "Palette.h"
 #include "SampleLevel.h"
 #include "SampleOutline.h"
+#include "WaveformOverviews.h"
 #include "engine/ParameterText.h"
 
 #include <cmath>
@@ -47,7 +48,8 @@ void WaveformDisplay::paint (juce::Graphics& g)
     if (buffer.getNumSamples() == 0 || buffer.getNumChannels() == 0)
         return;
 
-    drawOutline (g, b);
+    const auto overview = overviews != nullptr ? overviews->find (displaySample) : nullptr;
+    drawOutline (g, b, overview.get());
 
     // Drawn to fill the height whatever its level: the level itself in the corner.
     const juce::Font levelFont (juce::jlimit (10.0f, 16.0f, h * 0.145f), juce::Font::bold);
@@ -64,9 +66,9 @@ void WaveformDisplay::paint (juce::Graphics& g)
         drawEnvelope (g, b, displaySample->totalFrames());
 }
 
-void WaveformDisplay::drawOutline (juce::Graphics& g, juce::Rectangle<float> b) const
+void WaveformDisplay::drawOutline (juce::Graphics& g, juce::Rectangle<float> b, const SampleOverview* overview) const
 {
-    const auto outline = SampleOutline::of (*displaySample, viewStart, viewEnd, b.getWidth());
+    const auto outline = SampleOutline::of (*displaySample, viewStart, viewEnd, b.getWidth(), overview);
     if (outline.columns.empty())
         return;
 

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "pad/LoadedSample.h"
+#include "pad/SampleOverview.h"
+
+#include <memory>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -11,6 +14,8 @@
 //
 // The display holds a reference to the sample it draws, so a pad that loads new audio never
 // frees what is on screen; it shows the old sample until it is given the new one.
+class WaveformOverviews;
+
 class WaveformDisplay : public juce::Component
 {
 public:
@@ -36,8 +41,12 @@ public:
     float envRelease = 0.05f;  // seconds
     bool showEnvelope = false;
 
+    // Where a streamed sample's whole outline comes from, set by the editor; null: the part in
+    // memory is drawn alone, at its place.
+    WaveformOverviews* overviews = nullptr;
+
 private:
-    void drawOutline (juce::Graphics& g, juce::Rectangle<float> bounds) const;
+    void drawOutline (juce::Graphics& g, juce::Rectangle<float> bounds, const SampleOverview* overview) const;
     void drawEnvelope (juce::Graphics& g, juce::Rectangle<float> bounds, int numSamples) const;
     void drawTimeAxis (juce::Graphics& g, juce::Rectangle<float> bounds, double totalSeconds) const;
 

@@ -1,5 +1,6 @@
 #include "editor/PadComponent.h"
 #include "editor/WaveformDisplay.h"
+#include "editor/WaveformOverviews.h"
 
 #include "pad/DrumPad.h"
 
@@ -9,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+
+#include <sys/stat.h>
 
 // A long sample that streams draws at its true time scale: its whole length spans the drawing,
 // the part in memory at its place, the rest not stretched over.
@@ -52,6 +56,13 @@ namespace
         juce::File file;
     };
 
+    // Waits (a bound, not a timing) until `overviews` has read every overview asked for.
+    void waitForOverviews (WaveformOverviews& overviews)
+    {
+        for (int tries = 0; tries < 2000 && ! overviews.takeArrivals(); ++tries)
+            juce::Thread::sleep (5);
+    }
+
     // The rows of column x within [top, bottom) that differ from the same drawing without a sample.
     int drawnRows (const juce::Image& drawn, const juce::Image& empty, int x, int top, int bottom)
     {
@@ -70,13 +81,20 @@ TEST (StreamedWaveform, ATileDrawsTheWholeSampleAtItsTrueTimeScale)
     f.load (streamed, true);
     empty.colour = held.colour;
 
+    WaveformOverviews overviews;
     PadComponent heldTile (held, {}, 0), streamedTile (streamed, {}, 0), emptyTile (empty, {}, 0);
     for (auto* tile : { &heldTile, &streamedTile, &emptyTile })
+    {
         tile->setSize (121, 155);
+        tile->overviews = &overviews;
+    }
 
     const auto area = heldTile.getLayout().waveform;
     const auto heldImage = images::paint (heldTile), streamedImage = images::paint (streamedTile),
                emptyImage = images::paint (emptyTile);
+    waitForOverviews (overviews);
+    const auto overviewImage = images::paint (streamedTile);
+    EXPECT_TRUE (images::samePixels (images::paint (heldTile), heldImage)) << "a sample held whole has no overview";
     const int top = (int) area.getY(), bottom = (int) std::ceil (area.getBottom());
     const float amp = area.getHeight() * 0.45f;
 
@@ -100,6 +118,10 @@ TEST (StreamedWaveform, ATileDrawsTheWholeSampleAtItsTrueTimeScale)
         }
         else if (t > heldEnd + seconds / area.getWidth())
             EXPECT_LE (rows, 2) << "column " << x << " at " << t << " s";
+
+        // Once its overview is read, all of it as the whole sample draws it.
+        EXPECT_NEAR (drawnRows (overviewImage, emptyImage, x, top, bottom), drawnRows (heldImage, emptyImage, x, top, bottom), 2)
+            << "column " << x << " at " << t << " s, with the overview";
     }
     EXPECT_GE (drawnColumns, 3);
 }
@@ -112,8 +134,10 @@ TEST (StreamedWaveform, TheSampleEditorsDisplayDrawsTheWholeSampleAndItsEnvelope
     f.load (streamed, true);
 
     constexpr int width = 400, height = 100;
-    const auto paint = [] (LoadedSample::Ptr sample, bool envelope) {
+    WaveformOverviews overviews;
+    const auto paint = [&overviews] (LoadedSample::Ptr sample, bool envelope) {
         WaveformDisplay display;
+        display.overviews = &overviews;
         display.setSize (width, height);
         display.waveColour = juce::Colour (0xffff0000);
         display.showEnvelope = envelope;
@@ -128,6 +152,8 @@ TEST (StreamedWaveform, TheSampleEditorsDisplayDrawsTheWholeSampleAndItsEnvelope
     const auto emptyImage = paint (nullptr, false);
     const auto heldImage = paint (held.getDisplaySample(), false);
     const auto streamedImage = paint (streamed.getDisplaySample(), false);
+    waitForOverviews (overviews);
+    const auto overviewImage = paint (streamed.getDisplaySample(), false);
     constexpr float amp = height * 0.45f;
 
     const int middle = width / 2;
@@ -145,6 +171,8 @@ TEST (StreamedWaveform, TheSampleEditorsDisplayDrawsTheWholeSampleAndItsEnvelope
             EXPECT_NEAR (rows, drawnRows (heldImage, emptyImage, x, 0, height - 20), 2) << "column " << x << " at " << t << " s";
         else if (t > heldEnd + seconds / width)
             EXPECT_LE (rows, 2) << "column " << x << " at " << t << " s";
+        EXPECT_NEAR (drawnRows (overviewImage, emptyImage, x, 0, height - 20), drawnRows (heldImage, emptyImage, x, 0, height - 20), 2)
+            << "column " << x << " at " << t << " s, with the overview";
     }
 
     // The envelope's attack peak lies at 0.3 s of the 3 s sample, on both: 0.3 / (0.1 + 0.4) of the width.
@@ -158,4 +186,60 @@ TEST (StreamedWaveform, TheSampleEditorsDisplayDrawsTheWholeSampleAndItsEnvelope
                 peakX = x;
         EXPECT_NEAR (peakX, 0.2 * width, 4.0);
     }
+}
+
+// The overview is read from the file the sample streams from, through the same checks.
+TEST (StreamedWaveform, AnOverviewHoldsTheWholeFileOrNothing)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (const juce::File&)> change; // done to the file after the load
+        bool readable;
+    };
+    const Case cases[] = {
+        { "unchanged", [] (const juce::File&) {}, true },
+        { "deleted", [] (const juce::File& file) { file.deleteFile(); }, false },
+        { "rewritten with other audio", [] (const juce::File& file) {
+              juce::Thread::sleep (20); // a later modification time, whatever the file system's resolution
+              fixtures::writeWav (file, fixtures::constant (1, (int) (seconds * rate), 0.25f));
+          }, false },
+        { "cut short", [] (const juce::File& file) { file.replaceWithData ("RIFF", 4); }, false },
+        { "a folder now", [] (const juce::File& file) { file.deleteFile(); file.createDirectory(); }, false },
+        { "a FIFO now", [] (const juce::File& file) {
+              file.deleteFile();
+              ASSERT_EQ (mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0);
+          }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        LongSampleFixture f;
+        DrumPad pad;
+        f.load (pad, true);
+        const auto sample = pad.getDisplaySample();
+        c.change (f.file);
+
+        const auto overview = SampleOverview::read (*sample, f.formats, nullptr);
+        ASSERT_EQ (overview != nullptr, c.readable);
+        EXPECT_FALSE (pad.sampleMissing.load()) << "the streamer alone marks a pad missing";
+        if (overview == nullptr)
+            continue;
+
+        ASSERT_EQ (overview->numChannels(), 1);
+        for (int b = 0; b < SampleOverview::buckets; ++b)
+        {
+            const float level = 0.8f * levelAt ((double) b / SampleOverview::buckets * seconds);
+            EXPECT_NEAR (overview->at (0, b).highest, level, 1.0e-3f) << "bucket " << b;
+            EXPECT_NEAR (overview->at (0, b).lowest, -level, 1.0e-3f) << "bucket " << b;
+        }
+    }
+
+    // A read told to stop gives nothing.
+    LongSampleFixture f;
+    DrumPad pad;
+    f.load (pad, true);
+    const std::atomic<bool> stop { true };
+    EXPECT_EQ (SampleOverview::read (*pad.getDisplaySample(), f.formats, &stop), nullptr);
 }

@@ -4,7 +4,7 @@
 // a new instance shows it and once with samples loaded, effects switched on and the meters moving; the
 // loaded window also at the smallest and largest sizes; a 20-pad kit on its second bank with a
 // missing sample, a pad loading and MIDI learn armed; a value being typed while a knob shows its own
-// and a refused note's hint; a long sample that streams; and the kit browser open over a loaded
+// and a refused note's hint; the factory kit's streamed samples drawn whole; and the kit browser open over a loaded
 // Hydrogen kit (when Debian's hydrogen-drumkits is installed). Default folder: the build folder's
 // snapshots/.
 
@@ -21,10 +21,9 @@ namespace
     constexpr double rate = 44100.0;
 
     // A drum-like hit: a falling sine sweep (tone) plus noise (snap), under an exponential decay.
-    juce::AudioBuffer<float> makeHit (double startHz, double endHz, double noise, double decay, juce::Random& random,
-                                      double seconds = 0.5)
+    juce::AudioBuffer<float> makeHit (double startHz, double endHz, double noise, double decay, juce::Random& random)
     {
-        juce::AudioBuffer<float> buffer (2, (int) (seconds * rate));
+        juce::AudioBuffer<float> buffer (2, (int) (0.5 * rate));
         double phase = 0.0;
         for (int i = 0; i < buffer.getNumSamples(); ++i)
         {
@@ -194,20 +193,23 @@ int main (int argc, char** argv)
     }
 
     {
-        // A 3 s cymbal a new instance streams from disk (only its first part held) beside a short hit it holds.
-        juce::TemporaryFile samples;
-        samples.getFile().createDirectory();
-        juce::Random random (11);
+        // A new instance streams the factory kit's long samples (only their first part held),
+        // drawn whole once their overviews are read.
         KovaltoProcessor processor;
         processor.prepareToPlay (rate, 512);
-        const auto cymbal = samples.getFile().getChildFile ("cymbal.wav"), kick = samples.getFile().getChildFile ("kick.wav");
-        ok = writeWav (cymbal, makeHit (6000, 6000, 0.95, 1.2, random, 3.0)) && ok;
-        ok = writeWav (kick, makeHit (160, 45, 0.05, 6, random)) && ok;
-        processor.loadSampleIntoPad (0, cymbal);
-        processor.loadSampleIntoPad (1, kick);
-        const auto selectCymbal = [] (KovaltoEditor& editor) { editor.selectPad (0); };
-        ok = savePng (folder.getChildFile ("editor-streamed-sample.png"), paintEditor (processor, selectCymbal)) && ok;
-        samples.getFile().deleteRecursively();
+        const auto drawOverviews = [] (KovaltoEditor& editor) {
+            editor.selectPad (0);
+            // The streamed samples' overviews, read on the decoding threads, as the window's timer takes them up.
+            editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+            for (int tick = 0; tick < 100; ++tick)
+            {
+                editor.waveformOverviews.takeArrivals();
+                juce::Thread::sleep (10);
+            }
+            for (auto* tile : editor.padComponents)
+                tile->repaint();
+        };
+        ok = savePng (folder.getChildFile ("editor-streamed-samples.png"), paintEditor (processor, drawOverviews)) && ok;
     }
 
     const juce::File hydrogenKit ("/usr/share/hydrogen/data/drumkits/The Black Pearl 1.0/drumkit.xml");
