@@ -94,6 +94,11 @@ KovaltoEditor::KovaltoEditor (KovaltoProcessor& processorToEdit)
     missingSamplesLabel.setJustificationType (juce::Justification::centredLeft);
     addAndMakeVisible (missingSamplesLabel);
 
+    cutHitsLabel.setColour (juce::Label::textColourId, missingColour);
+    cutHitsLabel.setJustificationType (juce::Justification::centredLeft);
+    cutHitsLabel.setTooltip ("Hits of samples streamed from disk that ended early because the disk was too slow");
+    addChildComponent (cutHitsLabel);
+
     const std::pair<juce::TextButton*, std::function<void()>> buttons[] {
         { &loadSampleButton, [this] {
               launchChooser ("Load Sample", sampleChooserPattern(),
@@ -264,6 +269,9 @@ void KovaltoEditor::resized()
     versionLabel.setBounds (hdr.removeFromRight ((int) (s * 50.0f)));
     missingSamplesLabel.setFont (juce::Font (juce::jmax (s * 13.0f, 10.0f), juce::Font::bold));
     missingSamplesLabel.setBounds (hdr.removeFromLeft ((int) (s * 125.0f)));
+    cutHitsLabel.setFont (missingSamplesLabel.getFont());
+    if (cutHitsLabel.isVisible())
+        cutHitsLabel.setBounds (hdr.removeFromLeft ((int) (s * 140.0f)));
     kitNameLabel.setFont (juce::Font (juce::jmax (s * 14.0f, 11.0f), juce::Font::bold));
 
     const int bw = juce::jmax (60, (int) (s * 90.0f));
@@ -1043,6 +1051,21 @@ void KovaltoEditor::showKitIdentity()
                                                                  + (identity.edited ? "\nChanged since it was loaded or saved" : ""));
 }
 
+void KovaltoEditor::showCutHits()
+{
+    const auto cut = processorRef.streamUnderruns();
+    if (cut == cutHitsShown)
+        return;
+
+    cutHitsShown = cut;
+    cutHitsLabel.setText (juce::String (cut) + (cut == 1 ? " HIT CUT SHORT" : " HITS CUT SHORT"), juce::dontSendNotification);
+    if (cutHitsLabel.isVisible() != (cut > 0))
+    {
+        cutHitsLabel.setVisible (cut > 0);
+        resized(); // it takes its place in the header
+    }
+}
+
 void KovaltoEditor::showMissingSamples()
 {
     int missing = 0;
@@ -1079,6 +1102,7 @@ void KovaltoEditor::timerCallback()
     showFinishedLoads();
     checkMidiLearn();
     showMissingSamples();
+    showCutHits();
     showKitIdentity();
     audioOutputNotice.update();
     repaintChangedTiles();

@@ -127,6 +127,7 @@ public:
     juce::Label versionLabel { {}, "v" JucePlugin_VersionString };
     juce::Label subtitleLabel { {}, "DRUM SAMPLER" };
     juce::Label missingSamplesLabel; // "2 SAMPLES MISSING"; empty when none is
+    juce::Label cutHitsLabel;        // "3 HITS CUT SHORT" by the disk; hidden while none was
     AudioOutputNotice audioOutputNotice; // the Standalone without an open output
     juce::Label kitNameLabel;        // the loaded kit's name, "(edited)" once changed; its file in the tooltip
     NoticeBanner noticeBanner;       // what the user asked for that did not happen
@@ -158,6 +159,7 @@ private:
     void showKitBrowser (bool shown);
     void checkMidiLearn();
     void showMissingSamples();
+    void showCutHits();
     void showKitIdentity();
     void moveSelection (int step);
     int firstPadOfShownBank() const noexcept { return shownBank * PadBankBar::padsPerBank; }
@@ -184,6 +186,7 @@ private:
     std::uint32_t learnStartSequence = 0; // the last note-on's sequence when LEARN was pressed
     bool spaceHeld = false;
     int missingSamplesShown = 0;
+    std::uint64_t cutHitsShown = 0;
     int ticksToKitIdentity = 0; // the kit is compared with its loaded state a few times a second, not every tick
     juce::StringArray kitLoadMessages; // written by the kit load or folder import, read once it has finished
     bool kitLoading = false;

@@ -927,3 +927,37 @@ TEST (EditorAudioOutput, TheNoticeShowsOnlyWhileNoOutputIsOpen)
     editor->timerCallback();
     EXPECT_FALSE (notice.isVisible());
 }
+
+// Hits the disk cut short are counted in the header, in the missing samples' style, once there are any.
+TEST (EditorWindow, SaysHowManyHitsTheDiskCutShort)
+{
+    fixtures::TempFolder folder;
+    const auto file = fixtures::writeWav (folder.file ("ride.wav"), fixtures::decayingSine (2, 3 * 44100, 0.8f, 3.0f, 0.05f));
+    KovaltoProcessor processor (KovaltoProcessor::StartingKit::emptyPads);
+    processor.prepareToPlay (44100.0, 512);
+    processor.loadSampleIntoPad (0, file);
+    const auto sample = processor.pads[0].getDisplaySample();
+    ASSERT_NE (sample, nullptr);
+    ASSERT_TRUE (sample->isStreamed());
+
+    KovaltoEditor editor (processor);
+    editor.timerCallback();
+    EXPECT_FALSE (editor.cutHitsLabel.isVisible());
+
+    // Played much faster than a device would, in a host that says it plays in real time: the
+    // stream falls behind, and the hit ends early rather than wait for the disk.
+    juce::AudioBuffer<float> out (processor.getTotalNumOutputChannels(), 512);
+    juce::MidiBuffer midi;
+    processor.hitPad (0, 1.0f);
+    for (int block = 0; block < 3 * 44100 / 512 && processor.streamUnderruns() == 0; ++block)
+        processor.processBlock (out, midi);
+    ASSERT_GT (processor.streamUnderruns(), 0u);
+
+    editor.timerCallback();
+    EXPECT_TRUE (editor.cutHitsLabel.isVisible());
+    EXPECT_EQ (editor.cutHitsLabel.getText(), juce::String (processor.streamUnderruns()) + (processor.streamUnderruns() == 1 ? " HIT CUT SHORT" : " HITS CUT SHORT"));
+    EXPECT_EQ (editor.cutHitsLabel.findColour (juce::Label::textColourId), editor.missingSamplesLabel.findColour (juce::Label::textColourId));
+    EXPECT_FALSE (editor.cutHitsLabel.getBounds().isEmpty());
+    EXPECT_TRUE (editor.cutHitsLabel.getBounds().getIntersection (editor.missingSamplesLabel.getBounds()).isEmpty());
+    EXPECT_TRUE (editor.cutHitsLabel.getBounds().getIntersection (editor.kitNameLabel.getBounds()).isEmpty());
+}
