@@ -1,7 +1,5 @@
 #include "WaveformOverviews.h"
 
-#include "engine/DecodingThreads.h"
-
 WaveformOverviews::WaveformOverviews() = default;
 
 WaveformOverviews::~WaveformOverviews()
@@ -21,7 +19,6 @@ std::shared_ptr<const SampleOverview> WaveformOverviews::find (const LoadedSampl
     LoadedSample::Ptr owner (&sample->audioOwner());
     entries[key] = { owner, nullptr };
 
-    juce::SharedResourcePointer<DecodingThreads> threads;
     threads->runLater ([owner, shared = arrivals] {
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/DecodingThreads.h"
 #include "pad/SampleOverview.h"
 
 #include <atomic>
@@ -41,6 +42,7 @@ private:
         std::shared_ptr<const SampleOverview> overview;
     };
 
+    juce::SharedResourcePointer<DecodingThreads> threads; // kept while the window lives: the reads asked for run
     std::shared_ptr<Arrivals> arrivals = std::make_shared<Arrivals>();
     std::map<const LoadedSample*, Entry> entries;
 
