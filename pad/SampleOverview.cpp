@@ -4,7 +4,6 @@
 #include "fileaccess/RegularFile.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 std::unique_ptr<const SampleOverview> SampleOverview::read (const LoadedSample& sample, juce::AudioFormatManager& formats,
@@ -24,32 +23,45 @@ std::unique_ptr<const SampleOverview> SampleOverview::read (const LoadedSample& 
         || reader->lengthInSamples < wanted.frames)
         return nullptr;
 
+    auto overview = summarise (*reader, wanted.frames, stop);
+    if (overview == nullptr || ! unchanged())
+        return nullptr; // written while it was read: not the sample the pad plays
+    return overview;
+}
+
+std::unique_ptr<const SampleOverview> SampleOverview::summarise (juce::AudioFormatReader& reader, juce::int64 frames,
+                                                                 const std::atomic<bool>* stop)
+{
+    if (frames <= 0 || reader.numChannels < 1)
+        return nullptr;
+
     ReadCancellation::Scope scope (stop);
     std::unique_ptr<SampleOverview> overview (new SampleOverview());
-    overview->channels = std::min (maxChannels, wanted.channels);
+    overview->channels = std::min (maxChannels, (int) reader.numChannels);
     overview->values.resize ((size_t) (overview->channels * buckets));
 
     for (auto& extremes : overview->values)
         extremes = { std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest() };
 
     // Frame f lies in bucket f × buckets / frames; bucket b starts at frame ceil (b × frames / buckets).
-    const juce::int64 total = wanted.frames;
+    const juce::int64 total = frames;
     const auto bucketStart = [total] (juce::int64 bucket) { return (bucket * total + buckets - 1) / buckets; };
 
-    constexpr int piece = 32768;
-    juce::AudioBuffer<float> frames (overview->channels, piece);
-    for (juce::int64 from = 0; from < total; from += piece)
+    constexpr int pieceFrames = 32768;
+    juce::AudioBuffer<float> piece (overview->channels, pieceFrames);
+    for (juce::int64 from = 0; from < total; from += pieceFrames)
     {
         if (ReadCancellation::stopRequested())
             return nullptr;
 
-        const int count = (int) std::min ((juce::int64) piece, total - from);
-        if (! reader->read (&frames, 0, count, from, true, overview->channels > 1))
+        const int count = (int) std::min ((juce::int64) pieceFrames, total - from);
+        if (! reader.read (&piece, 0, count, from, true, overview->channels > 1))
             return nullptr;
+        LoadedSample::makeSampleValuesPlayable (piece, count); // as the sample plays them
 
         for (int c = 0; c < overview->channels; ++c)
         {
-            const float* data = frames.getReadPointer (c);
+            const float* data = piece.getReadPointer (c);
             for (int i = 0; i < count;)
             {
                 const auto bucket = (from + i) * buckets / total;
@@ -63,19 +75,11 @@ std::unique_ptr<const SampleOverview> SampleOverview::read (const LoadedSample& 
         }
     }
 
-    // Values as the sample plays them (non-finite ones are silence); a bucket no frame lies in
-    // (a file shorter than the buckets) takes the one before it.
+    // A bucket no frame lies in (a file shorter than the buckets) takes the one before it.
     for (int c = 0; c < overview->channels; ++c)
         for (int b = 0; b < buckets; ++b)
-        {
-            auto& extremes = overview->values[(size_t) (c * buckets + b)];
-            if (extremes.lowest > extremes.highest)
+            if (auto& extremes = overview->values[(size_t) (c * buckets + b)]; extremes.lowest > extremes.highest)
                 extremes = b > 0 ? overview->values[(size_t) (c * buckets + b - 1)] : Extremes {};
-            for (auto* value : { &extremes.lowest, &extremes.highest })
-                *value = std::isfinite (*value) ? juce::jlimit (-1000.0f, 1000.0f, *value) : 0.0f;
-        }
 
-    if (! unchanged())
-        return nullptr; // written while it was read: not the sample the pad plays
     return overview;
 }

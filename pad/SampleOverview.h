@@ -30,6 +30,11 @@ public:
     static std::unique_ptr<const SampleOverview> read (const LoadedSample& sample, juce::AudioFormatManager& formats,
                                                        const std::atomic<bool>* stop);
 
+    // The overview of `reader`'s first `frames` frames (its length when that is all of it); null
+    // when a read fails or `stop` is raised.
+    static std::unique_ptr<const SampleOverview> summarise (juce::AudioFormatReader& reader, juce::int64 frames,
+                                                            const std::atomic<bool>* stop);
+
 private:
     int channels = 0;
     std::vector<Extremes> values; // channel-major, `buckets` per channel

@@ -1,6 +1,7 @@
 // Sample files of one format (KOVALTO_FUZZ_EXTENSION), loaded onto a pad and played.
 
 #include "FuzzSupport.h"
+#include "pad/SampleOverview.h"
 #include "pad/SampleRateConverter.h"
 #include "pad/SampleSetLoader.h"
 #include "pad/StreamingResampler.h"
@@ -223,6 +224,21 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
             fuzz::require (fuzz::allFinite (converted->buffer, converted->getNumFrames()), "a converted held part is not finite");
         }
     }
+
+    // The window's overview of a streamed sample reads the whole file through its reader: every
+    // bucket finite, ordered and within what a sample may hold.
+    if (auto* format = formatManager.findFormatForFileExtension (KOVALTO_FUZZ_EXTENSION))
+        if (std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (new juce::MemoryInputStream (bytes.data(), bytes.size(), false), true));
+            reader != nullptr)
+            if (const auto overview = SampleOverview::summarise (*reader, std::min ((juce::int64) sample->getNumFrames(), reader->lengthInSamples), nullptr))
+                for (int c = 0; c < overview->numChannels(); ++c)
+                    for (int b = 0; b < SampleOverview::buckets; ++b)
+                    {
+                        const auto& e = overview->at (c, b);
+                        fuzz::require (std::isfinite (e.lowest) && std::isfinite (e.highest) && e.lowest <= e.highest
+                                           && std::abs (e.lowest) <= 1000.0f && std::abs (e.highest) <= 1000.0f,
+                                       "an overview bucket is not a finite range");
+                    }
 
     const auto held = pad.getDisplaySample();
     fuzz::require (held != nullptr && held->getNumFrames() > 0, "the pad holds no sample after an accepted file");
