@@ -2,7 +2,6 @@
 
 #include "StreamedFileSource.h"
 
-#include <thread>
 
 DiskStreamer::DiskStreamer (int count, SourceMaker maker)
     : juce::Thread (threadName), makeSource (std::move (maker))
@@ -146,6 +145,7 @@ void DiskStreamer::run()
             lastTidy = now;
         }
 
+        passDone.signal();
         if (! worked)
             wait (1); // the audio thread cannot signal without a lock: look again soon
     }
@@ -172,6 +172,10 @@ bool DiskStreamer::waitForFramesAhead (int frames, int timeoutMs)
             return true;
         if (juce::Time::getMillisecondCounter() > deadline)
             return false;
-        std::this_thread::yield();
+
+        // Only an offline render or a test waits: it may block, so it sleeps until the reader
+        // has made a pass rather than spin on a core the reader could use.
+        notify();
+        passDone.wait (2);
     }
 }

@@ -105,6 +105,7 @@ private:
     OpenSampleFiles openFiles; // the reader thread's; outlives every stream's source
     std::vector<float> scratch[2];
     std::atomic<std::uint64_t> underrunCount { 0 };
+    juce::WaitableEvent passDone; // signalled after each pass over the streams, for an offline wait
     std::once_flag started;
 
     JUCE_DECLARE_NON_COPYABLE (DiskStreamer)
