@@ -106,6 +106,8 @@ int FileFrameConverter::read (juce::AudioBuffer<float>& into, int at, int frames
                                       : soxr_process (resampler, in, (size_t) (pieceFilled - pieceUsed), &taken, outs, want, &written) != nullptr;
         if (failed)
             return -1;
+        if (! inputDone && taken == 0 && written == 0)
+            break; // stuck: nothing more comes
         pieceUsed += (int) taken;
 
         const auto skip = (int) std::clamp<std::int64_t> (skipTo - outputFrame, 0, (std::int64_t) written);
