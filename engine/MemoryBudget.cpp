@@ -1,6 +1,7 @@
 #include "MemoryBudget.h"
 
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <mutex>
 
@@ -70,8 +71,12 @@ std::int64_t MemoryBudget::processBudget()
     if (const char* text = std::getenv ("KOVALTO_MEMORY_BUDGET_MB"))
     {
         const auto value = juce::String (text).trim();
+        // More digits than any machine's memory in megabytes: no limit, rather than a product
+        // that overflows into a budget of nothing.
+        constexpr int mostDigits = 12;
         if (value.isNotEmpty() && value.containsOnly ("0123456789"))
-            return value.getLargeIntValue() * megabyte;
+            return value.length() <= mostDigits ? value.getLargeIntValue() * megabyte
+                                                : std::numeric_limits<std::int64_t>::max() / 2;
     }
 
     return (std::int64_t) juce::SystemStats::getMemorySizeInMegabytes() * megabyte / 2;

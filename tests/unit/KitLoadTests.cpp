@@ -1,4 +1,5 @@
 #include "engine/KovaltoProcessor.h"
+#include "engine/MemoryBudget.h"
 #include "support/KitSnapshot.h"
 #include "support/LoadCases.h"
 #include "support/WavFixtures.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 #include <set>
 #include <sys/resource.h>
 
@@ -325,5 +327,26 @@ TEST (KitLoad, PitchedCopiesAreMadeOnlyInTheMemoryTheSamplesLeave)
 
         processor.pads[0].trigger (1.0f);
         EXPECT_EQ (processor.pads[0].newestVoice().copyPlayed() != nullptr, copied);
+    }
+}
+
+// What a user sets the budget to: megabytes as given, and a figure of more digits than any
+// memory has as no limit (its product in bytes overflowed into a budget of nothing, which refused
+// every kit).
+TEST (KitLoad, TheBudgetVariableReadsAsMegabytesAndAHugeFigureAsNoLimit)
+{
+    const std::pair<const char*, std::int64_t> cases[] = {
+        { "512", 512LL * 1024 * 1024 },
+        { "0", 0 },
+        { "999999999999", 999999999999LL * 1024 * 1024 },
+        { "99999999999999999999999", std::numeric_limits<std::int64_t>::max() / 2 },
+    };
+
+    for (const auto& [text, bytes] : cases)
+    {
+        SCOPED_TRACE (text);
+        setenv ("KOVALTO_MEMORY_BUDGET_MB", text, 1);
+        EXPECT_EQ (MemoryBudget::processBudget(), bytes);
+        unsetenv ("KOVALTO_MEMORY_BUDGET_MB");
     }
 }
