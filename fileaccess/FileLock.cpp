@@ -9,7 +9,8 @@
 FileLock::FileLock (const juce::File& lockedFile, Open how) : file (lockedFile)
 {
     const auto path = file.getFullPathName().toRawUTF8();
-    const int flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | (how == Open::createNew ? O_CREAT | O_EXCL : 0);
+    // Opened for writing: over NFS an exclusive flock is an fcntl lock, which needs it.
+    const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | (how == Open::createNew ? O_CREAT | O_EXCL : 0);
     const int fd = ::open (path, flags, 0644);
 
     if (fd < 0)
@@ -26,10 +27,16 @@ FileLock::FileLock (const juce::File& lockedFile, Open how) : file (lockedFile)
     else if (::lstat (path, &named) != 0 || named.st_ino != held.st_ino || named.st_dev != held.st_dev)
         error = ENOENT;
 
-    if (error != 0)
-        ::close (fd);
-    else
+    if (error == 0)
+    {
         descriptor = fd;
+        return;
+    }
+
+    // A lock file made here and not held is removed again: nobody could ever lock it to clean it.
+    if (how == Open::createNew && ::lstat (path, &named) == 0 && named.st_ino == held.st_ino && named.st_dev == held.st_dev)
+        ::unlink (path);
+    ::close (fd);
 }
 
 FileLock::~FileLock()
