@@ -9,9 +9,11 @@ namespace
 
 float SampleLevel::peakOf (const LoadedSample& sample)
 {
+    // Start and end count the whole sample's frames; a streamed sample's buffer begins at heldFrom.
     const auto& buffer = sample.buffer;
-    const int start = juce::jlimit (0, buffer.getNumSamples(), (int) sample.playStart());
-    const int end = juce::jlimit (start, buffer.getNumSamples(), sample.playEnd());
+    const auto firstHeld = sample.isStreamed() ? (std::int64_t) sample.heldFrom : 0;
+    const int start = (int) juce::jlimit ((std::int64_t) 0, (std::int64_t) buffer.getNumSamples(), (std::int64_t) sample.playStart() - firstHeld);
+    const int end = (int) juce::jlimit ((std::int64_t) start, (std::int64_t) buffer.getNumSamples(), (std::int64_t) sample.playEnd() - firstHeld);
     return end > start ? buffer.getMagnitude (start, end - start) * sample.gain : 0.0f;
 }
 

@@ -1,4 +1,5 @@
 #include "editor/PadComponent.h"
+#include "editor/SampleLevel.h"
 #include "editor/WaveformDisplay.h"
 #include "editor/WaveformOverviews.h"
 
@@ -242,4 +243,28 @@ TEST (StreamedWaveform, AnOverviewHoldsTheWholeFileOrNothing)
     f.load (pad, true);
     const std::atomic<bool> stop { true };
     EXPECT_EQ (SampleOverview::read (*pad.getDisplaySample(), f.formats, &stop), nullptr);
+}
+
+// A streamed sample played from part-way holds the frames from just before its start: the level
+// the tile and the editor state is of the frames it plays, counted from the held part's first.
+TEST (StreamedWaveform, TheLevelOfASampleStreamedFromPartWayIsOfTheFramesItHolds)
+{
+    for (const bool loudBeforeTheStart : { false, true })
+    {
+        SCOPED_TRACE (loudBeforeTheStart ? "loud before the start" : "loud after the start");
+        LoadedSample sample;
+        sample.sampleRate = 48000.0;
+        sample.buffer.setSize (2, 7360);
+        sample.buffer.clear();
+        sample.streamedFrames = 3 * 48000;
+        sample.startFrame = 20000;
+        sample.heldFrom = sample.startFrame - 160;
+        // 160 held frames precede the start: only the interpolator reads them, no hit plays them.
+        const int loudAt = loudBeforeTheStart ? 0 : 1000;
+        for (int c = 0; c < 2; ++c)
+            for (int i = loudAt; i < loudAt + 100; ++i)
+                sample.buffer.setSample (c, i, 0.5f);
+
+        EXPECT_FLOAT_EQ (SampleLevel::peakOf (sample), loudBeforeTheStart ? 0.0f : 0.5f);
+    }
 }
