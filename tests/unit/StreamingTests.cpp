@@ -132,9 +132,11 @@ TEST (Streaming, AStreamedHitPlaysTheSameFramesAsTheSampleHeldWhole)
             const auto whole = LoadedSample::decode (file, manager, hostRate);
             ASSERT_NE (whole, nullptr) << format.name;
 
-            // Hits from the start, from just before the end of the held part, and from past it;
-            // the held part cut from the sample decoded whole (streaming switched on for a kit
-            // held already), or the only part decoded (a load with streaming on).
+            // Hits from the file's start, from just before where a held part from the start ends,
+            // and from past it. Each held part is made for its hit's start, as a load makes it, so
+            // the stream takes over a held part's length into every hit. The held part is cut
+            // from the sample decoded whole (streaming switched on for a kit held already), or
+            // the only part decoded (a load with streaming on).
             for (const int offset : { 0, (int) (fileRate * heldFrames / hostRate) - 30, (int) fileRate / 2 })
                 for (const bool decodedAlone : { false, true })
                 {
