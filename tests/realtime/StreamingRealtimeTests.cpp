@@ -67,25 +67,15 @@ namespace
     {
     public:
         LongSampleLoader (KovaltoProcessor& processor, const LongSampleFiles& longFiles, int step, std::chrono::milliseconds pause)
-            : thread ([this, &processor, &longFiles, step, pause] {
-                  for (int n = 0; keepGoing.load(); ++n)
-                  {
-                      processor.loadSampleIntoPad ((n * step) % 16, longFiles.files[n % longFiles.files.size()]);
-                      std::this_thread::sleep_for (pause);
-                  }
+            : repeat ([&processor, &longFiles, step, pause] (int n) {
+                  processor.loadSampleIntoPad ((n * step) % 16, longFiles.files[(size_t) n % longFiles.files.size()]);
+                  std::this_thread::sleep_for (pause);
               })
         {
         }
 
-        ~LongSampleLoader()
-        {
-            keepGoing = false;
-            thread.join();
-        }
-
     private:
-        std::atomic<bool> keepGoing { true };
-        std::thread thread;
+        realtime::BackgroundRepeat repeat;
     };
 }
 
