@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <vector>
 
 // Samples whose rate differs from the host's are converted when they are published and again when
 // the host's rate changes; the voice then reads them frame by frame, and band-limited only when
@@ -171,8 +172,18 @@ TEST (TransposedPlayback, KeepsWhatFitsBelowNyquistAndLeavesNoAlias)
     // Each case both ways a pitched hit is read: the pad's pitched copy (what a hit at a settled
     // pitch plays) and the interpolator (a hit with a random detune of its own, a pitch on the
     // move, a hit before the copy is made).
+    // Tones spread over the sample's band, and for each pitch tones that land just inside either
+    // rule's edge, where each is hardest to meet.
     const double fractionsOfNyquist[] = { 0.05, 0.15, 0.3, 0.45, 0.6, 0.75, 0.85, 0.9, 0.95 };
+    const double landingFractions[] = { 0.7, 0.78, 1.12, 1.3 };
     const float pitches[] = { 1.0f, 3.7f, 7.0f, 12.0f, 24.0f, -12.0f };
+    const auto tonesFor = [&] (float pitch) {
+        std::vector<double> fractions (std::begin (fractionsOfNyquist), std::end (fractionsOfNyquist));
+        for (const double landing : landingFractions)
+            if (const double fraction = landing / std::pow (2.0, pitch / 12.0); fraction <= 0.95)
+                fractions.push_back (fraction);
+        return fractions;
+    };
 
     for (const bool copied : { true, false })
     {
@@ -181,7 +192,7 @@ TEST (TransposedPlayback, KeepsWhatFitsBelowNyquistAndLeavesNoAlias)
             const double nyquist = rate / 2.0;
             for (const float pitch : pitches)
             {
-                for (const double fraction : fractionsOfNyquist)
+                for (const double fraction : tonesFor (pitch))
                 {
                     const double frequency = fraction * nyquist;
                     const double transposed = frequency * std::pow (2.0, pitch / 12.0);
