@@ -221,6 +221,7 @@ SampleSet::Ptr DrumPad::getSampleSet() const
 void DrumPad::collectRetiredSamples()
 {
     handover.collectRetired();
+    copiesHandover.collectRetired();
 }
 
 bool DrumPad::isPlaying() const noexcept

@@ -139,8 +139,8 @@ public:
     bool hasSample() const;
     SampleSet::Ptr getSampleSet() const;
 
-    // Frees replaced samples the audio thread has moved past since they were replaced (a load
-    // frees what it can at once; a timer calls this for the rest).
+    // Frees replaced samples and pitched copies the audio thread has moved past since they were
+    // replaced (a load frees what it can at once; a timer calls this for the rest).
     void collectRetiredSamples();
 
     //==== Pitched copies (loading threads, never the audio thread) ====
