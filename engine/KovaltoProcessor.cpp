@@ -47,10 +47,14 @@ KovaltoProcessor::~KovaltoProcessor()
 {
     housekeeping.reset(); // before any member it reads goes
 
-    // A run of copies queued or under way finishes (or skips its work) before the pads go.
+    // A run of copies under way finishes (it skips what is left of its work) before the pads go;
+    // one still queued will find itself cancelled.
     copiesCancelled = true;
-    std::unique_lock<std::mutex> lock (copyRunLock);
-    copyRunEnded.wait (lock, [this] { return ! copyRunPending; });
+    {
+        std::unique_lock<std::mutex> lock (copyRun->lock);
+        copyRun->cancelled = true;
+        copyRun->ended.wait (lock, [this] { return ! (copyRun->pending && copyRun->started); });
+    }
 
     // A reader stuck in a read that never returns (a dead mount) is neither waited for nor
     // killed, which would take the host down: the streamer is left to it, in a module kept loaded.
@@ -611,16 +615,26 @@ void KovaltoProcessor::collectAndReport()
 
     if (! due.empty())
     {
-        std::lock_guard<std::mutex> lock (copyRunLock);
-        if (! copyRunPending)
+        std::lock_guard<std::mutex> lock (copyRun->lock);
+        if (! copyRun->pending)
         {
-            copyRunPending = true;
-            decodingThreads->runLater ([this, due] {
-                if (! copiesCancelled.load())
-                    makePitchedCopiesOf (due);
-                std::lock_guard<std::mutex> ended (copyRunLock);
-                copyRunPending = false;
-                copyRunEnded.notify_all();
+            copyRun->pending = true;
+            decodingThreads->runLater ([this, run = copyRun, due] {
+                {
+                    std::lock_guard<std::mutex> starting (run->lock);
+                    if (run->cancelled)
+                    {
+                        run->pending = false;
+                        return;
+                    }
+                    run->started = true;
+                }
+
+                makePitchedCopiesOf (due);
+
+                std::lock_guard<std::mutex> ended (run->lock);
+                run->pending = run->started = false;
+                run->ended.notify_all();
             });
         }
     }

@@ -241,10 +241,18 @@ private:
     std::atomic<double> conversionRate { 0.0 }; // the rate loads bring samples to: the host's (0 until prepareToPlay)
     std::atomic<bool> silenceRequested { false };
     MasterSection masterSection; // audio thread
-    // A run of makePitchedCopiesOf is waiting or running; the destructor waits for it.
-    std::mutex copyRunLock;
-    std::condition_variable copyRunEnded;
-    bool copyRunPending = false; // under copyRunLock
+    // A run of makePitchedCopiesOf queued on the decoding threads. Shared with the queued job, so
+    // that a job the destructor no longer waits for (every decoding thread stuck on a dead mount)
+    // finds it cancelled when it starts at last, without touching the processor.
+    struct CopyRun
+    {
+        std::mutex lock;
+        std::condition_variable ended;
+        bool pending = false;   // under lock
+        bool started = false;   // under lock: the job is using the processor
+        bool cancelled = false; // under lock
+    };
+    const std::shared_ptr<CopyRun> copyRun = std::make_shared<CopyRun>();
     std::atomic<bool> copiesCancelled { false };
     std::unique_ptr<MessageThreadTask> housekeeping; // calls collectAndReport while the processor is whole
     double reportedTailSeconds = 0.0; // message thread
