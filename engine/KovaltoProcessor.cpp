@@ -829,9 +829,11 @@ void KovaltoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
     const int numSamples = buffer.getNumSamples();
 
-    // Rendering offline, the block waits for the disk rather than cut streamed hits short.
+    // Rendering offline, the block waits for the disk rather than cut streamed hits short. Once a
+    // wait has run out (a file on a dead mount), blocks go on without waiting until the reader
+    // has caught up again: a bounce must not take ten seconds a block.
     if (isNonRealtime())
-        diskStreamer.waitForFramesAhead (StreamRing::capacity / 2, 10000);
+        offlineWaitRanOut = ! diskStreamer.waitForFramesAhead (StreamRing::capacity / 2, offlineWaitRanOut ? 0 : 10000);
 
     const int activePads = getNumPads();
     const int padsToRender = updateActivePads (activePads);

@@ -241,6 +241,7 @@ private:
     std::atomic<double> conversionRate { 0.0 }; // the rate loads bring samples to: the host's (0 until prepareToPlay)
     std::atomic<bool> silenceRequested { false };
     MasterSection masterSection; // audio thread
+    bool offlineWaitRanOut = false; // audio thread: the last offline wait for the disk gave up
     // A run of makePitchedCopiesOf queued on the decoding threads. Shared with the queued job, so
     // that a job the destructor no longer waits for (every decoding thread stuck on a dead mount)
     // finds it cancelled when it starts at last, without touching the processor.
