@@ -118,7 +118,11 @@ void KovaltoProcessor::identifyKit (const KitIdentity& identity)
 
 KitIdentity KovaltoProcessor::getKitIdentity() const
 {
-    const auto now = describeKit();
+    return identityOf (describeKit());
+}
+
+KitIdentity KovaltoProcessor::identityOf (const KitDescription& now) const
+{
     const juce::ScopedLock lock (identityLock);
     auto identity = kitIdentity;
     identity.edited = identity.edited || now != identifiedKit;
@@ -220,7 +224,8 @@ void KovaltoProcessor::getStateInformation (juce::MemoryBlock& destination)
         const juce::ScopedLock lock (applyLock);
         kit = describeKit();
     }
-    StateChunk::write (kit, destination, getKitIdentity());
+    // "Edited" is judged on the kit the state holds, not on another description made later.
+    StateChunk::write (kit, destination, identityOf (kit));
 }
 
 void KovaltoProcessor::setStateInformation (const void* data, int sizeInBytes)

@@ -220,18 +220,19 @@ private:
     std::vector<SampleSet::Ptr> currentSampleSets() const;
     // Samples longer than this stream with streaming on (0: none).
     static double streamingThreshold (bool streaming) noexcept { return streaming ? StreamedSamples::defaultLongerThanSeconds : 0.0; }
+    KitIdentity identityOf (const KitDescription& kit) const; // with "edited" judged on that description
     void accountForHeldSamples(); // tells the memory budget and the allocator what the kit holds now
     void makePitchedCopiesOf (const std::vector<size_t>& padIndices); // on a decoding thread, one run at a time
     void renderPads (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, int padsToRender, float tune) noexcept;
 
     std::atomic<int> numPads { defaultNumPads };
     OutputBusMap busMap;
-    // Held only while a kit is published (settings and samples together) and while the state
-    // writer describes it, so that a host saving meanwhile stores one kit whole; never across
-    // decoding, never by the audio thread.
     juce::CriticalSection identityLock; // never taken by the audio thread
     KitIdentity kitIdentity;
     KitDescription identifiedKit; // the kit when it was identified: an edit is any difference from it
+    // Held only while a kit is published (settings and samples together) and while the state
+    // writer describes it, so that a host saving meanwhile stores one kit whole; never across
+    // decoding, never by the audio thread.
     juce::CriticalSection applyLock;
     juce::SharedResourcePointer<DecodingThreads> decodingThreads; // kept while this instance lives
     MemoryBudget memoryBudget;
